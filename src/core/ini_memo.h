@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 class TMemoField;
@@ -36,6 +37,8 @@ public:
 
     // Forces a reload on the next lookup (a file changed by another process is seen).
     void MarkForReload();
+    // How long a write to the file waits for another writer's lock (default 10 s).
+    void setLockTimeout(std::chrono::milliseconds timeout);
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) override;
     int ReadInteger(const QString &section, const QString &key, int defaultValue) override;
@@ -52,6 +55,9 @@ public:
     void ReadLines(const QString &section, QStringList &lines);
     bool SectionExists(const QString &section);
 
+    // Throws KestError for a name or value that would break the text's structure
+    // (a line break anywhere, "]" in a section name, "=" in a key, a key that
+    // starts with a blank or "[").
     void WriteString(const QString &section, const QString &key, const QString &value) override;
     void WriteInteger(const QString &section, const QString &key, int value) override;
     // "1"/"0" in a file, "-1"/"0" in memory.
@@ -62,7 +68,8 @@ public:
     void WriteLines(const QString &section, const QString &text);
     void EraseSection(const QString &section);
 
-    // The whole text (loading it when needed) and replacing it (in-memory texts).
+    // The whole text (loading it when needed) and replacing it; a file-backed
+    // text replaces the file's contents.
     QStringList Lines();
     QString Text();
     void SetText(const QString &text);
@@ -70,7 +77,7 @@ public:
     // Memo field binding; the field must outlive the binding.
     void SetMemoField(TMemoField *field);
     TMemoField *MemoField() const;
-    // Throws std::runtime_error("Memo field is not assigned.") when none is bound.
+    // Throw KestError("Memo field is not assigned.") when none is bound.
     void LoadFromMemoField();
     void StoreToMemoField();
 

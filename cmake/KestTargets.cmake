@@ -23,6 +23,10 @@ endfunction()
 
 # One precompiled header shared by every test executable: all tests link the same
 # Qt modules (Core, Gui, Widgets, Test), so the compile flags match and REUSE_FROM holds.
+# Qt's test module defines the test's source and build folders, which differ per folder and
+# would invalidate the shared header; tests find their data through
+# KEST_TEST_FIXTURES instead.
+set(KEST_TEST_FLAGS -Wall -Wextra -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 function(kest_init_test_pch)
   if(TARGET kest_test_pch)
     return()
@@ -30,6 +34,7 @@ function(kest_init_test_pch)
   file(WRITE ${CMAKE_BINARY_DIR}/kest_test_pch.cpp "// precompiled header carrier\n")
   add_library(kest_test_pch STATIC ${CMAKE_BINARY_DIR}/kest_test_pch.cpp)
   target_link_libraries(kest_test_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Test)
+  target_compile_options(kest_test_pch PRIVATE ${KEST_TEST_FLAGS})
   target_precompile_headers(kest_test_pch PRIVATE ${KEST_PCH_HEADERS} <QtTest/QTest>)
 endfunction()
 
@@ -39,7 +44,7 @@ function(kest_add_test name)
   kest_init_test_pch()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kest_test_support ${ARG_DEPS} Qt6::Test Qt6::Widgets)
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  target_compile_options(${name} PRIVATE ${KEST_TEST_FLAGS})
   target_precompile_headers(${name} REUSE_FROM kest_test_pch)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)

@@ -1,1 +1,25 @@
 #pragma once
+
+#include "core/message_box.h"
+
+#include <QList>
+
+// Catches every message box while it lives: records the request and answers
+// with the queued codes (then the default button).
+class MessageBoxRecorder
+{
+public:
+    explicit MessageBoxRecorder(QList<int> answers = {});
+    ~MessageBoxRecorder();
+
+    MessageBoxRecorder(const MessageBoxRecorder &) = delete;
+    MessageBoxRecorder &operator=(const MessageBoxRecorder &) = delete;
+
+    const QList<MessageBoxRequest> &requests() const { return m_requests; }
+    QStringList captions() const;
+
+private:
+    QList<MessageBoxRequest> m_requests;
+    QList<int> m_answers;
+    MessageBoxPresenter m_previous;
+};

@@ -5,6 +5,7 @@
 
 KEST_PG_BIN=/usr/lib/postgresql/15/bin
 KEST_PG_DIR=""
+KEST_PG_PID=""
 KEST_SMTP_DIR=""
 KEST_SMTP_PID=""
 
@@ -70,12 +71,18 @@ synchronous_commit = off
 full_page_writes = off
 EOF
 
-    if ! _kest_pg_tool pg_ctl -D "$KEST_PG_DIR/data" -l "$KEST_PG_DIR/server.log" -w -t 60 start \
-        >"$KEST_PG_DIR/pg_ctl.log" 2>&1; then
-        cat "$KEST_PG_DIR/pg_ctl.log" >&2
-        _kest_pg_show_log
-        kest_die "PostgreSQL did not start"
-    fi
+    # A child of this script rather than a daemon from pg_ctl: its exit is reaped here
+    # instead of being left to init.
+    _kest_pg_tool postgres -D "$KEST_PG_DIR/data" >"$KEST_PG_DIR/server.log" 2>&1 </dev/null &
+    KEST_PG_PID=$!
+    local deadline=$((SECONDS + 60))
+    until "$KEST_PG_BIN/pg_isready" -q -h 127.0.0.1 -p "$port"; do
+        if ! kill -0 "$KEST_PG_PID" 2>/dev/null || ((SECONDS >= deadline)); then
+            _kest_pg_show_log
+            kest_die "PostgreSQL did not start"
+        fi
+        sleep 0.2
+    done
 
     # Passwords reach psql through a password file, never the command line.
     (umask 077 && printf '127.0.0.1:%s:*:postgres:%s\n127.0.0.1:%s:*:kest:%s\n' \
@@ -107,17 +114,18 @@ EOF
 
 kest_stop_postgres() {
     [[ -n "$KEST_PG_DIR" && -d "$KEST_PG_DIR" ]] || return 0
-    if [[ -f "$KEST_PG_DIR/data/postmaster.pid" ]]; then
+    if [[ -n "$KEST_PG_PID" ]] && kill -0 "$KEST_PG_PID" 2>/dev/null; then
         if ! _kest_pg_tool pg_ctl -D "$KEST_PG_DIR/data" -m fast -w -t 30 stop >/dev/null 2>&1; then
             local pid
             pid="$(head -n 1 "$KEST_PG_DIR/data/postmaster.pid" 2>/dev/null || true)"
             if [[ "$pid" =~ ^[0-9]+$ ]]; then
                 kest_warn "PostgreSQL did not stop in time; sending SIGQUIT to $pid"
                 kill -QUIT "$pid" 2>/dev/null || true
-                sleep 1
             fi
         fi
+        _kest_wait_for_exit "$KEST_PG_PID" 10
     fi
+    KEST_PG_PID=""
     rm -rf "$KEST_PG_DIR"
     KEST_PG_DIR=""
 }
@@ -146,15 +154,20 @@ kest_start_smtp_sink() {
 kest_stop_smtp_sink() {
     if [[ -n "$KEST_SMTP_PID" ]] && kill -0 "$KEST_SMTP_PID" 2>/dev/null; then
         kill -TERM "$KEST_SMTP_PID" 2>/dev/null || true
-        local tries=0
-        while kill -0 "$KEST_SMTP_PID" 2>/dev/null && ((tries < 50)); do
-            sleep 0.1
-            tries=$((tries + 1))
-        done
-        kill -KILL "$KEST_SMTP_PID" 2>/dev/null || true
-        wait "$KEST_SMTP_PID" 2>/dev/null || true
+        _kest_wait_for_exit "$KEST_SMTP_PID" 5
     fi
     KEST_SMTP_PID=""
     [[ -z "$KEST_SMTP_DIR" ]] || rm -rf "$KEST_SMTP_DIR"
     KEST_SMTP_DIR=""
+}
+
+# Waits a bounded time for a child of this script to end, then kills and reaps it.
+_kest_wait_for_exit() {
+    local pid="$1" seconds="$2"
+    local deadline=$((SECONDS + seconds))
+    while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
 }

@@ -1,0 +1,165 @@
+#include "platform/engine/day_text.h"
+
+#include <cmath>
+
+namespace Engine::DayText {
+
+namespace {
+
+constexpr qint64 MsecsPerDay = 86400000;
+// Days from 1970-01-01 back to 1899-12-30.
+constexpr qint64 EpochOffset = 25569;
+
+template<typename Char>
+bool readDigits(const Char *&p, const Char *end, int count, int &value)
+{
+    value = 0;
+    for (int i = 0; i < count; ++i, ++p) {
+        if (p >= end || *p < '0' || *p > '9')
+            return false;
+        value = value * 10 + int(*p - '0');
+    }
+    return true;
+}
+
+template<typename Char>
+bool readTime(const Char *&p, const Char *end, qint64 &msecs)
+{
+    int hour = 0, minute = 0, second = 0;
+    if (!readDigits(p, end, 2, hour) || p >= end || *p != ':')
+        return false;
+    ++p;
+    if (!readDigits(p, end, 2, minute))
+        return false;
+    if (p < end && *p == ':') {
+        ++p;
+        if (!readDigits(p, end, 2, second))
+            return false;
+    }
+    int millis = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        int scale = 100;
+        while (p < end && *p >= '0' && *p <= '9') {
+            millis += int(*p - '0') * scale;
+            scale /= 10;
+            ++p;
+        }
+    }
+    if (hour > 24 || minute > 59 || second > 60)
+        return false;
+    msecs = ((qint64(hour) * 60 + minute) * 60 + second) * 1000 + millis;
+    return true;
+}
+
+template<typename Char>
+std::optional<double> parse(const Char *p, const Char *end)
+{
+    while (p < end && *p == ' ')
+        ++p;
+    if (end - p >= 3 && p[2] == ':') { // a time alone
+        qint64 msecs = 0;
+        if (!readTime(p, end, msecs))
+            return std::nullopt;
+        return double(msecs) / double(MsecsPerDay);
+    }
+    bool negativeYear = false;
+    if (p < end && *p == '-') {
+        negativeYear = true;
+        ++p;
+    }
+    int year = 0, month = 0, day = 0;
+    const Char *yearStart = p;
+    while (p < end && *p >= '0' && *p <= '9' && p - yearStart < 6)
+        year = year * 10 + int(*p++ - '0');
+    if (p - yearStart < 4 || p >= end || *p != '-')
+        return std::nullopt;
+    ++p;
+    if (!readDigits(p, end, 2, month) || p >= end || *p != '-')
+        return std::nullopt;
+    ++p;
+    if (!readDigits(p, end, 2, day) || month < 1 || month > 12 || day < 1 || day > 31)
+        return std::nullopt;
+    if (negativeYear)
+        year = -year;
+    const qint64 days = daysFromCivil(year, month, day);
+    qint64 msecs = 0;
+    if (p < end && (*p == ' ' || *p == 'T')) {
+        ++p;
+        if (!readTime(p, end, msecs))
+            return std::nullopt;
+    }
+    const double fraction = double(msecs) / double(MsecsPerDay);
+    return days >= 0 ? double(days) + fraction : double(days) - fraction;
+}
+
+QString twoDigits(int value)
+{
+    return QString::number(value).rightJustified(2, u'0');
+}
+
+} // namespace
+
+// Howard Hinnant's days-from-civil, shifted to the 1899-12-30 epoch.
+qint64 daysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const unsigned yoe = unsigned(year - era * 400);
+    const unsigned doy = (153 * unsigned(month + (month > 2 ? -3 : 9)) + 2) / 5 + unsigned(day) - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468 + EpochOffset;
+}
+
+void civilFromDays(qint64 days, int &year, int &month, int &day)
+{
+    days -= EpochOffset;
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const unsigned doe = unsigned(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = int(doy - (153 * mp + 2) / 5 + 1);
+    month = int(mp < 10 ? mp + 3 : mp - 9);
+    year = int(qint64(yoe) + era * 400 + (month <= 2));
+}
+
+QString fromDayNumber(double dayNumber, FieldType type)
+{
+    const double whole = std::trunc(dayNumber);
+    qint64 days = qint64(whole);
+    qint64 msecs = std::llround(std::fabs(dayNumber - whole) * double(MsecsPerDay));
+    if (msecs >= MsecsPerDay) {
+        msecs -= MsecsPerDay;
+        ++days;
+    }
+    QString time;
+    if (type != FieldType::Date) {
+        const int millis = int(msecs % 1000);
+        const qint64 seconds = msecs / 1000;
+        time = twoDigits(int(seconds / 3600)) + u':' + twoDigits(int(seconds / 60 % 60)) + u':'
+            + twoDigits(int(seconds % 60));
+        if (millis)
+            time += u'.' + QString::number(millis).rightJustified(3, u'0');
+        if (type == FieldType::Time)
+            return time;
+    }
+    int year = 0, month = 0, day = 0;
+    civilFromDays(days, year, month, day);
+    QString date = (year < 0 ? QStringLiteral("-") : QString()) + QString::number(std::abs(year)).rightJustified(4, u'0')
+        + u'-' + twoDigits(month) + u'-' + twoDigits(day);
+    return type == FieldType::Date ? date : date + u' ' + time;
+}
+
+std::optional<double> toDayNumber(QStringView text)
+{
+    return parse(text.utf16(), text.utf16() + text.size());
+}
+
+std::optional<double> toDayNumber(const char *text, qsizetype length)
+{
+    return parse(text, text + length);
+}
+
+} // namespace Engine::DayText

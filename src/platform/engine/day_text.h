@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/engine/field_type.h"
+
+#include <QString>
+
+#include <optional>
+
+// The text form in which backends store and return dates: "yyyy-MM-dd",
+// "HH:mm:ss[.zzz]" and "yyyy-MM-dd HH:mm:ss[.zzz]", wall-clock time without a
+// zone. Day numbers count days since 30 December 1899 with the time of day as
+// fraction; these conversions are on every row of a scan, so they parse by hand.
+namespace Engine::DayText {
+
+// Text for a day number: a date (whole days), a time (fraction only) or both.
+QString fromDayNumber(double dayNumber, FieldType type);
+// A day number for a date, time or date-time text ("T" also separates date and
+// time; a trailing zone such as "+00" is ignored). Nothing when the text is not one.
+std::optional<double> toDayNumber(QStringView text);
+std::optional<double> toDayNumber(const char *text, qsizetype length);
+
+// Days since 30 December 1899 for a calendar date, and back.
+qint64 daysFromCivil(int year, int month, int day);
+void civilFromDays(qint64 days, int &year, int &month, int &day);
+
+} // namespace Engine::DayText

@@ -1,0 +1,52 @@
+#include "platform/engine/driver.h"
+
+#include "platform/engine/engine_error.h"
+#include "platform/engine/odbc_driver.h"
+#include "platform/engine/postgres_driver.h"
+#include "platform/engine/sqlite_driver.h"
+
+namespace Engine {
+
+QString backendName(Backend backend)
+{
+    switch (backend) {
+    case Backend::SQLite: return QStringLiteral("SQLite");
+    case Backend::PostgreSQL: return QStringLiteral("PostgreSQL");
+    case Backend::ODBC: return QStringLiteral("ODBC");
+    }
+    return QString();
+}
+
+std::unique_ptr<Connection> openConnection(const ConnectionParams &params)
+{
+    switch (params.backend) {
+    case Backend::SQLite: return openSqliteConnection(params);
+    case Backend::PostgreSQL: return openPostgresConnection(params);
+    case Backend::ODBC: return openOdbcConnection(params);
+    }
+    throw EngineError(ErrorCode::EngineNotInstalled, QStringLiteral("Unknown database backend."));
+}
+
+bool isPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 128)
+        return false;
+    const QChar first = name.at(0);
+    if (!(first == u'_' || (first >= u'A' && first <= u'Z') || (first >= u'a' && first <= u'z')))
+        return false;
+    for (const QChar c : name) {
+        if (!(c == u'_' || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+const QString &checkedIdentifier(const QString &name)
+{
+    if (!isPlainIdentifier(name))
+        throw EngineError(ErrorCode::InvalidValue,
+                          QStringLiteral("\"%1\" is not a valid table, field or index name.").arg(name));
+    return name;
+}
+
+} // namespace Engine

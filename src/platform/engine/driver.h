@@ -1,0 +1,130 @@
+#pragma once
+
+#include "platform/engine/field_def.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+// The backend interface under the engine: one connection to one database and
+// its prepared statements. Tables, queries and services above it are written
+// once against this interface; each backend (SQLite, PostgreSQL, ODBC) maps
+// its native calls and errors onto it.
+//
+// Values cross as QVariant: null as an invalid QVariant, integers as qlonglong,
+// floats as double, booleans as bool, text as QString, bytes as QByteArray, and
+// dates, times and date-times as day numbers (double: days since 30 December
+// 1899, the fraction being the time of day). Every failure is an EngineError.
+namespace Engine {
+
+enum class Backend { SQLite, PostgreSQL, ODBC };
+
+QString backendName(Backend backend);
+
+struct ConnectionParams
+{
+    Backend backend = Backend::SQLite;
+    QString databaseFile;     // SQLite: the database file
+    bool createIfMissing = false; // SQLite: create the file (its folder must exist)
+    QString host;             // PostgreSQL
+    int port = 0;             // 0: the backend's default
+    QString databaseName;     // PostgreSQL, ODBC
+    QString schema;           // PostgreSQL: the schema the tables live in (created when missing); empty: public
+    QString userName;
+    QString password;         // never traced or shown
+    QString dataSource;       // ODBC data source name or connection string
+    bool readOnly = false;
+    int connectTimeoutSeconds = 10;
+    int busyTimeoutMs = 10000; // how long a writer waits for another writer's lock
+};
+
+class Statement
+{
+public:
+    virtual ~Statement() = default;
+
+    // Parameters are written "?" in the SQL text and numbered from 0. The
+    // type says how to store a value whose QVariant alone is ambiguous (a day
+    // number for a date column); Unknown infers it from the QVariant.
+    virtual int parameterCount() const = 0;
+    virtual void bind(int index, const QVariant &value, FieldType type = FieldType::Unknown) = 0;
+
+    // Runs the statement; rows of a query are then read with next().
+    virtual void execute() = 0;
+    // Moves to the next row; false after the last one.
+    virtual bool next() = 0;
+    // Ends the reading and releases what the statement holds (locks, results);
+    // the statement can be bound and executed again.
+    virtual void reset() = 0;
+    virtual qint64 rowsAffected() const = 0;
+
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    virtual FieldType columnType(int column) const = 0;
+    virtual bool isNull(int column) const = 0;
+    virtual QVariant value(int column) const = 0;
+};
+
+class Connection
+{
+public:
+    virtual ~Connection() = default;
+
+    virtual Backend backend() const = 0;
+    virtual QString serverVersion() = 0;
+
+    // SQL with "?" placeholders; prepared once, run many times.
+    virtual std::unique_ptr<Statement> prepare(const QString &sql) = 0;
+    // Runs statements without results (DDL, maintenance).
+    virtual void execute(const QString &sql) = 0;
+
+    // Transactions. Savepoints nest inside a transaction, so a failed insert
+    // can be undone without losing the work around it.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+    virtual void savepoint(const QString &name) = 0;
+    virtual void releaseSavepoint(const QString &name) = 0;
+    virtual void rollbackToSavepoint(const QString &name) = 0;
+
+    // Schema. Names are plain identifiers (letters, digits, "_"), written
+    // unquoted; PostgreSQL folds them to lower case, lookups ignore case.
+    virtual QStringList tableNames() = 0;
+    virtual bool tableExists(const QString &table) = 0;
+    // Fields in table order with types and sizes, and every index. TableNotFound when missing.
+    virtual TableDef describeTable(const QString &table) = 0;
+    virtual void createTable(const TableDef &table) = 0;
+    virtual void createIndex(const QString &table, const IndexDef &index) = 0;
+    virtual void dropIndex(const QString &table, const QString &index) = 0;
+    virtual void dropTable(const QString &table) = 0;
+    virtual void renameTable(const QString &from, const QString &to) = 0;
+
+    // Maintenance: reclaim the space of deleted rows, rebuild the indexes,
+    // and check a table (problems found; empty when sound).
+    virtual void pack(const QString &table) = 0;
+    virtual void regenerateIndexes(const QString &table) = 0;
+    virtual QStringList verify(const QString &table) = 0;
+
+    // The dialect pieces the generic SQL of tables and queries needs.
+    // A text expression compared and ordered without regard to case.
+    virtual QString caseInsensitive(const QString &expression) const = 0;
+    // "a IS b" with NULL equal to NULL.
+    virtual QString nullSafeEquals(const QString &left, const QString &right) const = 0;
+    // An ORDER BY term that puts NULL first in ascending order (last in descending).
+    virtual QString orderTerm(const QString &expression, bool descending) const = 0;
+    // " LIMIT n" or the backend's form, appended to a SELECT.
+    virtual QString limitClause(int rows) const = 0;
+};
+
+// Opens a connection; EngineError with a clear message and a bounded wait when it cannot.
+std::unique_ptr<Connection> openConnection(const ConnectionParams &params);
+
+// True for names made of letters, digits and "_" that start with a letter or "_".
+bool isPlainIdentifier(const QString &name);
+// Throws InvalidValue when the name is not a plain identifier.
+const QString &checkedIdentifier(const QString &name);
+
+} // namespace Engine

@@ -27,6 +27,19 @@ std::unique_ptr<Connection> openConnection(const ConnectionParams &params)
     throw EngineError(ErrorCode::EngineNotInstalled, QStringLiteral("Unknown database backend."));
 }
 
+QString indexStorageName(const QString &table, const QString &index)
+{
+    return table + QLatin1String("__") + index;
+}
+
+QString indexNameFromStorage(const QString &table, const QString &storedName)
+{
+    const QString prefix = table + QLatin1String("__");
+    if (!storedName.startsWith(prefix, Qt::CaseInsensitive))
+        return QString();
+    return storedName.mid(prefix.size());
+}
+
 bool isPlainIdentifier(const QString &name)
 {
     if (name.isEmpty() || name.size() > 128)

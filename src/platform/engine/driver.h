@@ -122,6 +122,12 @@ public:
 // Opens a connection; EngineError with a clear message and a bounded wait when it cannot.
 std::unique_ptr<Connection> openConnection(const ConnectionParams &params);
 
+// Index names are per table in the system (every lookup table has its
+// "ALL_IDX_") but per database or schema in SQL: stored as table + "__" + name.
+QString indexStorageName(const QString &table, const QString &index);
+// The index's own name from its stored name; empty when it belongs to no table of ours.
+QString indexNameFromStorage(const QString &table, const QString &storedName);
+
 // True for names made of letters, digits and "_" that start with a letter or "_".
 bool isPlainIdentifier(const QString &name);
 // Throws InvalidValue when the name is not a plain identifier.

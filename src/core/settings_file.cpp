@@ -133,17 +133,27 @@ QByteArray TSettingsFile::encode(const Content &content)
 
 TSettingsFile::Content TSettingsFile::read() const
 {
-    QFile file(m_path);
-    if (!file.exists())
-        return Content();
     if (QFileInfo(m_path).isDir())
         throw KestError(QStringLiteral("Cannot read the settings file %1: it is a folder.").arg(m_path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw KestError(QStringLiteral("Cannot read the settings file %1: %2").arg(m_path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw KestError(QStringLiteral("Cannot read the settings file %1: %2").arg(m_path, file.errorString()));
-    return decode(bytes);
+
+    // A writer replaces the file by renaming a new one over it; the name should
+    // never be missing, but a file that looks missing while a writer is at
+    // work is looked at again before it counts as missing.
+    QDeadlineTimer writerGrace(200);
+    for (;;) {
+        QFile file(m_path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                throw KestError(QStringLiteral("Cannot read the settings file %1: %2").arg(m_path, file.errorString()));
+            return decode(bytes);
+        }
+        if (QFileInfo::exists(m_path))
+            throw KestError(QStringLiteral("Cannot read the settings file %1: %2").arg(m_path, file.errorString()));
+        if (!QFileInfo::exists(lockFilePath()) || writerGrace.hasExpired())
+            return Content();
+        QThread::msleep(2);
+    }
 }
 
 void TSettingsFile::edit(const Editor &editor)

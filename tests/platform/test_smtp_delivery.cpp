@@ -23,11 +23,12 @@ using namespace std::chrono_literals;
 namespace {
 
 // The stored text of the message whose header block holds `subjectLine`, waiting
-// a bounded time for the sink to move it into new/.
-QByteArray waitForDelivery(const QString &maildir, const QByteArray &subjectLine)
+// a bounded time for the sink to move it into new/; empty when none came.
+QByteArray waitForDelivery(const QString &maildir, const QByteArray &subjectLine,
+                           std::chrono::milliseconds timeout = 10s)
 {
     const QDir newDir(maildir + QStringLiteral("/new"));
-    QDeadlineTimer deadline(10s);
+    QDeadlineTimer deadline(timeout);
     do {
         const QStringList names = newDir.entryList(QDir::Files);
         for (const QString &name : names) {
@@ -81,6 +82,7 @@ class TestSmtpDelivery : public QObject
 
 private slots:
     void deliversToSink();
+    void startTlsWithoutServerSupportIsRefused();
     void refusedConnectionFailsFast();
     void badInputIsRefused_data();
     void badInputIsRefused();
@@ -127,6 +129,32 @@ void TestSmtpDelivery::deliversToSink()
                               ".\n"
                               "..two dots\n"
                               "Last line.\n"));
+}
+
+void TestSmtpDelivery::startTlsWithoutServerSupportIsRefused()
+{
+    KEST_REQUIRE_SMTP(sink);
+    SmtpSettings settings;
+    settings.host = sink.host;
+    settings.port = sink.port;
+    // The sink offers no STARTTLS: asked for it, the client must stop, not go on in plain text.
+    settings.security = SmtpSecurity::StartTls;
+    settings.user = QStringLiteral("helpdesk");
+    settings.password = QStringLiteral("s3cret-never-shown");
+    settings.connectTimeout = 5s;
+    settings.transferTimeout = 30s;
+
+    const QByteArray subject = "Kest plain-text leak " + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    try {
+        SmtpClient(settings).send(QStringLiteral("helpdesk@kest.test"), {QStringLiteral("ann@kest.test")},
+                                  "Subject: " + subject + "\n\nbody\n");
+        QFAIL("the mail went out without TLS");
+    } catch (const KestError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("STARTTLS"), Qt::CaseInsensitive),
+                 qPrintable(error.message()));
+        QVERIFY2(!error.message().contains(settings.password), "the error text contains the password");
+    }
+    QVERIFY(waitForDelivery(sink.maildir, "Subject: " + subject, 0s).isEmpty());
 }
 
 void TestSmtpDelivery::refusedConnectionFailsFast()

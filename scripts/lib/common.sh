@@ -82,7 +82,7 @@ kest_install_packages() {
 
 # Compiler cache and runtime folder for everything the scripts start.
 kest_setup_environment() {
-    export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+    export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/ccache}"
     export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
     # Paths are rewritten relative to the checkout and the working folder is left out of
     # the hash, so a fresh clone elsewhere (CI) reuses what a developer build compiled.

@@ -94,22 +94,29 @@ TSettingsFile::Content TSettingsFile::decode(const QByteArray &bytes)
         content.byteOrderMark = false;
     }
 
+    // The first line end sets the file's style. A file without any line feed
+    // but with carriage returns has the old CR-only line ends.
     const qsizetype firstLineFeed = text.indexOf(u'\n');
     if (firstLineFeed > 0 && text.at(firstLineFeed - 1) == u'\r')
         content.lineEnd = QStringLiteral("\r\n");
+    else if (firstLineFeed < 0 && text.contains(u'\r'))
+        content.lineEnd = QStringLiteral("\r");
 
-    // Lines end at a line feed; a carriage return before it belongs to the line
-    // end, one anywhere else to the line. A final line end starts no new line.
+    // Lines end at the style's line end. In a CR LF file a bare line feed ends
+    // a line too; a carriage return anywhere else belongs to its line, so that
+    // the file is written back as it was read. A final line end starts no new line.
+    const QChar breakChar = content.lineEnd == u"\r" ? u'\r' : u'\n';
+    const bool crlf = content.lineEnd.size() == 2;
     qsizetype start = 0;
     while (start < text.size()) {
-        qsizetype end = text.indexOf(u'\n', start);
+        qsizetype end = text.indexOf(breakChar, start);
         const bool last = end < 0;
         if (last)
             end = text.size();
-        qsizetype lineEnd = end;
-        if (!last && lineEnd > start && text.at(lineEnd - 1) == u'\r')
-            --lineEnd;
-        content.lines.append(text.mid(start, lineEnd - start));
+        qsizetype contentEnd = end;
+        if (crlf && !last && contentEnd > start && text.at(contentEnd - 1) == u'\r')
+            --contentEnd;
+        content.lines.append(text.mid(start, contentEnd - start));
         start = end + 1;
     }
     return content;

@@ -188,6 +188,9 @@ void TestSettingsFile::readsFixtures_data()
     QTest::newRow("quoted") << "rules.ini" << "Settings" << "ServerPath" << "/srv/kest";
     QTest::newRow("untrimmed key") << "rules.ini" << "Settings" << "Key " << " 1";
     QTest::newRow("indented line ignored") << "rules.ini" << "Settings" << "Indented" << "<default>";
+    QTest::newRow("LF file: a stray CR stays in its line") << "mixed_line_ends.ini" << "Settings" << "DatabaseLevel" << "9\r";
+    QTest::newRow("LF file: other lines as they are") << "mixed_line_ends.ini" << "Settings" << "UseSQL" << "0";
+    QTest::newRow("CR-only line ends") << "cr_only.ini" << "Settings" << "UseSQL" << "1";
     QTest::newRow("garbage file, no such key") << "binary_garbage.bin" << "Settings" << "UseSQL" << "<default>";
 }
 
@@ -215,6 +218,8 @@ void TestSettingsFile::writeKeepsFileForm_data()
     QTest::newRow("LF without final line end") << "lf_no_final_line_end.ini" << QByteArray("\n") << true;
     QTest::newRow("Latin-1, CR LF") << "latin1.ini" << QByteArray("\r\n") << false;
     QTest::newRow("rules, LF") << "rules.ini" << QByteArray("\n") << false;
+    QTest::newRow("LF with one CR LF line") << "mixed_line_ends.ini" << QByteArray("\n") << false;
+    QTest::newRow("old CR-only line ends") << "cr_only.ini" << QByteArray("\r") << false;
 }
 
 void TestSettingsFile::writeKeepsFileForm()

@@ -140,6 +140,11 @@ QByteArray TSettingsFile::encode(const Content &content)
 
 TSettingsFile::Content TSettingsFile::read() const
 {
+    return readContent(true);
+}
+
+TSettingsFile::Content TSettingsFile::readContent(bool allowForWriter) const
+{
     if (QFileInfo(m_path).isDir())
         throw KestError(QStringLiteral("Cannot read the settings file %1: it is a folder.").arg(m_path));
 
@@ -157,7 +162,7 @@ TSettingsFile::Content TSettingsFile::read() const
         }
         if (QFileInfo::exists(m_path))
             throw KestError(QStringLiteral("Cannot read the settings file %1: %2").arg(m_path, file.errorString()));
-        if (!QFileInfo::exists(lockFilePath()) || writerGrace.hasExpired())
+        if (!allowForWriter || !QFileInfo::exists(lockFilePath()) || writerGrace.hasExpired())
             return Content();
         QThread::msleep(2);
     }
@@ -172,7 +177,8 @@ void TSettingsFile::edit(const Editor &editor)
                             .arg(m_path, lockFailureReason(lock, lockFilePath())));
     }
 
-    Content content = read();
+    // Holding the lock, this is the only writer: a missing file is missing.
+    Content content = readContent(false);
     if (!editor(content.lines))
         return;
 

@@ -53,6 +53,10 @@ public:
     static Content decode(const QByteArray &bytes);
 
 private:
+    // allowForWriter: a file that looks missing while another writer holds the
+    // lock is looked at again for a moment.
+    Content readContent(bool allowForWriter) const;
+
     QString m_path;
     std::chrono::milliseconds m_lockTimeout{10000};
 };

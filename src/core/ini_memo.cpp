@@ -458,9 +458,24 @@ void TIniMemo::ReadLines(const QString &section, QStringList &lines)
     // A count beyond the lines the section holds is damage: the missing lines
     // would all read empty, so the surplus is not built at all.
     const qsizetype available = range->second - range->first;
-    const int count = ReadInteger(section, QStringLiteral("Lines"), 0);
-    for (qsizetype i = 0; i < qMin<qsizetype>(count, available); ++i)
-        lines.append(d->value(section, QString::number(i)).value_or(QString()));
+    const qsizetype count = qBound(qsizetype(0), qsizetype(ReadInteger(section, QStringLiteral("Lines"), 0)), available);
+
+    // One pass over the section; the first entry of each number wins, as in a lookup.
+    QList<bool> found(count, false);
+    lines.resize(count);
+    for (qsizetype i = range->first; i < range->second; ++i) {
+        const QString &line = d->lines.at(i);
+        const qsizetype equals = line.indexOf(u'=');
+        if (isIgnoredLine(line) || equals < 0)
+            continue;
+        const QString key = line.left(equals);
+        bool isNumber = false;
+        const int index = key.toInt(&isNumber);
+        if (!isNumber || index < 0 || index >= count || key != QString::number(index) || found.at(index))
+            continue;
+        found[index] = true;
+        lines[index] = unquoted(line.mid(equals + 1));
+    }
 }
 
 QString TIniMemo::ReadLines(const QString &section)

@@ -9,7 +9,6 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <QThread>
 
 namespace {

@@ -4,6 +4,9 @@
 
 namespace Engine {
 
+// The backend for SQL servers reached through ODBC (MS SQL Server, Oracle),
+// over Qt SQL's QODBC driver: params.dataSource names the data source or holds
+// a connection string. SqlClientMissing when Qt's ODBC driver is not installed.
 std::unique_ptr<Connection> openOdbcConnection(const ConnectionParams &params);
 
 } // namespace Engine

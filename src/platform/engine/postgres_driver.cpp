@@ -1,12 +1,321 @@
 #include "platform/engine/postgres_driver.h"
 
 #include "platform/engine/engine_error.h"
+#include "platform/engine/postgres_link.h"
+#include "platform/engine/postgres_schema.h"
+#include "platform/engine/postgres_statement.h"
 
 namespace Engine {
 
-std::unique_ptr<Connection> openPostgresConnection(const ConnectionParams &)
+namespace {
+
+class PostgresConnection final : public Connection
 {
-    throw EngineError(ErrorCode::EngineNotInstalled, QStringLiteral("The Postgres backend is not built yet."));
+public:
+    explicit PostgresConnection(std::shared_ptr<PostgresLink> link) : m_link(std::move(link)) {}
+    // Statements that outlive the connection find the link closed.
+    ~PostgresConnection() override { m_link->close(); }
+
+    Backend backend() const override { return Backend::PostgreSQL; }
+    QString serverVersion() override;
+
+    std::unique_ptr<Statement> prepare(const QString &sql) override;
+    void execute(const QString &sql) override;
+
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+    void savepoint(const QString &name) override;
+    void releaseSavepoint(const QString &name) override;
+    void rollbackToSavepoint(const QString &name) override;
+
+    QStringList tableNames() override;
+    bool tableExists(const QString &table) override;
+    TableDef describeTable(const QString &table) override;
+    void createTable(const TableDef &table) override;
+    void createIndex(const QString &table, const IndexDef &index) override;
+    void dropIndex(const QString &table, const QString &index) override;
+    void dropTable(const QString &table) override;
+    void renameTable(const QString &from, const QString &to) override;
+
+    void pack(const QString &table) override;
+    void regenerateIndexes(const QString &table) override;
+    QStringList verify(const QString &table) override;
+
+    QString caseInsensitive(const QString &expression) const override;
+    QString nullSafeEquals(const QString &left, const QString &right) const override;
+    QString orderTerm(const QString &expression, bool descending) const override;
+    QString limitClause(int rows) const override;
+
+private:
+    unsigned existingTable(const QString &table);
+    template<typename Work>
+    void atomically(Work &&work);
+    void undoQuietly(const char *sql);
+
+    std::shared_ptr<PostgresLink> m_link;
+};
+
+QString PostgresConnection::serverVersion()
+{
+    const PgResult result = m_link->query("SELECT pg_catalog.version()");
+    return QString::fromUtf8(PQgetvalue(result.get(), 0, 0));
+}
+
+std::unique_ptr<Statement> PostgresConnection::prepare(const QString &sql)
+{
+    return std::make_unique<PostgresStatement>(m_link, sql);
+}
+
+void PostgresConnection::execute(const QString &sql)
+{
+    m_link->exec(sql);
+}
+
+void PostgresConnection::begin()
+{
+    if (m_link->inTransaction())
+        throw EngineError(ErrorCode::InvalidState,
+                          QStringLiteral("A transaction is already active (PostgreSQL %1).").arg(m_link->where()));
+    m_link->exec(QStringLiteral("BEGIN"));
+}
+
+void PostgresConnection::commit()
+{
+    if (!m_link->inTransaction())
+        throw EngineError(ErrorCode::InvalidState,
+                          QStringLiteral("There is no transaction to commit (PostgreSQL %1).").arg(m_link->where()));
+    // PostgreSQL answers COMMIT of a failed transaction with a silent rollback;
+    // the caller must hear that its work is gone.
+    if (m_link->transactionFailed()) {
+        m_link->exec(QStringLiteral("ROLLBACK"));
+        throw EngineError(ErrorCode::GeneralSql,
+                          QStringLiteral("The transaction was rolled back because a statement in it failed "
+                                         "(PostgreSQL %1).")
+                              .arg(m_link->where()));
+    }
+    m_link->exec(QStringLiteral("COMMIT"));
+}
+
+void PostgresConnection::rollback()
+{
+    // Error paths roll back whatever state they find; nothing to undo is no error.
+    if (m_link->inTransaction())
+        m_link->exec(QStringLiteral("ROLLBACK"));
+}
+
+bool PostgresConnection::inTransaction() const
+{
+    return m_link->inTransaction();
+}
+
+void PostgresConnection::savepoint(const QString &name)
+{
+    m_link->exec(QStringLiteral("SAVEPOINT %1").arg(PostgresSchema::checkedName(name)));
+}
+
+void PostgresConnection::releaseSavepoint(const QString &name)
+{
+    m_link->exec(QStringLiteral("RELEASE SAVEPOINT %1").arg(PostgresSchema::checkedName(name)));
+}
+
+void PostgresConnection::rollbackToSavepoint(const QString &name)
+{
+    m_link->exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(PostgresSchema::checkedName(name)));
+}
+
+QStringList PostgresConnection::tableNames()
+{
+    return PostgresSchema::tableNames(*m_link);
+}
+
+bool PostgresConnection::tableExists(const QString &table)
+{
+    return isPlainIdentifier(table) && PostgresSchema::tableOid(*m_link, table).has_value();
+}
+
+TableDef PostgresConnection::describeTable(const QString &table)
+{
+    return PostgresSchema::describeTable(*m_link, PostgresSchema::checkedName(table));
+}
+
+unsigned PostgresConnection::existingTable(const QString &table)
+{
+    const std::optional<unsigned> oid = PostgresSchema::tableOid(*m_link, PostgresSchema::checkedName(table));
+    if (!oid)
+        throw EngineError(ErrorCode::TableNotFound,
+                          QStringLiteral("Table \"%1\" does not exist (PostgreSQL %2).").arg(table, m_link->where()));
+    return *oid;
+}
+
+template<typename Work>
+void PostgresConnection::atomically(Work &&work)
+{
+    // Several DDL statements land together or not at all. Inside the caller's
+    // transaction a savepoint does it, and keeps that transaction usable when one fails.
+    const bool nested = m_link->inTransaction();
+    m_link->exec(nested ? QStringLiteral("SAVEPOINT kest_ddl") : QStringLiteral("BEGIN"));
+    try {
+        work();
+        m_link->exec(nested ? QStringLiteral("RELEASE SAVEPOINT kest_ddl") : QStringLiteral("COMMIT"));
+    } catch (...) {
+        undoQuietly(nested ? "ROLLBACK TO SAVEPOINT kest_ddl; RELEASE SAVEPOINT kest_ddl" : "ROLLBACK");
+        throw;
+    }
+}
+
+void PostgresConnection::undoQuietly(const char *sql)
+{
+    // The error being thrown says what went wrong; a failing undo (a lost link) adds nothing.
+    try {
+        PQclear(PQexec(m_link->handle(), sql));
+    } catch (const EngineError &) {
+    }
+}
+
+void PostgresConnection::createTable(const TableDef &table)
+{
+    const QStringList statements = PostgresSchema::createTableSql(table);
+    atomically([&] {
+        for (const QString &statement : statements)
+            m_link->exec(statement);
+    });
+}
+
+void PostgresConnection::createIndex(const QString &table, const IndexDef &index)
+{
+    existingTable(table);
+    const QList<FieldDef> fields = describeTable(table).fields;
+    m_link->exec(PostgresSchema::createIndexSql(table, index, fields));
+}
+
+void PostgresConnection::dropIndex(const QString &table, const QString &index)
+{
+    const unsigned oid = existingTable(table);
+    const QList<PostgresSchema::StoredIndex> stored = PostgresSchema::storedIndexes(*m_link, oid);
+    // The primary index has no name of its own: an empty name drops the primary key.
+    const QString wanted = index.isEmpty() ? QString() : indexStorageName(table, PostgresSchema::checkedName(index));
+    for (const PostgresSchema::StoredIndex &candidate : stored) {
+        if (index.isEmpty() && candidate.primary) {
+            // A primary key's index carries the constraint's name.
+            m_link->exec(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2")
+                             .arg(table, PostgresSchema::checkedName(candidate.storedName)));
+            return;
+        }
+        if (!wanted.isEmpty() && candidate.storedName.compare(wanted, Qt::CaseInsensitive) == 0) {
+            m_link->exec(QStringLiteral("DROP INDEX %1").arg(PostgresSchema::checkedName(candidate.storedName)));
+            return;
+        }
+    }
+    throw EngineError(ErrorCode::IndexNotFound,
+                      QStringLiteral("Table \"%1\" has no index \"%2\" (PostgreSQL %3).")
+                          .arg(table, index.isEmpty() ? QStringLiteral("primary") : index, m_link->where()));
+}
+
+void PostgresConnection::dropTable(const QString &table)
+{
+    m_link->exec(QStringLiteral("DROP TABLE %1").arg(PostgresSchema::checkedName(table)));
+}
+
+void PostgresConnection::renameTable(const QString &from, const QString &to)
+{
+    const unsigned oid = existingTable(from);
+    PostgresSchema::checkedName(to);
+    // Index names start with their table's name; they follow the table.
+    QStringList statements{QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to)};
+    for (const PostgresSchema::StoredIndex &index : PostgresSchema::storedIndexes(*m_link, oid)) {
+        const QString name = indexNameFromStorage(from, index.storedName);
+        if (index.primary || name.isEmpty())
+            continue;
+        statements.append(QStringLiteral("ALTER INDEX %1 RENAME TO %2")
+                              .arg(PostgresSchema::checkedName(index.storedName),
+                                   PostgresSchema::checkedName(indexStorageName(to, name))));
+    }
+    atomically([&] {
+        for (const QString &statement : statements)
+            m_link->exec(statement);
+    });
+}
+
+void PostgresConnection::pack(const QString &table)
+{
+    if (m_link->inTransaction())
+        throw EngineError(ErrorCode::InvalidState,
+                          QStringLiteral("Table \"%1\" cannot be packed inside a transaction (PostgreSQL %2).")
+                              .arg(table, m_link->where()));
+    m_link->exec(QStringLiteral("VACUUM (FULL) %1").arg(PostgresSchema::checkedName(table)));
+}
+
+void PostgresConnection::regenerateIndexes(const QString &table)
+{
+    m_link->exec(QStringLiteral("REINDEX TABLE %1").arg(PostgresSchema::checkedName(table)));
+}
+
+QStringList PostgresConnection::verify(const QString &table)
+{
+    const unsigned oid = existingTable(table);
+    QStringList problems;
+    // Each check runs on its own: a failing one must not spoil the caller's
+    // transaction nor stop the checks after it.
+    const auto check = [&](const QString &sql) {
+        try {
+            atomically([&] { m_link->exec(sql); });
+        } catch (const EngineError &error) {
+            if (error.code() == ErrorCode::ConnectionFailed)
+                throw;
+            problems.append(error.message());
+        }
+    };
+    // Reading every row finds pages the server cannot read.
+    check(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+
+    // The B-tree checker, where an administrator installed it.
+    const PgResult amcheck = m_link->query(
+        "SELECT n.nspname FROM pg_catalog.pg_extension e "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = 'amcheck'");
+    if (PQntuples(amcheck.get()) == 0)
+        return problems;
+    const QString schema = QString::fromUtf8(PQgetvalue(amcheck.get(), 0, 0));
+    if (!isPlainIdentifier(schema))
+        return problems;
+    const PgResult indexes = m_link->query(
+        "SELECT i.indexrelid FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class c ON c.oid = i.indexrelid "
+        "JOIN pg_catalog.pg_am am ON am.oid = c.relam WHERE i.indrelid = $1 AND am.amname = 'btree'",
+        {QByteArray::number(oid)});
+    for (int row = 0; row < PQntuples(indexes.get()); ++row) {
+        const qulonglong indexOid = QByteArrayView(PQgetvalue(indexes.get(), row, 0)).toULongLong();
+        check(QStringLiteral("SELECT %1.bt_index_check(%2::pg_catalog.oid::pg_catalog.regclass)").arg(schema).arg(indexOid));
+    }
+    return problems;
+}
+
+QString PostgresConnection::caseInsensitive(const QString &expression) const
+{
+    return QStringLiteral("lower(%1)").arg(expression);
+}
+
+QString PostgresConnection::nullSafeEquals(const QString &left, const QString &right) const
+{
+    return QStringLiteral("%1 IS NOT DISTINCT FROM %2").arg(left, right);
+}
+
+QString PostgresConnection::orderTerm(const QString &expression, bool descending) const
+{
+    // PostgreSQL sorts NULL as the largest value; the engine wants it the smallest, as SQLite does.
+    return expression + (descending ? QLatin1String(" DESC NULLS LAST") : QLatin1String(" ASC NULLS FIRST"));
+}
+
+QString PostgresConnection::limitClause(int rows) const
+{
+    return QStringLiteral(" LIMIT %1").arg(rows);
+}
+
+} // namespace
+
+std::unique_ptr<Connection> openPostgresConnection(const ConnectionParams &params)
+{
+    return std::make_unique<PostgresConnection>(PostgresLink::open(params));
 }
 
 } // namespace Engine

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/engine/driver.h"
+#include "platform/engine/engine_error.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <libpq-fe.h>
+
+#include <memory>
+
+namespace Engine {
+
+struct PgResultDeleter
+{
+    void operator()(PGresult *result) const { PQclear(result); }
+};
+using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
+
+// One libpq connection. The connection object and its statements share it, so
+// a statement that outlives its connection finds a closed link instead of a
+// dangling handle.
+class PostgresLink
+{
+public:
+    // Connects, sets the session up (date style, lock wait, schema) and throws
+    // ConnectionFailed or LoginRefused within the connect timeout.
+    static std::shared_ptr<PostgresLink> open(const ConnectionParams &params);
+    ~PostgresLink();
+
+    PostgresLink(const PostgresLink &) = delete;
+    PostgresLink &operator=(const PostgresLink &) = delete;
+
+    // The live handle; ConnectionFailed when the link was closed or lost.
+    PGconn *handle();
+    void close();
+
+    // Runs SQL without parameters; several statements may be given.
+    void exec(const QString &sql);
+    // Runs one statement with text parameters; the result of a query stays in text format.
+    PgResult query(const char *sql, const QList<QByteArray> &parameters = {});
+    // Throws the error a failed call left: from its result when there is one.
+    [[noreturn]] void fail(const PGresult *result);
+    // True when a call that returned `result` succeeded.
+    static bool succeeded(const PGresult *result);
+
+    bool inTransaction();
+    bool transactionFailed();
+
+    // Names for server-side prepared statements, and their release. A statement
+    // cannot be deallocated inside a failed transaction, so the release waits
+    // until the link is in a state that accepts it.
+    QByteArray nextStatementName();
+    void deallocateLater(const QByteArray &statementName);
+    void deallocatePending();
+
+    // "database "kest" on db1:5432" for messages.
+    const QString &where() const { return m_where; }
+
+private:
+    PostgresLink(PGconn *connection, QString where);
+    void setUpSession(const ConnectionParams &params);
+    void ensureSchema(const QString &schema);
+
+    PGconn *m_connection = nullptr;
+    QString m_where;
+    quint64 m_statementCounter = 0;
+    QList<QByteArray> m_pendingDeallocations;
+};
+
+} // namespace Engine

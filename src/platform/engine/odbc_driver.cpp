@@ -57,6 +57,7 @@ private:
     bool isSqlServer() const { return m_link->dbms() == QSqlDriver::MSSqlServer; }
     bool isOracle() const { return m_link->dbms() == QSqlDriver::Oracle; }
     QString existingTable(const QString &table);
+    void requireTransaction(const QString &action) const;
     QString createIndexSql(const QString &table, const IndexDef &index) const;
 
     std::shared_ptr<OdbcLink> m_link;
@@ -103,18 +104,23 @@ void OdbcConnection::begin()
 
 void OdbcConnection::commit()
 {
-    if (!m_inTransaction)
-        throw EngineError(ErrorCode::InvalidState, QStringLiteral("There is no transaction to commit (%1).").arg(m_link->where()));
+    requireTransaction(QStringLiteral("commit"));
     QSqlDatabase db = m_link->database();
     if (!db.commit())
         m_link->fail(db.lastError());
     m_inTransaction = false;
 }
 
-void OdbcConnection::rollback()
+void OdbcConnection::requireTransaction(const QString &action) const
 {
     if (!m_inTransaction)
-        return;
+        throw EngineError(ErrorCode::InvalidState,
+                          QStringLiteral("There is no transaction to %1 (%2).").arg(action, m_link->where()));
+}
+
+void OdbcConnection::rollback()
+{
+    requireTransaction(QStringLiteral("roll back"));
     m_inTransaction = false;
     QSqlDatabase db = m_link->database();
     if (!db.rollback())
@@ -123,6 +129,8 @@ void OdbcConnection::rollback()
 
 void OdbcConnection::savepoint(const QString &name)
 {
+    checkedIdentifier(name);
+    requireTransaction(QStringLiteral("set a savepoint in"));
     execute((isSqlServer() ? QStringLiteral("SAVE TRANSACTION %1") : QStringLiteral("SAVEPOINT %1"))
                 .arg(checkedIdentifier(name)));
 }
@@ -130,6 +138,7 @@ void OdbcConnection::savepoint(const QString &name)
 void OdbcConnection::releaseSavepoint(const QString &name)
 {
     checkedIdentifier(name);
+    requireTransaction(QStringLiteral("release a savepoint of"));
     // MS SQL Server and Oracle release savepoints with the transaction.
     if (!isSqlServer() && !isOracle())
         execute(QStringLiteral("RELEASE SAVEPOINT %1").arg(name));
@@ -137,6 +146,8 @@ void OdbcConnection::releaseSavepoint(const QString &name)
 
 void OdbcConnection::rollbackToSavepoint(const QString &name)
 {
+    checkedIdentifier(name);
+    requireTransaction(QStringLiteral("roll back to a savepoint of"));
     execute((isSqlServer() ? QStringLiteral("ROLLBACK TRANSACTION %1") : QStringLiteral("ROLLBACK TO SAVEPOINT %1"))
                 .arg(checkedIdentifier(name)));
 }

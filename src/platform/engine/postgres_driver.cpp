@@ -50,6 +50,7 @@ public:
 
 private:
     unsigned existingTable(const QString &table);
+    void requireTransaction(const QString &action);
     template<typename Work>
     void atomically(Work &&work);
     void undoQuietly(const char *sql);
@@ -81,11 +82,16 @@ void PostgresConnection::begin()
     m_link->exec(QStringLiteral("BEGIN"));
 }
 
-void PostgresConnection::commit()
+void PostgresConnection::requireTransaction(const QString &action)
 {
     if (!m_link->inTransaction())
-        throw EngineError(ErrorCode::InvalidState,
-                          QStringLiteral("There is no transaction to commit (PostgreSQL %1).").arg(m_link->where()));
+        throw EngineError(ErrorCode::InvalidState, QStringLiteral("There is no transaction to %1 (PostgreSQL %2).")
+                                                       .arg(action, m_link->where()));
+}
+
+void PostgresConnection::commit()
+{
+    requireTransaction(QStringLiteral("commit"));
     // PostgreSQL answers COMMIT of a failed transaction with a silent rollback;
     // the caller must hear that its work is gone.
     if (m_link->transactionFailed()) {
@@ -100,9 +106,8 @@ void PostgresConnection::commit()
 
 void PostgresConnection::rollback()
 {
-    // Error paths roll back whatever state they find; nothing to undo is no error.
-    if (m_link->inTransaction())
-        m_link->exec(QStringLiteral("ROLLBACK"));
+    requireTransaction(QStringLiteral("roll back"));
+    m_link->exec(QStringLiteral("ROLLBACK"));
 }
 
 bool PostgresConnection::inTransaction() const
@@ -112,16 +117,22 @@ bool PostgresConnection::inTransaction() const
 
 void PostgresConnection::savepoint(const QString &name)
 {
+    PostgresSchema::checkedName(name);
+    requireTransaction(QStringLiteral("set a savepoint in"));
     m_link->exec(QStringLiteral("SAVEPOINT %1").arg(PostgresSchema::checkedName(name)));
 }
 
 void PostgresConnection::releaseSavepoint(const QString &name)
 {
+    PostgresSchema::checkedName(name);
+    requireTransaction(QStringLiteral("release a savepoint of"));
     m_link->exec(QStringLiteral("RELEASE SAVEPOINT %1").arg(PostgresSchema::checkedName(name)));
 }
 
 void PostgresConnection::rollbackToSavepoint(const QString &name)
 {
+    PostgresSchema::checkedName(name);
+    requireTransaction(QStringLiteral("roll back to a savepoint of"));
     m_link->exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(PostgresSchema::checkedName(name)));
 }
 

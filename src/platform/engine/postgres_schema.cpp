@@ -12,9 +12,6 @@ namespace {
 // PostgreSQL's NAMEDATALEN less the terminator.
 constexpr int MaxNameLength = 63;
 
-// numeric(19,4), as atttypmod stores it.
-constexpr int CurrencyTypmod = ((19 << 16) | 4) + 4;
-
 // The current schema's namespace, for catalog queries.
 constexpr const char *CurrentNamespace
     = "(SELECT n.oid FROM pg_catalog.pg_namespace n WHERE n.nspname = pg_catalog.current_schema())";
@@ -61,13 +58,8 @@ QString indexColumnField(QString expression, bool &lowered)
 
 FieldType fieldTypeOf(unsigned typeOid, int typmod, bool identity)
 {
-    namespace Oid = PostgresValues::Oid;
-    switch (typeOid) {
-    case Oid::Int4:
-    case Oid::Int8: return identity ? FieldType::AutoInc : FieldType::Integer;
-    case Oid::Numeric: return typmod == CurrencyTypmod ? FieldType::Currency : FieldType::BCD;
-    default: return PostgresValues::fieldTypeForOid(typeOid);
-    }
+    const FieldType type = PostgresValues::fieldTypeForOid(typeOid, typmod);
+    return identity && type == FieldType::Integer ? FieldType::AutoInc : type;
 }
 
 QString indexTerm(const QString &field, bool lowered, bool descending)
@@ -115,8 +107,10 @@ QString columnTypeSql(const FieldDef &field)
     case FieldType::String:
         return field.size > 0 ? QStringLiteral("varchar(%1)").arg(field.size) : QStringLiteral("varchar");
     case FieldType::SmallInt: return QStringLiteral("smallint");
-    case FieldType::Integer:
-    case FieldType::Word: return QStringLiteral("integer");
+    case FieldType::Integer: return QStringLiteral("integer");
+    case FieldType::Word:
+        // numeric(5,0) is how Word is told apart when read back; the check keeps it in 16 bits.
+        return QStringLiteral("numeric(5,0) CHECK (%1 BETWEEN 0 AND 65535)").arg(checkedName(field.name));
     case FieldType::Boolean: return QStringLiteral("boolean");
     case FieldType::Float: return QStringLiteral("double precision");
     case FieldType::Currency: return QStringLiteral("numeric(19,4)");

@@ -29,8 +29,8 @@ QString createIndexSql(const QString &table, const IndexDef &index, const QList<
 // Catalog reads in the current schema.
 std::optional<unsigned> tableOid(PostgresLink &link, const QString &table);
 QStringList tableNames(PostgresLink &link);
-// TableNotFound when the table is missing. Word columns read back as Integer
-// (PostgreSQL has no unsigned type); AutoInc reads back from the identity.
+// TableNotFound when the table is missing. Every field type reads back as
+// created: Word and Currency by their numeric's type modifier, AutoInc from the identity.
 TableDef describeTable(PostgresLink &link, const QString &table);
 
 struct StoredIndex

@@ -93,9 +93,12 @@ void PostgresStatement::prepareOnServer()
     const int columns = PQnfields(described.get());
     m_columnNames.clear();
     m_columnTypes.assign(size_t(columns), 0);
+    m_columnModifiers.assign(size_t(columns), PostgresValues::Typmod::None);
     for (int column = 0; column < columns; ++column) {
         m_columnNames.append(QString::fromUtf8(PQfname(described.get(), column)));
         m_columnTypes[size_t(column)] = PQftype(described.get(), column);
+        // The type modifier tells Currency and Word from other numerics.
+        m_columnModifiers[size_t(column)] = PQfmod(described.get(), column);
     }
 }
 
@@ -197,7 +200,7 @@ QString PostgresStatement::columnName(int column) const
 FieldType PostgresStatement::columnType(int column) const
 {
     checkColumn(column);
-    return PostgresValues::fieldTypeForOid(m_columnTypes[size_t(column)]);
+    return PostgresValues::fieldTypeForOid(m_columnTypes[size_t(column)], m_columnModifiers[size_t(column)]);
 }
 
 bool PostgresStatement::isNull(int column) const
@@ -211,7 +214,8 @@ QVariant PostgresStatement::value(int column) const
     checkRow(column);
     if (PQgetisnull(m_result.get(), m_row, column))
         return QVariant();
-    return PostgresValues::fromText(m_columnTypes[size_t(column)], PQgetvalue(m_result.get(), m_row, column),
+    return PostgresValues::fromText(m_columnTypes[size_t(column)], m_columnModifiers[size_t(column)],
+                                    PQgetvalue(m_result.get(), m_row, column),
                                     PQgetlength(m_result.get(), m_row, column));
 }
 

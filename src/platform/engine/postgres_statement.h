@@ -53,6 +53,7 @@ private:
 
     QStringList m_columnNames;
     std::vector<unsigned> m_columnTypes;
+    std::vector<int> m_columnModifiers;
 
     PgResult m_result;
     int m_rowCount = 0;

@@ -107,7 +107,7 @@ QByteArray byteaFromText(const char *text, int length)
 
 } // namespace
 
-FieldType fieldTypeForOid(unsigned oid)
+FieldType fieldTypeForOid(unsigned oid, int typmod)
 {
     switch (oid) {
     case Oid::Varchar:
@@ -120,7 +120,10 @@ FieldType fieldTypeForOid(unsigned oid)
     case Oid::ObjectId: return FieldType::Integer;
     case Oid::Float4:
     case Oid::Float8: return FieldType::Float;
-    case Oid::Numeric: return FieldType::BCD;
+    case Oid::Numeric:
+        if (typmod == Typmod::Currency)
+            return FieldType::Currency;
+        return typmod == Typmod::Word ? FieldType::Word : FieldType::BCD;
     case Oid::Date: return FieldType::Date;
     case Oid::Time:
     case Oid::TimeTz: return FieldType::Time;
@@ -132,8 +135,12 @@ FieldType fieldTypeForOid(unsigned oid)
     }
 }
 
-QVariant fromText(unsigned oid, const char *text, int length)
+QVariant fromText(unsigned oid, int typmod, const char *text, int length)
 {
+    if (oid == Oid::Numeric && typmod == Typmod::Word) {
+        if (const auto number = parseNumber<qlonglong>(text, length))
+            return *number;
+    }
     switch (oid) {
     case Oid::Int2:
     case Oid::Int4:

@@ -30,11 +30,20 @@ constexpr unsigned TimeTz = 1266;
 constexpr unsigned Numeric = 1700;
 } // namespace Oid
 
-// The field type a column of this type OID shows.
-FieldType fieldTypeForOid(unsigned oid);
+// Type modifiers (atttypmod, PQfmod) of the numeric columns that stand for
+// other field types: Currency is numeric(19,4); Word, which has no unsigned
+// 16-bit type to go to, is numeric(5,0) (with a range check).
+namespace Typmod {
+constexpr int None = -1;
+constexpr int Currency = ((19 << 16) | 4) + 4;
+constexpr int Word = ((5 << 16) | 0) + 4;
+} // namespace Typmod
 
-// A value read in text format, converted by its column's type OID.
-QVariant fromText(unsigned oid, const char *text, int length);
+// The field type a column of this type and type modifier shows.
+FieldType fieldTypeForOid(unsigned oid, int typmod = Typmod::None);
+
+// A value read in text format, converted by its column's type.
+QVariant fromText(unsigned oid, int typmod, const char *text, int length);
 
 struct Parameter
 {

@@ -217,6 +217,11 @@ QString createTableSql(const TableDef &table)
         const bool notNull = field.required || inPrimaryKey;
         if (field.type == FieldType::AutoInc) {
             column += QLatin1String("INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT");
+        } else if (field.type == FieldType::Integer && inPrimaryKey && primary->fields.size() == 1) {
+            // A lone key declared exactly "INTEGER" becomes SQLite's row id,
+            // which turns an inserted NULL into a new key instead of refusing
+            // it; "INT" is the same integer column without that.
+            column += QLatin1String("INT NOT NULL");
         } else {
             column += declaredType(field);
             if (notNull)

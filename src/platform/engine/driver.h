@@ -88,6 +88,7 @@ public:
     virtual bool inTransaction() const = 0;
     virtual void savepoint(const QString &name) = 0;
     virtual void releaseSavepoint(const QString &name) = 0;
+    // Undoes the work since the savepoint; the savepoint stays until released.
     virtual void rollbackToSavepoint(const QString &name) = 0;
 
     // Schema. Names are plain identifiers (letters, digits, "_"), written

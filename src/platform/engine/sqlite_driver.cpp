@@ -182,10 +182,8 @@ public:
     {
         requireTransaction("roll back to a savepoint");
         const QString &checked = checkedIdentifier(name);
-        // ROLLBACK TO keeps the savepoint; releasing it too leaves the
-        // transaction as it was before savepoint(), as on the servers.
+        // ROLLBACK TO keeps the savepoint, as on the servers; the caller releases it.
         execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + checked);
-        execute(QStringLiteral("RELEASE SAVEPOINT ") + checked);
     }
 
     // ---- schema

@@ -1,0 +1,226 @@
+#include "platform/engine/database.h"
+
+#include "platform/engine/engine_error.h"
+#include "platform/engine/session.h"
+
+namespace Engine {
+
+Database::Database(Session *session, const QString &name, const ConnectionParams &params)
+    : m_session(session), m_name(name), m_params(params)
+{
+}
+
+Database::~Database()
+{
+    close();
+}
+
+QString Database::location() const
+{
+    switch (m_params.backend) {
+    case Backend::SQLite:
+        return m_params.databaseFile;
+    case Backend::PostgreSQL:
+        return QStringLiteral("postgresql://%1:%2/%3%4")
+            .arg(m_params.host)
+            .arg(m_params.port)
+            .arg(m_params.databaseName, m_params.schema.isEmpty() ? QString() : u'/' + m_params.schema);
+    case Backend::ODBC:
+        return QStringLiteral("odbc:%1").arg(m_params.dataSource);
+    }
+    return QString();
+}
+
+void Database::open()
+{
+    if (m_connection)
+        return;
+    m_connection = openConnection(m_params);
+    if (m_session && m_session->registry().isStarted())
+        m_session->registry().addDatabase(location());
+}
+
+void Database::close()
+{
+    if (!m_connection)
+        return;
+    m_statements.clear();
+    m_definitions.clear();
+    if (m_connection->inTransaction()) {
+        try {
+            m_connection->rollback();
+        } catch (const EngineError &) {
+            // A connection that is gone has nothing left to undo.
+        }
+    }
+    m_connection.reset();
+    if (m_session && m_session->registry().isStarted())
+        m_session->registry().removeDatabase(location());
+}
+
+Connection &Database::connection()
+{
+    open();
+    return *m_connection;
+}
+
+void Database::startTransaction()
+{
+    connection().begin();
+}
+
+void Database::commit()
+{
+    connection().commit();
+}
+
+void Database::rollback()
+{
+    connection().rollback();
+}
+
+bool Database::inTransaction()
+{
+    return m_connection && m_connection->inTransaction();
+}
+
+void Database::runWrite(const std::function<void()> &work)
+{
+    Connection &c = connection();
+    if (c.inTransaction()) {
+        const QString savepoint = QStringLiteral("kest_write_%1").arg(++m_savepointCounter);
+        c.savepoint(savepoint);
+        try {
+            work();
+        } catch (...) {
+            c.rollbackToSavepoint(savepoint);
+            c.releaseSavepoint(savepoint);
+            throw;
+        }
+        c.releaseSavepoint(savepoint);
+        return;
+    }
+    c.begin();
+    try {
+        work();
+    } catch (...) {
+        try {
+            c.rollback();
+        } catch (const EngineError &) {
+            // The first error says what went wrong; a lost connection rolls back by itself.
+        }
+        throw;
+    }
+    c.commit();
+}
+
+Statement &Database::statement(const QString &sql)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end())
+        it = m_statements.insert(sql, std::shared_ptr<Statement>(connection().prepare(sql)));
+    return **it;
+}
+
+QStringList Database::tableNames()
+{
+    return connection().tableNames();
+}
+
+bool Database::tableExists(const QString &table)
+{
+    return connection().tableExists(table);
+}
+
+const TableDef &Database::describeTable(const QString &table)
+{
+    const QString key = table.toLower();
+    auto it = m_definitions.find(key);
+    if (it == m_definitions.end())
+        it = m_definitions.insert(key, connection().describeTable(checkedIdentifier(table)));
+    return *it;
+}
+
+void Database::forget(const QString &table)
+{
+    m_definitions.remove(table.toLower());
+    // Statements may name the table; a changed table needs them prepared anew.
+    m_statements.clear();
+}
+
+void Database::requireNoOtherUsers(const QString &table, const QString &what)
+{
+    const QList<SessionUser> others = users(table);
+    if (!others.isEmpty())
+        throw EngineError(ErrorCode::TableInUse,
+                          QStringLiteral("Cannot %1 %2: it is in use by %3.").arg(what, table, others.constFirst().userName));
+}
+
+void Database::createTable(const TableDef &table)
+{
+    connection().createTable(table);
+    forget(table.name);
+}
+
+void Database::copyTable(const QString &from, const QString &to)
+{
+    TableDef copy = describeTable(from);
+    copy.name = checkedIdentifier(to);
+    if (tableExists(to))
+        throw EngineError(ErrorCode::TableExists, QStringLiteral("Table %1 already exists.").arg(to));
+    QStringList columns;
+    for (const FieldDef &field : std::as_const(copy.fields))
+        columns.append(checkedIdentifier(field.name));
+    runWrite([&] {
+        connection().createTable(copy);
+        connection().execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+                                 .arg(to, columns.join(QLatin1String(", ")), checkedIdentifier(from)));
+    });
+    forget(to);
+}
+
+void Database::renameTable(const QString &from, const QString &to)
+{
+    requireNoOtherUsers(from, QStringLiteral("rename"));
+    connection().renameTable(checkedIdentifier(from), checkedIdentifier(to));
+    forget(from);
+    forget(to);
+}
+
+void Database::deleteTable(const QString &table)
+{
+    requireNoOtherUsers(table, QStringLiteral("delete"));
+    connection().dropTable(checkedIdentifier(table));
+    forget(table);
+}
+
+void Database::emptyTable(const QString &table)
+{
+    runWrite([&] { connection().execute(QStringLiteral("DELETE FROM %1").arg(checkedIdentifier(table))); });
+}
+
+void Database::packTable(const QString &table)
+{
+    requireNoOtherUsers(table, QStringLiteral("pack"));
+    m_statements.clear(); // finished statements only: packing needs no reader in the way
+    connection().pack(checkedIdentifier(table));
+}
+
+void Database::regenerateIndexes(const QString &table)
+{
+    connection().regenerateIndexes(checkedIdentifier(table));
+}
+
+QStringList Database::verifyTable(const QString &table)
+{
+    return connection().verify(checkedIdentifier(table));
+}
+
+QList<SessionUser> Database::users(const QString &table)
+{
+    if (!m_session || !m_session->registry().isStarted())
+        return {};
+    return m_session->registry().otherUsers(location(), table);
+}
+
+} // namespace Engine

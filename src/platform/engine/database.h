@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/engine/driver.h"
+#include "platform/engine/field_def.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace Engine {
+
+class Session;
+struct SessionUser;
+
+// One database reached through one connection: the embedded SQLite file, a
+// PostgreSQL database, or an ODBC data source. Owns the connection, caches
+// prepared statements and table definitions, runs the table services.
+class Database
+{
+public:
+    Database(Session *session, const QString &name, const ConnectionParams &params);
+    ~Database();
+
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    Session *session() const { return m_session; }
+    const QString &name() const { return m_name; }
+    const ConnectionParams &params() const { return m_params; }
+    Backend backend() const { return m_params.backend; }
+    // The place users see in lists: the database file, or host/database.
+    QString location() const;
+
+    void open();
+    void close();
+    bool isOpen() const { return m_connection != nullptr; }
+    // Opens on first use.
+    Connection &connection();
+
+    // Explicit transactions. Writes of datasets run inside them (each in a
+    // savepoint, so a refused row leaves the rest intact) or, outside one, in
+    // a short transaction of their own.
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction();
+    // Runs one write: in a savepoint inside an open transaction, else in a transaction of its own.
+    void runWrite(const std::function<void()> &work);
+
+    // A prepared statement kept for reuse; it must be reset before the next use of the same text.
+    Statement &statement(const QString &sql);
+
+    QStringList tableNames();
+    bool tableExists(const QString &table);
+    // The table's stored definition (cached until a service changes the table).
+    const TableDef &describeTable(const QString &table);
+
+    // Services.
+    void createTable(const TableDef &table);
+    // A new table with the same definition and rows; the target must not exist.
+    void copyTable(const QString &from, const QString &to);
+    void renameTable(const QString &from, const QString &to);
+    void deleteTable(const QString &table);
+    void emptyTable(const QString &table);
+    void packTable(const QString &table);
+    void regenerateIndexes(const QString &table);
+    QStringList verifyTable(const QString &table);
+    // Sessions with this database (or one of its tables) open, from the session registry.
+    QList<SessionUser> users(const QString &table = QString());
+
+private:
+    void forget(const QString &table);
+    void requireNoOtherUsers(const QString &table, const QString &what);
+
+    Session *m_session;
+    QString m_name;
+    ConnectionParams m_params;
+    std::unique_ptr<Connection> m_connection;
+    QHash<QString, std::shared_ptr<Statement>> m_statements;
+    QHash<QString, TableDef> m_definitions;
+    int m_savepointCounter = 0;
+};
+
+} // namespace Engine

@@ -1,0 +1,552 @@
+#include "platform/engine/dataset.h"
+
+#include "platform/engine/data_source.h"
+#include "platform/engine/engine_error.h"
+
+namespace Engine {
+
+namespace {
+
+// A post-error handler that keeps asking for a retry must not hang the program.
+constexpr int MaxPostRetries = 1000;
+
+const QVariant NullValue;
+
+} // namespace
+
+Dataset::Dataset() = default;
+
+Dataset::~Dataset()
+{
+    for (DataSource *source : std::as_const(m_sources))
+        source->m_dataset = nullptr;
+}
+
+void Dataset::checkActive() const
+{
+    if (!isActive())
+        throw EngineError(ErrorCode::InvalidState, QStringLiteral("Cannot perform this operation on a closed dataset."));
+}
+
+void Dataset::fire(const Event &event)
+{
+    if (event)
+        event(*this);
+}
+
+// ---------------------------------------------------------------- fields
+
+Field *Dataset::findField(const QString &name) const
+{
+    for (const auto &field : m_fields) {
+        if (field->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field.get();
+    }
+    return nullptr;
+}
+
+Field *Dataset::fieldByName(const QString &name) const
+{
+    if (Field *field = findField(name))
+        return field;
+    throw EngineError(ErrorCode::FieldNotFound, QStringLiteral("Field '%1' not found.").arg(name));
+}
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList names;
+    for (const auto &field : m_fields)
+        names.append(field->fieldName());
+    return names;
+}
+
+Field *Dataset::addCalculatedField(const QString &name, FieldType type, int size)
+{
+    if (isActive())
+        throw EngineError(ErrorCode::InvalidState,
+                          QStringLiteral("Cannot add the calculated field '%1' to an open dataset.").arg(name));
+    if (findField(name))
+        throw EngineError(ErrorCode::InvalidValue, QStringLiteral("Duplicate field name '%1'.").arg(name));
+    m_fields.push_back(std::make_unique<Field>(this, name, type, size, int(m_fields.size()), true));
+    m_fields.back()->setPosition(int(m_fields.size()) - 1);
+    return m_fields.back().get();
+}
+
+Field *Dataset::ensureCalculatedField(const QString &name, FieldType type, int size)
+{
+    if (Field *existing = findField(name))
+        return existing;
+    return addCalculatedField(name, type, size);
+}
+
+// Stored fields are rebuilt only when the definitions changed, so owners keep
+// their field pointers and display settings across close and reopen.
+void Dataset::createFields(const QList<FieldDef> &definitions)
+{
+    bool same = m_storedCount == definitions.size();
+    for (int i = 0; same && i < m_storedCount; ++i) {
+        const Field *field = m_fields.at(size_t(i)).get();
+        same = field->fieldName().compare(definitions.at(i).name, Qt::CaseInsensitive) == 0
+            && field->dataType() == definitions.at(i).type && field->size() == definitions.at(i).size;
+    }
+    m_storedDefs = definitions;
+    if (!same) {
+        std::vector<std::unique_ptr<Field>> calculated;
+        for (auto &field : m_fields) {
+            if (field->isCalculated())
+                calculated.push_back(std::move(field));
+        }
+        m_fields.clear();
+        for (const FieldDef &def : definitions) {
+            if (std::any_of(calculated.begin(), calculated.end(), [&](const auto &f) {
+                    return f->fieldName().compare(def.name, Qt::CaseInsensitive) == 0;
+                })) {
+                throw EngineError(ErrorCode::InvalidValue,
+                                  QStringLiteral("The calculated field '%1' has the name of a stored field.").arg(def.name));
+            }
+            auto field = std::make_unique<Field>(this, def.name, def.type, def.size, int(m_fields.size()), false);
+            field->setRequired(def.required);
+            field->setPosition(int(m_fields.size()));
+            m_fields.push_back(std::move(field));
+        }
+        m_storedCount = int(m_fields.size());
+        for (auto &field : calculated) {
+            field->setPosition(int(m_fields.size()));
+            m_fields.push_back(std::move(field));
+        }
+    }
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        m_fields[i]->m_index = int(i);
+}
+
+// ---------------------------------------------------------------- open and close
+
+void Dataset::open()
+{
+    if (isActive())
+        return;
+    fire(beforeOpen);
+    createFields(internalOpen());
+    m_state = DatasetState::Browse;
+    QVariantList record;
+    try {
+        if (internalFirst(record)) {
+            setCurrentRecord(record);
+            setEofBof(false, true);
+        } else {
+            clearCurrentRecord();
+            setEofBof(true, true);
+        }
+    } catch (...) {
+        m_state = DatasetState::Inactive;
+        internalClose();
+        throw;
+    }
+    notifyLinks(LinkEvent::Active);
+    fire(afterOpen);
+}
+
+void Dataset::close()
+{
+    if (!isActive())
+        return;
+    fire(beforeClose);
+    if (isEditing())
+        cancel();
+    internalClose();
+    m_state = DatasetState::Inactive;
+    clearCurrentRecord();
+    setEofBof(true, true);
+    notifyLinks(LinkEvent::Active);
+    fire(afterClose);
+}
+
+void Dataset::setState(DatasetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    notifyLinks(LinkEvent::Editing);
+}
+
+// ---------------------------------------------------------------- records
+
+const QVariant &Dataset::recordValue(int index) const
+{
+    if (!m_hasRecord || index < 0 || index >= m_record.size())
+        return NullValue;
+    return m_record.at(index);
+}
+
+QVariant Dataset::originalValue(int index) const
+{
+    if (m_state != DatasetState::Edit || index < 0 || index >= m_original.size())
+        return QVariant();
+    return m_original.at(index);
+}
+
+void Dataset::setRecordValue(int index, const QVariant &value)
+{
+    checkActive();
+    const bool calculated = index >= m_storedCount;
+    if (!calculated && !isEditing())
+        throw EngineError(ErrorCode::InvalidState, QStringLiteral("Dataset not in edit or insert mode."));
+    if (calculated && !m_hasRecord)
+        return;
+    m_record[index] = value;
+    if (!calculated)
+        m_modified = true;
+}
+
+void Dataset::fieldChanged(Field *field)
+{
+    if (!field->isCalculated() && autoCalcFields)
+        calculateFields();
+    notifyLinks(LinkEvent::Record, field);
+}
+
+void Dataset::setCurrentRecord(const QVariantList &stored)
+{
+    m_record = stored;
+    m_record.resize(m_fields.size());
+    m_hasRecord = true;
+    calculateFields();
+}
+
+void Dataset::clearCurrentRecord()
+{
+    m_record.clear();
+    m_hasRecord = false;
+}
+
+void Dataset::calculateFields()
+{
+    if (!m_hasRecord || m_storedCount == int(m_fields.size()))
+        return;
+    for (int i = m_storedCount; i < m_record.size(); ++i)
+        m_record[i] = QVariant();
+    if (!onCalcFields)
+        return;
+    const DatasetState previous = m_state;
+    m_state = DatasetState::CalcFields;
+    try {
+        onCalcFields(*this);
+    } catch (...) {
+        m_state = previous;
+        throw;
+    }
+    m_state = previous;
+}
+
+void Dataset::initRecord(QVariantList &record)
+{
+    record = QVariantList(m_storedCount);
+}
+
+bool Dataset::isEmpty() const
+{
+    return !isActive() || !m_hasRecord;
+}
+
+// ---------------------------------------------------------------- navigation
+
+void Dataset::scrolled(bool moved)
+{
+    if (moved)
+        notifyLinks(LinkEvent::Scrolled);
+    fire(afterScroll);
+}
+
+void Dataset::first()
+{
+    checkActive();
+    checkBrowseMode();
+    fire(beforeScroll);
+    QVariantList record;
+    if (internalFirst(record)) {
+        setCurrentRecord(record);
+        setEofBof(false, true);
+    } else {
+        clearCurrentRecord();
+        setEofBof(true, true);
+    }
+    scrolled(true);
+}
+
+void Dataset::last()
+{
+    checkActive();
+    checkBrowseMode();
+    fire(beforeScroll);
+    QVariantList record;
+    if (internalLast(record)) {
+        setCurrentRecord(record);
+        setEofBof(true, false);
+    } else {
+        clearCurrentRecord();
+        setEofBof(true, true);
+    }
+    scrolled(true);
+}
+
+void Dataset::next()
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_eof)
+        return;
+    fire(beforeScroll);
+    QVariantList record;
+    const bool moved = m_hasRecord && internalNext(record);
+    if (moved) {
+        setCurrentRecord(record);
+        setEofBof(false, false);
+    } else {
+        m_eof = true;
+    }
+    scrolled(moved);
+}
+
+void Dataset::prior()
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_bof)
+        return;
+    fire(beforeScroll);
+    QVariantList record;
+    const bool moved = m_hasRecord && internalPrior(record);
+    if (moved) {
+        setCurrentRecord(record);
+        setEofBof(false, false);
+    } else {
+        m_bof = true;
+    }
+    scrolled(moved);
+}
+
+int Dataset::moveBy(int distance)
+{
+    int moved = 0;
+    while (distance > 0 && !eof()) {
+        next();
+        if (!eof()) {
+            ++moved;
+            --distance;
+        }
+    }
+    while (distance < 0 && !bof()) {
+        prior();
+        if (!bof()) {
+            --moved;
+            ++distance;
+        }
+    }
+    return moved;
+}
+
+// ---------------------------------------------------------------- editing
+
+void Dataset::checkBrowseMode()
+{
+    checkActive();
+    if (!isEditing())
+        return;
+    notifyLinks(LinkEvent::UpdateData);
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void Dataset::checkCanModify() const
+{
+    if (!canModify())
+        throw EngineError(ErrorCode::InvalidState, QStringLiteral("Cannot modify a read-only dataset."));
+}
+
+void Dataset::insert()
+{
+    checkActive();
+    checkCanModify();
+    checkBrowseMode();
+    fire(beforeInsert);
+    m_original = m_hasRecord ? m_record : QVariantList();
+    QVariantList record;
+    initRecord(record);
+    record.resize(m_storedCount);
+    setCurrentRecord(record);
+    m_modified = false;
+    m_state = DatasetState::Insert;
+    fire(onNewRecord);
+    calculateFields();
+    notifyLinks(LinkEvent::Editing);
+    notifyLinks(LinkEvent::Record);
+    fire(afterInsert);
+}
+
+void Dataset::edit()
+{
+    checkActive();
+    if (isEditing())
+        return;
+    checkCanModify();
+    if (!m_hasRecord) {
+        insert();
+        return;
+    }
+    fire(beforeEdit);
+    m_original = m_record;
+    m_modified = false;
+    setState(DatasetState::Edit);
+    fire(afterEdit);
+}
+
+void Dataset::post()
+{
+    checkActive();
+    if (!isEditing())
+        return;
+    notifyLinks(LinkEvent::UpdateData);
+    fire(beforePost);
+    for (int i = 0; i < m_storedCount; ++i) {
+        const Field *field = m_fields.at(size_t(i)).get();
+        if (field->isRequired() && field->isNull() && field->dataType() != FieldType::AutoInc)
+            throw EngineError(ErrorCode::RequiredField,
+                              QStringLiteral("Field '%1' must have a value.").arg(field->displayLabel()));
+    }
+    const bool inserting = m_state == DatasetState::Insert;
+    QList<bool> changed(m_storedCount, inserting);
+    if (!inserting) {
+        for (int i = 0; i < m_storedCount; ++i)
+            changed[i] = m_record.at(i) != m_original.at(i) || m_record.at(i).isNull() != m_original.at(i).isNull();
+    }
+    const QVariantList original = inserting ? QVariantList() : m_original.mid(0, m_storedCount);
+
+    QVariantList stored;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            stored = internalPost(inserting, m_record.mid(0, m_storedCount), original, changed);
+            break;
+        } catch (const EngineError &error) {
+            const DataAction action = onPostError ? onPostError(*this, error) : DataAction::Fail;
+            if (action == DataAction::Abort)
+                throw AbortOperation();
+            if (action == DataAction::Fail || attempt >= MaxPostRetries)
+                throw;
+        }
+    }
+    m_state = DatasetState::Browse;
+    m_modified = false;
+    m_original.clear();
+    setCurrentRecord(stored);
+    setEofBof(false, false);
+    notifyLinks(LinkEvent::Editing);
+    notifyLinks(LinkEvent::DataSet);
+    fire(afterPost);
+}
+
+void Dataset::cancel()
+{
+    checkActive();
+    if (!isEditing())
+        return;
+    fire(beforeCancel);
+    const bool inserting = m_state == DatasetState::Insert;
+    m_state = DatasetState::Browse;
+    m_modified = false;
+    if (inserting) {
+        QVariantList record;
+        if (internalCurrent(record))
+            setCurrentRecord(record);
+        else
+            clearCurrentRecord();
+        setEofBof(!m_hasRecord, !m_hasRecord);
+    } else {
+        setCurrentRecord(m_original);
+    }
+    m_original.clear();
+    notifyLinks(LinkEvent::Editing);
+    notifyLinks(LinkEvent::Record);
+    fire(afterCancel);
+}
+
+void Dataset::remove()
+{
+    checkActive();
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    checkCanModify();
+    if (!m_hasRecord)
+        throw EngineError(ErrorCode::InvalidState, QStringLiteral("Cannot perform this operation on an empty dataset."));
+    if (m_state == DatasetState::Edit)
+        cancel();
+    fire(beforeDelete);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            internalDelete(m_record.mid(0, m_storedCount));
+            break;
+        } catch (const EngineError &error) {
+            const DataAction action = onDeleteError ? onDeleteError(*this, error) : DataAction::Fail;
+            if (action == DataAction::Abort)
+                throw AbortOperation();
+            if (action == DataAction::Fail || attempt >= MaxPostRetries)
+                throw;
+        }
+    }
+    QVariantList record;
+    if (internalCurrent(record)) {
+        setCurrentRecord(record);
+        setEofBof(false, false);
+    } else {
+        clearCurrentRecord();
+        setEofBof(true, true);
+    }
+    notifyLinks(LinkEvent::DataSet);
+    fire(afterDelete);
+}
+
+// ---------------------------------------------------------------- links
+
+void Dataset::disableControls()
+{
+    ++m_disableCount;
+}
+
+void Dataset::enableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount == 0 && m_pendingDataSetChange) {
+        m_pendingDataSetChange = false;
+        notifyLinks(LinkEvent::DataSet);
+    }
+}
+
+void Dataset::notifyLinks(LinkEvent event, Field *field)
+{
+    if (m_disableCount > 0 && event != LinkEvent::UpdateData) {
+        m_pendingDataSetChange = true;
+        return;
+    }
+    const QList<DataSource *> sources = m_sources;
+    for (DataSource *source : sources) {
+        if (!source->isEnabled())
+            continue;
+        const QList<DataLink *> links = source->links();
+        for (DataLink *link : links) {
+            switch (event) {
+            case LinkEvent::Active: link->activeChanged(); break;
+            case LinkEvent::DataSet: link->dataSetChanged(); break;
+            case LinkEvent::Scrolled: link->dataSetScrolled(); break;
+            case LinkEvent::Record: link->recordChanged(field); break;
+            case LinkEvent::Editing: link->editingChanged(); break;
+            case LinkEvent::UpdateData: link->updateData(); break;
+            }
+        }
+    }
+}
+
+} // namespace Engine

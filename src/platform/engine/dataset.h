@@ -1,0 +1,182 @@
+#pragma once
+
+#include "platform/engine/field.h"
+#include "platform/engine/field_def.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Engine {
+
+class DataSource;
+class EngineError;
+
+enum class DatasetState { Inactive, Browse, Edit, Insert, CalcFields };
+
+// What a post-error or delete-error handler asks for.
+enum class DataAction { Fail, Abort, Retry };
+
+// Thrown to end an operation silently (a handler chose Abort, or a before-event refused).
+class AbortOperation
+{
+};
+
+// A record set with a current record: fields, states, navigation, editing with
+// events, calculated fields and the links of data-aware controls. Tables and
+// queries supply the records.
+class Dataset
+{
+public:
+    Dataset();
+    virtual ~Dataset();
+
+    Dataset(const Dataset &) = delete;
+    Dataset &operator=(const Dataset &) = delete;
+
+    // --- opening
+    void open();
+    void close();
+    bool isActive() const { return m_state != DatasetState::Inactive; }
+    void setActive(bool active) { active ? open() : close(); }
+    DatasetState state() const { return m_state; }
+    bool isEditing() const { return m_state == DatasetState::Edit || m_state == DatasetState::Insert; }
+
+    // --- fields: stored fields first, then calculated fields
+    const std::vector<std::unique_ptr<Field>> &fields() const { return m_fields; }
+    int fieldCount() const { return int(m_fields.size()); }
+    Field *field(int index) const { return m_fields.at(size_t(index)).get(); }
+    Field *findField(const QString &name) const;            // null when missing; ignores case
+    Field *fieldByName(const QString &name) const;          // FieldNotFound when missing
+    // Adds a calculated field, computed by the calc-fields handler whenever a
+    // record is read. Only while closed (before-open handlers may add them).
+    // Fields and their display properties live on across close and reopen.
+    Field *addCalculatedField(const QString &name, FieldType type, int size = 0);
+    // Adds a calculated field when the dataset lacks one of that name.
+    Field *ensureCalculatedField(const QString &name, FieldType type, int size = 0);
+    // The stored field definitions of the open dataset (or of its last opening).
+    const QList<FieldDef> &storedFieldDefs() const { return m_storedDefs; }
+    QStringList fieldNames() const;
+
+    // --- navigation
+    void first();
+    void last();
+    void next();
+    void prior();
+    // Moves up to distance records; returns how far it moved.
+    int moveBy(int distance);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const;
+    virtual qint64 recordCount() = 0;
+    // 1-based position of the current record; 0 when unknown or empty.
+    virtual qint64 recNo() = 0;
+    // Re-reads the current record and the records around it.
+    virtual void refresh() = 0;
+
+    // Bookmarks: an opaque value naming the current record.
+    using Bookmark = QVariantList;
+    virtual Bookmark bookmark() const = 0;
+    // False when the record is gone.
+    virtual bool gotoBookmark(const Bookmark &bookmark) = 0;
+
+    // --- editing
+    // False for read-only datasets: insert, edit and delete are refused.
+    virtual bool canModify() const { return true; }
+    void insert();
+    void append() { insert(); }
+    void edit();
+    void post();
+    void cancel();
+    void remove(); // delete the current record
+    // Writes what data-aware controls hold, then posts; leaves browse state alone.
+    void checkBrowseMode();
+
+    // --- events
+    using Event = std::function<void(Dataset &)>;
+    using ErrorEvent = std::function<DataAction(Dataset &, const EngineError &)>;
+    Event beforeOpen, afterOpen, beforeClose, afterClose;
+    Event beforeInsert, afterInsert, onNewRecord, beforeEdit, afterEdit;
+    Event beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete;
+    Event beforeScroll, afterScroll, onCalcFields;
+    ErrorEvent onPostError, onDeleteError, onEditError;
+
+    // Calculated fields are computed each time a record becomes current.
+    bool autoCalcFields = true;
+
+    // While controls are disabled, links hear nothing until enableControls.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // --- record access for fields (and owners that read whole records)
+    const QVariant &recordValue(int index) const;
+    void setRecordValue(int index, const QVariant &value);
+    // The value a field had when editing began (null outside edit state).
+    QVariant originalValue(int index) const;
+    bool isModified() const { return m_modified; }
+
+    // Called by Field::setValue after a change.
+    void fieldChanged(Field *field);
+
+protected:
+    // Subclasses: make the stored field definitions known before the first record is read.
+    virtual QList<FieldDef> internalOpen() = 0;
+    virtual void internalClose() = 0;
+    // Each returns the record read (stored values), or nothing at the end.
+    virtual bool internalFirst(QVariantList &record) = 0;
+    virtual bool internalLast(QVariantList &record) = 0;
+    virtual bool internalNext(QVariantList &record) = 0;
+    virtual bool internalPrior(QVariantList &record) = 0;
+    // Writes the current record; on success returns the stored values as now in the database.
+    virtual QVariantList internalPost(bool inserting, const QVariantList &values, const QVariantList &original,
+                                      const QList<bool> &changed) = 0;
+    virtual void internalDelete(const QVariantList &values) = 0;
+    // After a cancel or failed insert: the record that is current again (false: none).
+    virtual bool internalCurrent(QVariantList &record) = 0;
+    // Default values of a new record.
+    virtual void initRecord(QVariantList &record);
+
+    // Makes the given stored values the current record and computes calculated fields.
+    void setCurrentRecord(const QVariantList &stored);
+    void clearCurrentRecord();
+    void setEofBof(bool eof, bool bof) { m_eof = eof; m_bof = bof; }
+    int storedFieldCount() const { return m_storedCount; }
+    // Throws InvalidState unless the dataset is open.
+    void checkActive() const;
+    void checkCanModify() const;
+    // Tells every link of every source.
+    enum class LinkEvent { Active, DataSet, Scrolled, Record, Editing, UpdateData };
+    void notifyLinks(LinkEvent event, Field *field = nullptr);
+    // For subclasses that re-read records (refresh): announce a changed set.
+    void dataSetChanged() { notifyLinks(LinkEvent::DataSet); }
+    void fire(const Event &event);
+    void calculateFields();
+
+private:
+    friend class DataSource;
+    void createFields(const QList<FieldDef> &definitions);
+    void setState(DatasetState state);
+    void scrolled(bool moved);
+    void navigate(bool (Dataset::*step)(QVariantList &), bool forward, bool fromEnd);
+
+    std::vector<std::unique_ptr<Field>> m_fields;
+    int m_storedCount = 0;
+    QList<FieldDef> m_storedDefs;
+    DatasetState m_state = DatasetState::Inactive;
+    QVariantList m_record;
+    QVariantList m_original;
+    bool m_hasRecord = false;
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_modified = false;
+    int m_disableCount = 0;
+    bool m_pendingDataSetChange = false;
+    QList<DataSource *> m_sources;
+};
+
+} // namespace Engine

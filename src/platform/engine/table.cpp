@@ -1,0 +1,811 @@
+#include "platform/engine/table.h"
+
+#include "platform/engine/data_source.h"
+#include "platform/engine/database.h"
+#include "platform/engine/engine_error.h"
+#include "platform/engine/keyset_sql.h"
+#include "platform/engine/session.h"
+
+#include <algorithm>
+
+namespace Engine {
+
+namespace {
+
+// The first page after a jump is small (a grid shows a screenful); pages grow
+// while a caller keeps walking in one direction.
+constexpr int FirstPageRows = 64;
+constexpr int SecondPageRows = 256;
+
+bool isNullValue(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+// Runs a statement and hands each row to the reader; the statement is reset on
+// every path so that no read lock or result outlives the call.
+template<typename Reader>
+void runQuery(Statement &statement, const SqlPiece &piece, Reader &&reader)
+{
+    try {
+        for (int i = 0; i < piece.values.size(); ++i)
+            statement.bind(i, piece.values.at(i), piece.types.at(i));
+        statement.execute();
+        while (statement.next()) {
+            if (!reader(statement))
+                break;
+        }
+    } catch (...) {
+        statement.reset();
+        throw;
+    }
+    statement.reset();
+}
+
+} // namespace
+
+// Follows the master dataset and narrows the detail table to the master's key.
+class MasterLink : public DataLink
+{
+public:
+    explicit MasterLink(Table *table) : m_table(table) {}
+    void activeChanged() override { m_table->masterChanged(); }
+    void dataSetChanged() override { m_table->masterChanged(); }
+    void dataSetScrolled() override { m_table->masterChanged(); }
+    void recordChanged(Field *field) override
+    {
+        if (!field)
+            m_table->masterChanged();
+    }
+
+private:
+    Table *m_table;
+};
+
+Table::Table(Database *database, const QString &tableName)
+    : m_database(database), m_tableName(tableName)
+{
+}
+
+Table::~Table()
+{
+    m_masterLink.reset();
+    try {
+        close();
+    } catch (...) {
+        // Closing only forgets pages and the registry entry; nothing to report from a destructor.
+    }
+}
+
+void Table::setDatabase(Database *database)
+{
+    if (isActive())
+        throw EngineError(ErrorCode::InvalidState, QStringLiteral("Cannot change the database of an open table."));
+    m_database = database;
+}
+
+void Table::setTableName(const QString &name)
+{
+    if (isActive())
+        throw EngineError(ErrorCode::InvalidState, QStringLiteral("Cannot change the name of an open table."));
+    m_tableName = name;
+}
+
+void Table::setExclusive(bool exclusive)
+{
+    if (isActive())
+        throw EngineError(ErrorCode::InvalidState, QStringLiteral("Cannot change the sharing of an open table."));
+    m_exclusive = exclusive;
+}
+
+void Table::setReadOnly(bool readOnly)
+{
+    if (isActive())
+        throw EngineError(ErrorCode::InvalidState, QStringLiteral("Cannot make an open table read-only."));
+    m_readOnly = readOnly;
+}
+
+const TableDef &Table::tableDef() const
+{
+    return m_def;
+}
+
+QStringList Table::keyFields() const
+{
+    const IndexDef *primary = m_def.primaryIndex();
+    return primary ? primary->fields : QStringList();
+}
+
+// ---------------------------------------------------------------- order
+
+void Table::setIndexName(const QString &name)
+{
+    m_indexName = name;
+    m_indexFieldNames.clear();
+    reopenOrder();
+}
+
+void Table::setIndexFieldNames(const QString &fields)
+{
+    m_indexFieldNames = fields;
+    m_indexName.clear();
+    reopenOrder();
+}
+
+void Table::reopenOrder()
+{
+    if (!isActive())
+        return;
+    checkBrowseMode();
+    const QVariantList key = currentKey();
+    buildOrder();
+    m_page.clear();
+    m_position = -1;
+    QVariantList record;
+    const bool found = key.isEmpty() ? internalFirst(record) : (positionAt(key, record) || internalFirst(record));
+    if (found)
+        setCurrentRecord(record);
+    else
+        clearCurrentRecord();
+    setEofBof(!found, !found);
+    dataSetChanged();
+}
+
+QStringList Table::indexFields() const
+{
+    if (!m_keyset)
+        return {};
+    QStringList names;
+    int count = int(m_keyset->order().size());
+    if (m_indexFieldNames.isEmpty() && !m_indexName.isEmpty()) {
+        if (const IndexDef *index = m_def.index(m_indexName))
+            count = int(index->fields.size());
+    } else if (!m_indexFieldNames.isEmpty()) {
+        count = int(m_indexFieldNames.split(u';', Qt::SkipEmptyParts).size());
+    } else if (const IndexDef *primary = m_def.primaryIndex()) {
+        count = int(primary->fields.size());
+    }
+    for (int i = 0; i < count && i < m_keyset->order().size(); ++i)
+        names.append(m_keyset->order().at(i).name);
+    return names;
+}
+
+void Table::buildOrder()
+{
+    QStringList fields;
+    QList<bool> caseInsensitive;
+    QList<bool> descending;
+    if (!m_indexFieldNames.isEmpty()) {
+        fields = m_indexFieldNames.split(u';', Qt::SkipEmptyParts);
+        for (QString &name : fields)
+            name = name.trimmed();
+        // A field list that an index covers orders the way that index does.
+        const IndexDef *match = nullptr;
+        for (const IndexDef &index : std::as_const(m_def.indexes)) {
+            if (index.fields.size() >= fields.size()
+                && std::equal(fields.cbegin(), fields.cend(), index.fields.cbegin(),
+                              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; })) {
+                match = &index;
+                break;
+            }
+        }
+        caseInsensitive = QList<bool>(fields.size(), match && match->caseInsensitive);
+        descending = QList<bool>(fields.size(), match && match->descending);
+    } else if (!m_indexName.isEmpty()) {
+        const IndexDef *index = m_def.index(m_indexName);
+        if (!index)
+            throw EngineError(ErrorCode::IndexNotFound,
+                              QStringLiteral("Index '%1' not found in table %2.").arg(m_indexName, m_tableName));
+        fields = index->fields;
+        caseInsensitive = QList<bool>(fields.size(), index->caseInsensitive);
+        descending = QList<bool>(fields.size(), index->descending);
+    } else if (const IndexDef *primary = m_def.primaryIndex()) {
+        fields = primary->fields;
+        caseInsensitive = QList<bool>(fields.size(), primary->caseInsensitive);
+        descending = QList<bool>(fields.size(), false);
+    }
+
+    QList<OrderColumn> order;
+    const auto addColumn = [&](const QString &name, bool ci, bool desc) {
+        const int index = m_def.fieldIndex(name);
+        if (index < 0)
+            throw EngineError(ErrorCode::FieldNotFound, QStringLiteral("Field '%1' not found in table %2.").arg(name, m_tableName));
+        for (const OrderColumn &existing : std::as_const(order)) {
+            if (existing.recordIndex == index)
+                return;
+        }
+        const FieldDef &def = m_def.fields.at(index);
+        OrderColumn column;
+        column.name = def.name;
+        column.type = def.type;
+        column.recordIndex = index;
+        column.caseInsensitive = ci && isTextType(def.type);
+        column.descending = desc;
+        column.required = def.required || m_keyIndexes.contains(index);
+        order.append(column);
+    };
+    for (int i = 0; i < fields.size(); ++i)
+        addColumn(fields.at(i), caseInsensitive.at(i), descending.at(i));
+    // The key makes the order name every row exactly once, so a page can continue where the last one ended.
+    for (int index : std::as_const(m_keyIndexes))
+        addColumn(m_def.fields.at(index).name, false, false);
+    m_keyset = std::make_unique<KeysetSql>(m_database->connection(), order);
+}
+
+// ---------------------------------------------------------------- open and close
+
+QList<FieldDef> Table::internalOpen()
+{
+    if (!m_database)
+        throw EngineError(ErrorCode::InvalidState, QStringLiteral("The table %1 has no database.").arg(m_tableName));
+    checkedIdentifier(m_tableName);
+    m_def = m_database->describeTable(m_tableName);
+    m_keyIndexes.clear();
+    if (const IndexDef *primary = m_def.primaryIndex()) {
+        for (const QString &name : primary->fields)
+            m_keyIndexes.append(m_def.fieldIndex(name));
+    }
+    if (m_keyIndexes.isEmpty())
+        throw EngineError(ErrorCode::NotSupported, QStringLiteral("The table %1 has no primary key.").arg(m_tableName));
+
+    Session *session = m_database->session();
+    if (session && session->registry().isStarted()) {
+        const QList<SessionUser> others = session->registry().otherUsers(m_database->location(), m_tableName);
+        const QString exclusiveEntry = m_database->location() + u'|' + m_tableName.toLower() + u'!';
+        for (const SessionUser &other : others) {
+            if (m_exclusive || other.tables.contains(exclusiveEntry))
+                throw EngineError(ErrorCode::TableInUse,
+                                  QStringLiteral("Table %1 is in use by %2 on %3.").arg(m_tableName, other.userName, other.hostName));
+        }
+        session->registry().addTable(m_database->location(), m_tableName, m_exclusive);
+        m_registered = true;
+    }
+    buildOrder();
+    m_growth = 0;
+    if (m_masterLink)
+        masterChanged();
+    return m_def.fields;
+}
+
+void Table::internalClose()
+{
+    m_page.clear();
+    m_position = -1;
+    m_lastKey.clear();
+    if (m_registered) {
+        m_registered = false;
+        if (Session *session = m_database->session())
+            session->registry().removeTable(m_database->location(), m_tableName, m_exclusive);
+    }
+}
+
+// ---------------------------------------------------------------- reading
+
+QString Table::selectList() const
+{
+    QStringList names;
+    for (const FieldDef &def : m_def.fields)
+        names.append(def.name);
+    return names.join(QLatin1String(", "));
+}
+
+QVariantList Table::readRow(Statement &statement) const
+{
+    const int count = int(m_def.fields.size());
+    QVariantList row;
+    row.reserve(count);
+    for (int i = 0; i < count; ++i)
+        row.append(statement.value(i));
+    return row;
+}
+
+std::vector<QVariantList> Table::fetch(const SqlPiece &where, bool backward, int rows)
+{
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5")
+                            .arg(selectList(), m_tableName,
+                                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text,
+                                 m_keyset->orderBy(backward), m_database->connection().limitClause(rows));
+    std::vector<QVariantList> result;
+    result.reserve(size_t(rows));
+    runQuery(m_database->statement(sql), where, [&](Statement &statement) {
+        result.push_back(readRow(statement));
+        return true;
+    });
+    return result;
+}
+
+SqlPiece Table::rangeCondition() const
+{
+    SqlPiece piece;
+    if (m_masterLink && m_masterSource) {
+        if (m_masterEmpty)
+            piece.text = QStringLiteral("1 = 0");
+        else if (m_keyset)
+            piece = m_keyset->equals(m_masterValues);
+        return piece;
+    }
+    if (!m_rangeActive || !m_keyset)
+        return piece;
+    bool single = m_rangeStart.size() == m_rangeEnd.size();
+    for (int i = 0; single && i < m_rangeStart.size(); ++i)
+        single = m_keyset->sameValue(i, m_rangeStart.at(i), m_rangeEnd.at(i));
+    if (single)
+        return m_keyset->equals(m_rangeStart);
+    piece = m_keyset->seek(KeysetSql::Seek::AtOrAfter, m_rangeStart);
+    piece.andWith(m_keyset->seek(KeysetSql::Seek::AtOrBefore, m_rangeEnd));
+    return piece;
+}
+
+SqlPiece Table::seekCondition(int seek, const QVariantList &key) const
+{
+    SqlPiece where = rangeCondition();
+    where.andWith(m_keyset->seek(KeysetSql::Seek(seek), key));
+    return where;
+}
+
+int Table::nextPageSize() const
+{
+    return m_growth <= 0 ? FirstPageRows : m_growth == 1 ? SecondPageRows : m_maxPage;
+}
+
+bool Table::loadPage(const SqlPiece &where, bool backward, QVariantList &record)
+{
+    std::vector<QVariantList> rows = fetch(where, backward, nextPageSize());
+    if (rows.empty())
+        return false;
+    if (backward)
+        std::reverse(rows.begin(), rows.end());
+    m_page = std::move(rows);
+    m_position = backward ? int(m_page.size()) - 1 : 0;
+    record = m_page[size_t(m_position)];
+    return true;
+}
+
+bool Table::positionAt(const QVariantList &key, QVariantList &record)
+{
+    m_growth = 0;
+    return loadPage(seekCondition(int(KeysetSql::Seek::AtOrAfter), key), false, record);
+}
+
+bool Table::internalFirst(QVariantList &record)
+{
+    m_growth = 0;
+    return loadPage(rangeCondition(), false, record);
+}
+
+bool Table::internalLast(QVariantList &record)
+{
+    m_growth = 0;
+    return loadPage(rangeCondition(), true, record);
+}
+
+bool Table::internalNext(QVariantList &record)
+{
+    if (m_position >= 0 && m_position + 1 < int(m_page.size())) {
+        record = m_page[size_t(++m_position)];
+        return true;
+    }
+    if (m_position < 0)
+        return internalFirst(record);
+    ++m_growth;
+    return loadPage(seekCondition(int(KeysetSql::Seek::After), m_keyset->keyOf(m_page[size_t(m_position)])), false,
+                    record);
+}
+
+bool Table::internalPrior(QVariantList &record)
+{
+    if (m_position > 0 && m_position < int(m_page.size())) {
+        record = m_page[size_t(--m_position)];
+        return true;
+    }
+    if (m_position < 0)
+        return internalLast(record);
+    ++m_growth;
+    return loadPage(seekCondition(int(KeysetSql::Seek::Before), m_keyset->keyOf(m_page[size_t(m_position)])), true,
+                    record);
+}
+
+bool Table::internalCurrent(QVariantList &record)
+{
+    if (!m_lastKey.isEmpty()) {
+        const QVariantList key = std::exchange(m_lastKey, {});
+        return positionAt(key, record) || internalLast(record);
+    }
+    if (m_position >= 0 && m_position < int(m_page.size())) {
+        record = m_page[size_t(m_position)];
+        return true;
+    }
+    return internalFirst(record);
+}
+
+QVariantList Table::currentKey() const
+{
+    if (isEmpty() || !m_keyset)
+        return {};
+    QVariantList record;
+    for (int i = 0; i < int(m_def.fields.size()); ++i)
+        record.append(isEditing() && state() == DatasetState::Edit ? originalValue(i) : recordValue(i));
+    return m_keyset->keyOf(record);
+}
+
+// ---------------------------------------------------------------- counting and positions
+
+qint64 Table::recordCount()
+{
+    checkActive();
+    const SqlPiece where = rangeCondition();
+    qint64 count = 0;
+    runQuery(m_database->statement(QStringLiteral("SELECT COUNT(*) FROM %1%2")
+                                       .arg(m_tableName, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text)),
+             where, [&](Statement &statement) {
+                 count = statement.value(0).toLongLong();
+                 return false;
+             });
+    return count;
+}
+
+qint64 Table::recNo()
+{
+    checkActive();
+    if (isEmpty() || state() == DatasetState::Insert)
+        return 0;
+    const SqlPiece where = seekCondition(int(KeysetSql::Seek::Before), currentKey());
+    qint64 before = 0;
+    runQuery(m_database->statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(m_tableName, where.text)), where,
+             [&](Statement &statement) {
+                 before = statement.value(0).toLongLong();
+                 return false;
+             });
+    return before + 1;
+}
+
+void Table::refresh()
+{
+    checkActive();
+    checkBrowseMode();
+    const QVariantList key = currentKey();
+    QVariantList record;
+    bool found = false;
+    if (!key.isEmpty())
+        found = positionAt(key, record) || internalLast(record);
+    else
+        found = internalFirst(record);
+    if (found)
+        setCurrentRecord(record);
+    else
+        clearCurrentRecord();
+    setEofBof(!found, !found);
+    dataSetChanged();
+}
+
+Dataset::Bookmark Table::bookmark() const
+{
+    return currentKey();
+}
+
+bool Table::gotoBookmark(const Bookmark &bookmark)
+{
+    checkActive();
+    checkBrowseMode();
+    if (bookmark.isEmpty())
+        return false;
+    const std::vector<QVariantList> rows = fetch(seekCondition(int(KeysetSql::Seek::AtOrAfter), bookmark), false, 1);
+    if (rows.empty())
+        return false;
+    const QVariantList key = m_keyset->keyOf(rows.front());
+    for (int i = 0; i < bookmark.size() && i < key.size(); ++i) {
+        if (!m_keyset->sameValue(i, key.at(i), bookmark.at(i)))
+            return false;
+    }
+    QVariantList record;
+    if (!positionAt(key, record))
+        return false;
+    setCurrentRecord(record);
+    setEofBof(false, false);
+    notifyLinks(LinkEvent::Scrolled);
+    return true;
+}
+
+// ---------------------------------------------------------------- ranges and searching
+
+void Table::setRange(const QVariantList &start, const QVariantList &end)
+{
+    if (start.size() > indexFields().size() || end.size() > indexFields().size())
+        throw EngineError(ErrorCode::InvalidValue,
+                          QStringLiteral("The range of table %1 has more values than its index has fields.").arg(m_tableName));
+    m_rangeStart = start;
+    m_rangeEnd = end;
+    m_rangeActive = true;
+    if (isActive()) {
+        first();
+        dataSetChanged();
+    }
+}
+
+void Table::cancelRange()
+{
+    if (!m_rangeActive)
+        return;
+    m_rangeActive = false;
+    m_rangeStart.clear();
+    m_rangeEnd.clear();
+    if (isActive()) {
+        first();
+        dataSetChanged();
+    }
+}
+
+bool Table::findKey(const QVariantList &values)
+{
+    checkActive();
+    checkBrowseMode();
+    SqlPiece where = rangeCondition();
+    where.andWith(m_keyset->equals(values));
+    const std::vector<QVariantList> rows = fetch(where, false, 1);
+    if (rows.empty())
+        return false;
+    QVariantList record;
+    if (!positionAt(m_keyset->keyOf(rows.front()), record))
+        return false;
+    setCurrentRecord(record);
+    setEofBof(false, false);
+    notifyLinks(LinkEvent::Scrolled);
+    return true;
+}
+
+void Table::findNearest(const QVariantList &values)
+{
+    checkActive();
+    checkBrowseMode();
+    QVariantList record;
+    if (positionAt(values, record) || internalLast(record)) {
+        setCurrentRecord(record);
+        setEofBof(false, false);
+    } else {
+        clearCurrentRecord();
+        setEofBof(true, true);
+    }
+    notifyLinks(LinkEvent::Scrolled);
+}
+
+namespace {
+
+SqlPiece locateCondition(const Table &table, const Connection &connection, const QStringList &fields,
+                         const QVariantList &values, int options)
+{
+    if (fields.size() != values.size())
+        throw EngineError(ErrorCode::InvalidValue, QStringLiteral("Locate needs one value per field."));
+    SqlPiece where = table.rangeCondition();
+    for (int i = 0; i < fields.size(); ++i) {
+        const Field *field = table.fieldByName(fields.at(i).trimmed());
+        if (field->isCalculated())
+            throw EngineError(ErrorCode::NotSupported, QStringLiteral("Cannot locate on the calculated field '%1'.").arg(field->fieldName()));
+        const QString name = checkedIdentifier(table.tableDef().fields.at(field->index()).name);
+        SqlPiece term;
+        const QVariant value = field->converted(values.at(i));
+        if (isNullValue(value)) {
+            term.text = name + QStringLiteral(" IS NULL");
+        } else if (isTextType(field->dataType())) {
+            const bool ci = options & LocateCaseInsensitive;
+            QString column = name;
+            QString text = value.toString();
+            if (options & LocatePartialKey)
+                column = QStringLiteral("substr(%1, 1, %2)").arg(name).arg(text.size());
+            term.text = ci ? connection.caseInsensitive(column) + QStringLiteral(" = ")
+                    + connection.caseInsensitive(QStringLiteral("?"))
+                           : column + QStringLiteral(" = ?");
+            term.add(text, FieldType::String);
+        } else {
+            term.text = name + QStringLiteral(" = ?");
+            term.add(value, field->dataType());
+        }
+        where.andWith(term);
+    }
+    return where;
+}
+
+} // namespace
+
+bool Table::locate(const QStringList &fields, const QVariantList &values, int options)
+{
+    checkActive();
+    checkBrowseMode();
+    const std::vector<QVariantList> rows =
+        fetch(locateCondition(*this, m_database->connection(), fields, values, options), false, 1);
+    if (rows.empty())
+        return false;
+    QVariantList record;
+    if (!positionAt(m_keyset->keyOf(rows.front()), record))
+        return false;
+    setCurrentRecord(record);
+    setEofBof(false, false);
+    notifyLinks(LinkEvent::Scrolled);
+    return true;
+}
+
+QVariant Table::lookup(const QStringList &fields, const QVariantList &values, const QString &resultField)
+{
+    checkActive();
+    const Field *result = fieldByName(resultField);
+    if (result->isCalculated())
+        throw EngineError(ErrorCode::NotSupported, QStringLiteral("Cannot look up the calculated field '%1'.").arg(resultField));
+    const std::vector<QVariantList> rows =
+        fetch(locateCondition(*this, m_database->connection(), fields, values, 0), false, 1);
+    return rows.empty() ? QVariant() : rows.front().value(result->index());
+}
+
+// ---------------------------------------------------------------- master-detail
+
+void Table::setMasterSource(DataSource *source)
+{
+    m_masterSource = source;
+    m_masterLink.reset();
+    if (source) {
+        m_masterLink = std::make_unique<MasterLink>(this);
+        m_masterLink->setDataSource(source);
+    }
+}
+
+void Table::setMasterFields(const QString &fields)
+{
+    m_masterFields = fields;
+    masterChanged();
+}
+
+void Table::masterChanged()
+{
+    if (!m_masterSource)
+        return;
+    Dataset *master = m_masterSource->dataset();
+    QVariantList values;
+    bool empty = !master || !master->isActive() || master->isEmpty() || m_masterFields.isEmpty();
+    if (!empty) {
+        for (const QString &name : m_masterFields.split(u';', Qt::SkipEmptyParts))
+            values.append(master->fieldByName(name.trimmed())->value());
+    }
+    if (empty == m_masterEmpty && values == m_masterValues && isActive())
+        return;
+    m_masterEmpty = empty;
+    m_masterValues = values;
+    if (isActive() && state() == DatasetState::Browse) {
+        first();
+        dataSetChanged();
+    }
+}
+
+// ---------------------------------------------------------------- writing
+
+void Table::requireKey(const char *what) const
+{
+    if (m_readOnly)
+        throw EngineError(ErrorCode::InvalidState, QStringLiteral("Cannot %1 a record: table %2 is read-only.")
+                                                       .arg(QLatin1String(what), m_tableName));
+}
+
+QString Table::whereKey(const QVariantList &values, SqlPiece &piece) const
+{
+    QStringList terms;
+    for (int index : m_keyIndexes) {
+        const FieldDef &def = m_def.fields.at(index);
+        terms.append(def.name + QStringLiteral(" = ?"));
+        piece.add(values.value(index), def.type);
+    }
+    return terms.join(QLatin1String(" AND "));
+}
+
+QVariantList Table::internalPost(bool inserting, const QVariantList &values, const QVariantList &original,
+                                 const QList<bool> &changed)
+{
+    requireKey(inserting ? "insert" : "change");
+    Connection &connection = m_database->connection();
+    QVariantList stored;
+
+    if (inserting) {
+        QStringList columns, placeholders;
+        SqlPiece piece;
+        for (int i = 0; i < int(m_def.fields.size()); ++i) {
+            if (isNullValue(values.value(i)))
+                continue; // the table's default applies (an identity key is assigned)
+            columns.append(m_def.fields.at(i).name);
+            placeholders.append(QStringLiteral("?"));
+            piece.add(values.at(i), m_def.fields.at(i).type);
+        }
+        piece.text = columns.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(m_tableName, selectList())
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                  .arg(m_tableName, columns.join(QLatin1String(", ")), placeholders.join(QLatin1String(", ")), selectList());
+        m_database->runWrite([&] {
+            runQuery(m_database->statement(piece.text), piece, [&](Statement &statement) {
+                stored = readRow(statement);
+                return false;
+            });
+        });
+    } else {
+        SqlPiece piece;
+        QStringList assignments;
+        for (int i = 0; i < int(m_def.fields.size()); ++i) {
+            if (!changed.value(i))
+                continue;
+            assignments.append(m_def.fields.at(i).name + QStringLiteral(" = ?"));
+            piece.add(values.at(i), m_def.fields.at(i).type);
+        }
+        if (assignments.isEmpty())
+            return values;
+        QString where = whereKey(original, piece);
+        // Only where nobody changed the same fields since they were read: no lost updates.
+        for (int i = 0; i < int(m_def.fields.size()); ++i) {
+            if (!changed.value(i) || m_keyIndexes.contains(i))
+                continue;
+            const FieldDef &def = m_def.fields.at(i);
+            QString column = def.name;
+            // PostgreSQL keeps microseconds that a day number cannot carry; compare to the millisecond.
+            if (connection.backend() == Backend::PostgreSQL && isDateType(def.type) && def.type != FieldType::Date)
+                column = QStringLiteral("date_trunc('milliseconds', %1)").arg(def.name);
+            where += QStringLiteral(" AND ") + connection.nullSafeEquals(column, QStringLiteral("?"));
+            piece.add(original.value(i), def.type);
+        }
+        piece.text = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
+                         .arg(m_tableName, assignments.join(QLatin1String(", ")), where, selectList());
+        bool updated = false;
+        m_database->runWrite([&] {
+            runQuery(m_database->statement(piece.text), piece, [&](Statement &statement) {
+                stored = readRow(statement);
+                updated = true;
+                return false;
+            });
+        });
+        if (!updated) {
+            SqlPiece exists;
+            exists.text = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_tableName, whereKey(original, exists));
+            bool present = false;
+            runQuery(m_database->statement(exists.text), exists, [&](Statement &) {
+                present = true;
+                return false;
+            });
+            if (present)
+                throw EngineError(ErrorCode::RecordChanged,
+                                  QStringLiteral("Couldn't perform the edit because another user changed the record."));
+            throw EngineError(ErrorCode::RecordDeleted, QStringLiteral("Record/Key deleted."));
+        }
+    }
+    if (stored.isEmpty())
+        throw EngineError(ErrorCode::GeneralSql, QStringLiteral("The database returned no row for the record written to %1.").arg(m_tableName));
+
+    QVariantList record;
+    if (positionAt(m_keyset->keyOf(stored), record))
+        return record;
+    // Written, but outside the range or master key in force: keep it current until the next move.
+    m_page = {stored};
+    m_position = 0;
+    return stored;
+}
+
+void Table::internalDelete(const QVariantList &values)
+{
+    requireKey("delete");
+    SqlPiece piece;
+    piece.text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_tableName, whereKey(values, piece));
+    qint64 affected = 0;
+    m_database->runWrite([&] {
+        Statement &statement = m_database->statement(piece.text);
+        runQuery(statement, piece, [](Statement &) { return false; });
+        affected = statement.rowsAffected();
+    });
+    m_lastKey = m_keyset->keyOf(values);
+    if (affected == 0)
+        throw EngineError(ErrorCode::RecordDeleted, QStringLiteral("Record/Key deleted."));
+}
+
+void Table::emptyTable()
+{
+    requireKey("delete");
+    if (isActive())
+        checkBrowseMode();
+    m_database->emptyTable(m_tableName);
+    if (isActive()) {
+        first();
+        dataSetChanged();
+    }
+}
+
+} // namespace Engine

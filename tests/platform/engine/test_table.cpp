@@ -1,0 +1,683 @@
+// Tables over every backend: paging in index order with NULLs and case,
+// ranges, searching, bookmarks, editing with events and retries, lost-update
+// protection between sessions, calculated fields, master-detail, links.
+
+#include "engine_fixture.h"
+#include "platform/engine/data_source.h"
+#include "platform/engine/engine_error.h"
+#include "platform/engine/query.h"
+
+using namespace Engine;
+
+namespace {
+
+// The same names in mixed case and with NULLs, on two teams.
+const QList<std::tuple<int, QString, int>> Rows = {
+    {1, "delta", 1}, {2, "Alpha", 2}, {3, QString(), 1}, {4, "charlie", 2}, {5, "Bravo", 1},
+    {6, "alpha", 1}, {7, "echo", 2},  {8, QString(), 2}, {9, "Foxtrot", 1}, {10, "golf", 2},
+    {11, "hotel", 1}, {12, "India", 2},
+};
+
+class RecordingLink : public DataLink
+{
+public:
+    int active = 0, changed = 0, scrolled = 0, record = 0, editing = 0, updates = 0;
+    void activeChanged() override { ++active; }
+    void dataSetChanged() override { ++changed; }
+    void dataSetScrolled() override { ++scrolled; }
+    void recordChanged(Field *) override { ++record; }
+    void editingChanged() override { ++editing; }
+    void updateData() override { ++updates; }
+};
+
+} // namespace
+
+#define BACKEND_ROWS(function)                                                                       \
+    void function##_data()                                                                           \
+    {                                                                                                \
+        addBackendColumn();                                                                          \
+        for (Engine::Backend b : testBackends())                                                     \
+            QTest::newRow(qPrintable(Engine::backendName(b))) << b;                                  \
+    }
+
+class TestTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    BACKEND_ROWS(walksEveryPageBothWays)
+    void walksEveryPageBothWays();
+    BACKEND_ROWS(secondaryIndexOrdersWithoutCaseAndNullsFirst)
+    void secondaryIndexOrdersWithoutCaseAndNullsFirst();
+    BACKEND_ROWS(rangesCountsAndPositions)
+    void rangesCountsAndPositions();
+    BACKEND_ROWS(findKeyNearestLocateAndLookup)
+    void findKeyNearestLocateAndLookup();
+    BACKEND_ROWS(bookmarksSurviveMoves)
+    void bookmarksSurviveMoves();
+    BACKEND_ROWS(insertEditDeleteWithEvents)
+    void insertEditDeleteWithEvents();
+    BACKEND_ROWS(keyViolationKeepsTheRecordAndRetries)
+    void keyViolationKeepsTheRecordAndRetries();
+    BACKEND_ROWS(requiredFieldAndBadValues)
+    void requiredFieldAndBadValues();
+    BACKEND_ROWS(concurrentChangesAreNeverLost)
+    void concurrentChangesAreNeverLost();
+    BACKEND_ROWS(editingHoldsNoLock)
+    void editingHoldsNoLock();
+    BACKEND_ROWS(explicitTransactionsAndSavepoints)
+    void explicitTransactionsAndSavepoints();
+    BACKEND_ROWS(calculatedFieldsAndMasterDetail)
+    void calculatedFieldsAndMasterDetail();
+    BACKEND_ROWS(linksHearStateAndMoves)
+    void linksHearStateAndMoves();
+    BACKEND_ROWS(queriesBindByNameAndPosition)
+    void queriesBindByNameAndPosition();
+    BACKEND_ROWS(servicesCopyRenamePackVerify)
+    void servicesCopyRenamePackVerify();
+    BACKEND_ROWS(missingTableAndIndex)
+    void missingTableAndIndex();
+};
+
+void TestTable::walksEveryPageBothWays()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    QList<std::tuple<int, QString, int>> many;
+    QStringList ids;
+    for (int i = 1; i <= 700; ++i) {
+        many.append({i, QStringLiteral("n%1").arg(i), i % 3});
+        ids.append(QString::number(i));
+    }
+    f.fill(many);
+
+    Table table(f.database, "Person");
+    table.setPageSize(7);
+    table.open();
+    QVERIFY(table.bof());
+    QCOMPARE(walk(table, "Id_"), ids);
+    QVERIFY(table.eof());
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 700); // Eof keeps the last record
+    QCOMPARE(walkBackwards(table, "Id_"), ids);
+    QCOMPARE(table.recordCount(), 700);
+
+    table.first();
+    QCOMPARE(table.moveBy(300), 300);
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 301);
+    QCOMPARE(table.recNo(), 301);
+    QCOMPARE(table.moveBy(-500), -300);
+    QVERIFY(table.bof());
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 1);
+}
+
+void TestTable::secondaryIndexOrdersWithoutCaseAndNullsFirst()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+
+    Table table(f.database, "Person");
+    table.setPageSize(2);
+    table.setIndexName("NAME_IDX");
+    table.open();
+    const QStringList expected = {"3", "8", "2", "6", "5", "4", "1", "7", "9", "10", "11", "12"};
+    QCOMPARE(walk(table, "Id_"), expected);
+    QCOMPARE(walkBackwards(table, "Id_"), expected);
+
+    // TEAM_IDX covers these fields and compares names with case: capitals first.
+    table.setIndexFieldNames("Team_;Name_");
+    QCOMPARE(walk(table, "Id_"), (QStringList{"3", "5", "9", "6", "1", "11", "8", "2", "12", "4", "7", "10"}));
+    QCOMPARE(table.indexFields(), (QStringList{table.fieldByName("Team_")->fieldName(), table.fieldByName("Name_")->fieldName()}));
+}
+
+void TestTable::rangesCountsAndPositions()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+
+    Table table(f.database, "Person");
+    table.setIndexName("TEAM_IDX");
+    table.open();
+    table.setRange({2}, {2});
+    QCOMPARE(walk(table, "Id_"), (QStringList{"8", "2", "12", "4", "7", "10"}));
+    QCOMPARE(table.recordCount(), 6);
+    table.last();
+    QCOMPARE(table.recNo(), 6);
+
+    table.setRange({1, "c"}, {2, "b"}); // from team 1 name "c" to team 2 name "b"
+    QCOMPARE(walk(table, "Id_"), (QStringList{"1", "11", "8", "2", "12"}));
+
+    table.setRange({5}, {9});
+    QVERIFY(table.isEmpty());
+    QVERIFY(table.eof() && table.bof());
+    QCOMPARE(table.recordCount(), 0);
+    QCOMPARE(table.recNo(), 0);
+
+    table.cancelRange();
+    QCOMPARE(table.recordCount(), 12);
+    QVERIFY_THROWS_EXCEPTION(EngineError, table.setRange({1, "a", 3}, {1, "a", 3}));
+}
+
+void TestTable::findKeyNearestLocateAndLookup()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+
+    Table table(f.database, "Person");
+    table.setIndexName("NAME_IDX");
+    table.open();
+    QVERIFY(table.findKey({"ECHO"}));
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 7);
+    table.next();
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 9); // the pages continue from the found record
+    QVERIFY(!table.findKey({"zulu"}));
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 9); // not found: the position stays
+
+    table.findNearest({"d"});
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 1);
+    table.findNearest({"zz"});
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 12); // nothing beyond: the last record
+
+    QVERIFY(table.locate({"Name_"}, {"alpha"}));
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 6);
+    QVERIFY(table.locate({"Name_"}, {"ALPHA"}, LocateCaseInsensitive));
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 2); // first in index order
+    QVERIFY(table.locate({"Name_"}, {"fox"}, LocateCaseInsensitive | LocatePartialKey));
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 9);
+    QVERIFY(table.locate({"Team_", "Name_"}, {2, QVariant()}));
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 8);
+    QVERIFY(!table.locate({"Name_"}, {"x'; DROP TABLE Person; --"}));
+    QCOMPARE(table.recordCount(), 12);
+
+    QCOMPARE(table.lookup({"Id_"}, {4}, "Name_").toString(), QStringLiteral("charlie"));
+    QVERIFY(table.lookup({"Id_"}, {99}, "Name_").isNull());
+    QVERIFY_THROWS_EXCEPTION(EngineError, table.locate({"Nope_"}, {1}));
+}
+
+void TestTable::bookmarksSurviveMoves()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+
+    Table table(f.database, "Person");
+    table.setIndexName("NAME_IDX");
+    table.setPageSize(2);
+    table.open();
+    table.moveBy(5);
+    const Dataset::Bookmark mark = table.bookmark();
+    const qint64 id = table.fieldByName("Id_")->asInteger();
+    table.last();
+    QVERIFY(table.gotoBookmark(mark));
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), id);
+
+    Table other(f.database, "Person");
+    other.open();
+    QVERIFY(other.locate({"Id_"}, {id}));
+    other.remove();
+    QVERIFY(!table.gotoBookmark(mark));
+}
+
+void TestTable::insertEditDeleteWithEvents()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+
+    Table table(f.database, "Person");
+    QStringList events;
+    table.beforeInsert = [&](Dataset &) { events << "beforeInsert"; };
+    table.onNewRecord = [&](Dataset &d) {
+        events << "newRecord";
+        d.fieldByName("Team_")->setValue(7);
+    };
+    table.afterInsert = [&](Dataset &) { events << "afterInsert"; };
+    table.beforeEdit = [&](Dataset &) { events << "beforeEdit"; };
+    table.beforePost = [&](Dataset &) { events << "beforePost"; };
+    table.afterPost = [&](Dataset &) { events << "afterPost"; };
+    table.beforeCancel = [&](Dataset &) { events << "beforeCancel"; };
+    table.beforeDelete = [&](Dataset &) { events << "beforeDelete"; };
+    table.afterDelete = [&](Dataset &) { events << "afterDelete"; };
+    table.open();
+
+    table.insert();
+    QCOMPARE(table.state(), DatasetState::Insert);
+    table.fieldByName("Id_")->setValue(50);
+    table.fieldByName("Name_")->setValue("O'Neil; \"quoted\" -- ünïcode");
+    table.fieldByName("Note_")->setValue(QString(20000, u'n'));
+    table.post();
+    QCOMPARE(events, (QStringList{"beforeInsert", "newRecord", "afterInsert", "beforePost", "afterPost"}));
+    QCOMPARE(table.state(), DatasetState::Browse);
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 50);
+    QCOMPARE(table.fieldByName("Team_")->asInteger(), 7);
+    QCOMPARE(table.fieldByName("Name_")->asString(), QStringLiteral("O'Neil; \"quoted\" -- ünïcode"));
+    QCOMPARE(table.recordCount(), 13);
+
+    events.clear();
+    table.edit();
+    table.fieldByName("Score_")->setValue(2.5);
+    table.fieldByName("Born_")->setValue(QStringLiteral("1899-12-29 06:00:00"));
+    table.post();
+    QCOMPARE(events, (QStringList{"beforeEdit", "beforePost", "afterPost"}));
+    QCOMPARE(table.lookup({"Id_"}, {50}, "Score_").toDouble(), 2.5);
+    QCOMPARE(table.lookup({"Id_"}, {50}, "Born_").toDouble(), -1.25);
+
+    table.edit();
+    table.fieldByName("Name_")->setValue("changed");
+    table.cancel();
+    QCOMPARE(table.fieldByName("Name_")->asString(), QStringLiteral("O'Neil; \"quoted\" -- ünïcode"));
+
+    // Inserting then cancelling returns to the record that was current.
+    table.insert();
+    table.cancel();
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 50);
+
+    events.clear();
+    table.first();
+    table.next(); // id 2
+    table.remove();
+    QCOMPARE(events, (QStringList{"beforeDelete", "afterDelete"}));
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 3); // the next record becomes current
+    QCOMPARE(table.recordCount(), 12);
+
+    // Changing the key moves the record to its new place.
+    table.edit();
+    table.fieldByName("Id_")->setValue(99);
+    table.post();
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 99);
+    table.next();
+    QVERIFY(table.eof());
+}
+
+void TestTable::keyViolationKeepsTheRecordAndRetries()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+
+    Table table(f.database, "Person");
+    table.open();
+    table.insert();
+    table.fieldByName("Id_")->setValue(5);
+    table.fieldByName("Name_")->setValue("typed");
+    try {
+        table.post();
+        QFAIL("a duplicate key was accepted");
+    } catch (const EngineError &error) {
+        QCOMPARE(error.code(), ErrorCode::KeyViolation);
+    }
+    QCOMPARE(table.state(), DatasetState::Insert);
+    QCOMPARE(table.fieldByName("Name_")->asString(), QStringLiteral("typed"));
+
+    // The post-error handler raises the number and asks for a retry, inside an open transaction.
+    int retries = 0;
+    table.onPostError = [&](Dataset &d, const EngineError &error) {
+        if (error.code() != ErrorCode::KeyViolation)
+            return DataAction::Fail;
+        ++retries;
+        d.fieldByName("Id_")->setValue(d.fieldByName("Id_")->asInteger() + 1);
+        return DataAction::Retry;
+    };
+    f.database->startTransaction();
+    table.post();
+    f.database->commit();
+    QCOMPARE(retries, 8); // 5 .. 12 are taken
+    QCOMPARE(table.fieldByName("Id_")->asInteger(), 13);
+    QCOMPARE(table.recordCount(), 13);
+
+    table.onPostError = [](Dataset &, const EngineError &) { return DataAction::Abort; };
+    table.insert();
+    table.fieldByName("Id_")->setValue(1);
+    bool aborted = false;
+    try {
+        table.post();
+    } catch (const AbortOperation &) {
+        aborted = true;
+    }
+    QVERIFY(aborted);
+    QCOMPARE(table.state(), DatasetState::Insert);
+}
+
+void TestTable::requiredFieldAndBadValues()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+
+    Table table(f.database, "Person");
+    table.open();
+    QVERIFY(table.isEmpty());
+    table.insert();
+    table.fieldByName("Name_")->setValue("no key");
+    try {
+        table.post();
+        QFAIL("a record without its key was accepted");
+    } catch (const EngineError &error) {
+        QCOMPARE(error.code(), ErrorCode::RequiredField);
+    }
+    QVERIFY_THROWS_EXCEPTION(EngineError, table.fieldByName("Name_")->setValue(QString(41, u'x')));
+    QVERIFY_THROWS_EXCEPTION(EngineError, table.fieldByName("Team_")->setValue(40000));
+    QVERIFY_THROWS_EXCEPTION(EngineError, table.fieldByName("Score_")->setValue("twelve"));
+    QVERIFY_THROWS_EXCEPTION(EngineError, table.fieldByName("Born_")->setValue("soon"));
+    table.cancel();
+    QVERIFY_THROWS_EXCEPTION(EngineError, table.fieldByName("Name_")->setValue("browse state"));
+}
+
+void TestTable::concurrentChangesAreNeverLost()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture first(*db);
+    EngineFixture second(*db);
+    first.database->createTable(peopleTable());
+    first.fill(Rows);
+
+    Table mine(first.database, "Person");
+    Table theirs(second.database, "Person");
+    mine.open();
+    theirs.open();
+    QVERIFY(mine.locate({"Id_"}, {4}));
+    QVERIFY(theirs.locate({"Id_"}, {4}));
+
+    // Different fields: both changes land.
+    mine.edit();
+    theirs.edit();
+    mine.fieldByName("Name_")->setValue("mine");
+    theirs.fieldByName("Score_")->setValue(99.5);
+    theirs.post();
+    mine.post();
+    mine.refresh();
+    QCOMPARE(mine.fieldByName("Name_")->asString(), QStringLiteral("mine"));
+    QCOMPARE(mine.fieldByName("Score_")->asFloat(), 99.5);
+
+    // The same field: the second writer is told, the first one's value stays.
+    theirs.refresh();
+    mine.edit();
+    theirs.edit();
+    theirs.fieldByName("Name_")->setValue("theirs");
+    theirs.post();
+    mine.fieldByName("Name_")->setValue("mine again");
+    try {
+        mine.post();
+        QFAIL("an edit overwrote another session's change");
+    } catch (const EngineError &error) {
+        QCOMPARE(error.code(), ErrorCode::RecordChanged);
+    }
+    QCOMPARE(mine.state(), DatasetState::Edit);
+    mine.cancel();
+    mine.refresh();
+    QCOMPARE(mine.fieldByName("Name_")->asString(), QStringLiteral("theirs"));
+
+    // A record deleted meanwhile.
+    mine.edit();
+    theirs.remove();
+    mine.fieldByName("Name_")->setValue("too late");
+    try {
+        mine.post();
+        QFAIL("an edit of a deleted record succeeded");
+    } catch (const EngineError &error) {
+        QCOMPARE(error.code(), ErrorCode::RecordDeleted);
+    }
+    mine.cancel();
+    QVERIFY_THROWS_EXCEPTION(EngineError, mine.remove());
+}
+
+void TestTable::editingHoldsNoLock()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    Engine::ConnectionParams params = db->params();
+    params.busyTimeoutMs = 2000;
+    EngineFixture first(*db);
+    first.database->createTable(peopleTable());
+    first.fill(Rows);
+
+    Table reader(first.database, "Person");
+    reader.setPageSize(3);
+    reader.open();
+    reader.next();
+    reader.edit();
+    reader.fieldByName("Name_")->setValue("being typed");
+
+    // Another session writes and commits while the first one is paging and editing.
+    Engine::Session otherSession;
+    otherSession.addAlias("Kest", params);
+    Table writer(otherSession.database("Kest"), "Person");
+    writer.open();
+    writer.insert();
+    writer.fieldByName("Id_")->setValue(77);
+    writer.post();
+    QCOMPARE(writer.recordCount(), 13);
+
+    reader.post();
+    QCOMPARE(reader.recordCount(), 13);
+}
+
+void TestTable::explicitTransactionsAndSavepoints()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+
+    Table table(f.database, "Person");
+    table.open();
+    f.database->startTransaction();
+    QVERIFY(f.database->inTransaction());
+    table.insert();
+    table.fieldByName("Id_")->setValue(20);
+    table.post();
+    table.insert();
+    table.fieldByName("Id_")->setValue(1); // refused, in a savepoint of its own
+    QVERIFY_THROWS_EXCEPTION(EngineError, table.post());
+    table.cancel();
+    table.insert();
+    table.fieldByName("Id_")->setValue(21);
+    table.post();
+    f.database->rollback();
+    table.refresh();
+    QCOMPARE(table.recordCount(), 12);
+
+    f.database->startTransaction();
+    table.insert();
+    table.fieldByName("Id_")->setValue(20);
+    table.post();
+    f.database->commit();
+    QCOMPARE(table.recordCount(), 13);
+}
+
+void TestTable::calculatedFieldsAndMasterDetail()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+    TableDef teams;
+    teams.name = "Team";
+    teams.fields = {{"Team_", FieldType::SmallInt, 0, true}, {"Title_", FieldType::String, 40, false}};
+    teams.indexes = {{QString(), {"Team_"}, true, true, false, false}};
+    f.database->createTable(teams);
+    Table teamTable(f.database, "Team");
+    teamTable.open();
+    for (int t = 1; t <= 3; ++t) {
+        teamTable.insert();
+        teamTable.fieldByName("Team_")->setValue(t);
+        teamTable.fieldByName("Title_")->setValue(QStringLiteral("Team %1").arg(t));
+        teamTable.post();
+    }
+
+    Table people(f.database, "Person");
+    Field *label = people.addCalculatedField("Label_", FieldType::String, 60);
+    int calculations = 0;
+    people.onCalcFields = [&](Dataset &d) {
+        ++calculations;
+        QCOMPARE(d.state(), DatasetState::CalcFields);
+        d.fieldByName("Label_")->setValue(d.fieldByName("Name_")->asString().toUpper() + "/"
+                                          + d.fieldByName("Team_")->asString());
+    };
+    DataSource teamSource(&teamTable);
+    people.setIndexName("TEAM_IDX");
+    people.setMasterSource(&teamSource);
+    people.setMasterFields("Team_");
+    people.open();
+    teamTable.first();
+    QCOMPARE(walk(people, "Id_"), (QStringList{"3", "5", "9", "6", "1", "11"}));
+    people.first();
+    QCOMPARE(label->asString(), QStringLiteral("/1"));
+    people.next();
+    QCOMPARE(label->asString(), QStringLiteral("BRAVO/1"));
+    QVERIFY(calculations > 0);
+    QVERIFY_THROWS_EXCEPTION(EngineError, label->setValue(QString(61, u'x')));
+
+    teamTable.next();
+    QCOMPARE(walk(people, "Id_"), (QStringList{"8", "2", "12", "4", "7", "10"}));
+    teamTable.next();
+    QVERIFY(people.isEmpty());
+    people.close();
+    QVERIFY_THROWS_EXCEPTION(EngineError, people.addCalculatedField("Id_", FieldType::Integer));
+}
+
+void TestTable::linksHearStateAndMoves()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+
+    Table table(f.database, "Person");
+    DataSource source(&table);
+    RecordingLink link;
+    link.setDataSource(&source);
+    link.active = 0;
+    table.open();
+    QCOMPARE(link.active, 1);
+    table.next();
+    QCOMPARE(link.scrolled, 1);
+    table.edit();
+    table.fieldByName("Name_")->setValue("x");
+    QCOMPARE(link.editing, 1);
+    QCOMPARE(link.record, 1);
+    table.post();
+    QCOMPARE(link.updates, 1);
+    QCOMPARE(link.editing, 2);
+
+    table.disableControls();
+    table.next();
+    table.next();
+    QCOMPARE(link.scrolled, 1);
+    table.enableControls();
+    QVERIFY(link.changed >= 1);
+}
+
+void TestTable::queriesBindByNameAndPosition()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+
+    Query query(f.database, "SELECT Id_, Name_, Born_ FROM Person WHERE Team_ = :team AND Id_ > :low "
+                            "AND Name_ <> ':not_a_param' ORDER BY Id_");
+    QCOMPARE(query.paramNames(), (QStringList{"team", "low"}));
+    query.setParam("team", 2);
+    query.setParam("LOW", 4);
+    query.open();
+    QCOMPARE(walk(query, "Id_"), (QStringList{"7", "10", "12"}));
+    QCOMPARE(walkBackwards(query, "Id_"), (QStringList{"7", "10", "12"}));
+    query.first();
+    QCOMPARE(query.fieldByName("Born_")->asDateTime(), 36533.0);
+    QCOMPARE(query.recordCount(), 3);
+    QVERIFY_THROWS_EXCEPTION(EngineError, query.edit());
+
+    Query update(f.database, "UPDATE Person SET Name_ = ? WHERE Team_ = ?");
+    update.setParam(0, "renamed");
+    update.setParam(1, 1);
+    QCOMPARE(update.execSql(), 6);
+    QVERIFY_THROWS_EXCEPTION(EngineError, update.setParam("missing", 1));
+
+    Query bad(f.database, "SELECT nothing FROM nowhere");
+    QVERIFY_THROWS_EXCEPTION(EngineError, bad.open());
+    QVERIFY(!bad.isActive());
+}
+
+void TestTable::servicesCopyRenamePackVerify()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+
+    f.database->copyTable("Person", "PersonCopy");
+    Table copy(f.database, "PersonCopy");
+    copy.setIndexName("NAME_IDX");
+    copy.open();
+    QCOMPARE(copy.recordCount(), 12);
+    QCOMPARE(walk(copy, "Id_").constFirst(), QStringLiteral("3"));
+    copy.close();
+    QVERIFY_THROWS_EXCEPTION(EngineError, f.database->copyTable("Person", "PersonCopy"));
+
+    f.database->renameTable("PersonCopy", "PersonOld");
+    QVERIFY(f.database->tableExists("PersonOld"));
+    QVERIFY(!f.database->tableExists("PersonCopy"));
+    f.database->packTable("PersonOld");
+    f.database->regenerateIndexes("PersonOld");
+    QVERIFY(f.database->verifyTable("PersonOld").isEmpty());
+    f.database->emptyTable("PersonOld");
+    f.database->deleteTable("PersonOld");
+    QVERIFY(!f.database->tableExists("PersonOld"));
+    QVERIFY_THROWS_EXCEPTION(EngineError, f.database->renameTable("Person", "bad name; --"));
+}
+
+void TestTable::missingTableAndIndex()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+
+    Table missing(f.database, "Nothing");
+    try {
+        missing.open();
+        QFAIL("a missing table opened");
+    } catch (const EngineError &error) {
+        QCOMPARE(error.code(), ErrorCode::TableNotFound);
+    }
+    QVERIFY(!missing.isActive());
+
+    Table table(f.database, "Person");
+    table.setIndexName("NO_SUCH_IDX");
+    try {
+        table.open();
+        QFAIL("a missing index was accepted");
+    } catch (const EngineError &error) {
+        QCOMPARE(error.code(), ErrorCode::IndexNotFound);
+    }
+    Table hostile(f.database, "Person; DROP TABLE Person");
+    QVERIFY_THROWS_EXCEPTION(EngineError, hostile.open());
+    QVERIFY(f.database->tableExists("Person"));
+}
+
+QTEST_GUILESS_MAIN(TestTable)
+#include "test_table.moc"

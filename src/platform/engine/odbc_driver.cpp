@@ -4,6 +4,7 @@
 #include "platform/engine/odbc_dialect.h"
 #include "platform/engine/odbc_link.h"
 #include "platform/engine/odbc_statement.h"
+#include "platform/engine/odbc_values.h"
 
 #include <QSqlError>
 #include <QSqlField>

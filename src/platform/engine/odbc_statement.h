@@ -43,9 +43,4 @@ private:
     qint64 m_rowsAffected = 0;
 };
 
-// Day numbers and Qt's date types, as ODBC drivers take and give dates.
-QVariant odbcDateValue(double dayNumber, FieldType type);
-QVariant dayNumberFromQt(const QVariant &value);
-FieldType fieldTypeForMetaType(QMetaType type);
-
 } // namespace Engine

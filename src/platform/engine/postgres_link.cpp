@@ -31,6 +31,10 @@ void traceNotice(void *, const char *message)
         trace(QStringLiteral("PostgreSQL"), oneLine(message));
 }
 
+// Shorter values would blank ordinary words and numbers of the message, and
+// say little about the data.
+constexpr int MinHiddenValueLength = 3;
+
 int connectTimeoutSeconds(const ConnectionParams &params)
 {
     // libpq waits forever for 0 and treats 1 as 2; a wait must always end.
@@ -42,6 +46,8 @@ int connectTimeoutSeconds(const ConnectionParams &params)
 std::shared_ptr<PostgresLink> PostgresLink::open(const ConnectionParams &params)
 {
     const QString where = locationOf(params);
+    if (!params.schema.isEmpty())
+        checkedIdentifier(params.schema); // refused before anything reaches the server
     QList<QPair<const char *, QByteArray>> settings;
     const auto set = [&settings](const char *key, const QByteArray &value) {
         if (!value.isEmpty())
@@ -177,7 +183,7 @@ bool PostgresLink::succeeded(const PGresult *result)
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
 }
 
-void PostgresLink::fail(const PGresult *result)
+void PostgresLink::fail(const PGresult *result, const QList<QByteArray> &boundValues)
 {
     const bool lost = !m_connection || PQstatus(m_connection) != CONNECTION_OK;
     const QByteArrayView state(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
@@ -198,6 +204,14 @@ void PostgresLink::fail(const PGresult *result)
         const QString detail = oneLine(PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL));
         if (!detail.isEmpty())
             message += u' ' + detail;
+    }
+    // Longest first, so that a value containing another is blanked whole.
+    QList<QByteArray> hidden = boundValues;
+    std::sort(hidden.begin(), hidden.end(), [](const QByteArray &a, const QByteArray &b) { return a.size() > b.size(); });
+    for (const QByteArray &value : std::as_const(hidden)) {
+        const QString text = QString::fromUtf8(value).simplified();
+        if (text.size() >= MinHiddenValueLength)
+            message.replace(text, QStringLiteral("(value)"));
     }
     throw EngineError(PostgresError::codeForSqlState(state), message);
 }

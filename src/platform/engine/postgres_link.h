@@ -41,7 +41,9 @@ public:
     // Runs one statement with text parameters; the result of a query stays in text format.
     PgResult query(const char *sql, const QList<QByteArray> &parameters = {});
     // Throws the error a failed call left: from its result when there is one.
-    [[noreturn]] void fail(const PGresult *result);
+    // The server quotes rejected input in some messages ("invalid input syntax
+    // for type integer: ..."); `boundValues` are blanked out of the message.
+    [[noreturn]] void fail(const PGresult *result, const QList<QByteArray> &boundValues = {});
     // True when a call that returned `result` succeeded.
     static bool succeeded(const PGresult *result);
 

@@ -142,8 +142,14 @@ void PostgresStatement::execute()
         prepareOnServer();
         result = run();
     }
-    if (!PostgresLink::succeeded(result.get()))
-        m_link->fail(result.get());
+    if (!PostgresLink::succeeded(result.get())) {
+        QList<QByteArray> boundTexts;
+        for (const PostgresValues::Parameter &parameter : m_parameters) {
+            if (!parameter.null && !parameter.binary)
+                boundTexts.append(parameter.data);
+        }
+        m_link->fail(result.get(), boundTexts);
+    }
 
     m_rowsAffected = QByteArrayView(PQcmdTuples(result.get())).toLongLong();
     if (PQresultStatus(result.get()) == PGRES_TUPLES_OK) {

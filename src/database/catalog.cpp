@@ -6,11 +6,20 @@
 
 namespace {
 
-void requirePlainIdentifier(const QString &what, const QString &name, const QString &newName)
+// Renamed names go into SQL text as they are, so they must be plain names.
+void checkTableRename(const QString &name, const QString &newName)
 {
     if (!Engine::isPlainIdentifier(newName))
-        throw KestError(QStringLiteral("Illegal %1 rename: %2 = %3 (names hold letters, digits and \"_\" only).")
-                            .arg(what, name, newName));
+        throw KestError(QStringLiteral("Illegal table rename, table: ") + name + QStringLiteral(" = ") + newName);
+}
+
+// Field names hold at most 40 characters on every database the system supports.
+constexpr int MaxFieldNameLength = 40;
+
+void checkFieldRename(const QString &name, const QString &newName)
+{
+    if (!Engine::isPlainIdentifier(newName) || newName.size() > MaxFieldNameLength)
+        throw KestError(QStringLiteral("Illegal field rename, field: ") + name + QStringLiteral(" = ") + newName);
 }
 
 } // namespace
@@ -58,7 +67,7 @@ std::optional<CatalogTable> TCatalog::findTable(const QString &name) const
 
 void TCatalog::setTableName(CatalogTable table, const QString &name)
 {
-    requirePlainIdentifier(QStringLiteral("table"), tableName(table), name);
+    checkTableRename(tableName(table), name);
     m_tableNames[size_t(table)] = name;
 }
 
@@ -67,7 +76,7 @@ void TCatalog::renameField(const QString &logicalName, const QString &newName)
     QString *field = m_fields.findLogical(logicalName);
     if (!field)
         throw KestError(QStringLiteral("Unknown field %1 cannot be renamed.").arg(logicalName));
-    requirePlainIdentifier(QStringLiteral("field"), *field, newName);
+    checkFieldRename(*field, newName);
     *field = newName;
 }
 
@@ -96,7 +105,7 @@ QString TCatalog::mapTableName(const QString &name, const QStringList &renameLin
         const QString newName = line.mid(equals + 1).trimmed();
         if (newName.isEmpty())
             return name;
-        requirePlainIdentifier(QStringLiteral("table"), name, newName);
+        checkTableRename(name, newName);
         return newName;
     }
     return name;

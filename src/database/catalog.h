@@ -51,8 +51,10 @@ public:
     // The catalog table of this name (case-insensitive); none for other names.
     std::optional<CatalogTable> findTable(const QString &name) const;
 
-    // An installation's renames. KestError when the new name is not a plain
-    // identifier (letters, digits, "_"), so nothing else can reach SQL text.
+    // An installation's renames. KestError ("Illegal table rename, table: ..."
+    // or "Illegal field rename, field: ...") when the new name is not a plain
+    // identifier (letters, digits, "_"), so nothing else can reach SQL text,
+    // or for a field name longer than 40 characters.
     void setTableName(CatalogTable table, const QString &name);
     void renameField(const QString &logicalName, const QString &newName);
 

@@ -36,6 +36,11 @@ QList<QString *> TIndexNames::all()
     return {KEST_CATALOG_INDEXES(KEST_LIST_MEMBER)};
 }
 
+QList<const QString *> TIndexNames::all() const
+{
+    return {KEST_CATALOG_INDEXES(KEST_LIST_MEMBER)};
+}
+
 QStringList TIndexNames::logicalNames()
 {
     return {KEST_CATALOG_INDEXES(KEST_LIST_LOGICAL)};

@@ -202,6 +202,7 @@ struct TIndexNames
     KEST_CATALOG_INDEXES(KEST_DECLARE_CATALOG_NAME)
 
     QList<QString *> all();
+    QList<const QString *> all() const;
     static QStringList logicalNames();
 };
 

@@ -81,12 +81,10 @@ void TestCatalog::everyConstantIsPlain()
 {
     QFETCH(bool, sqlMode);
     QFETCH(int, driverType);
-    TCatalog catalog(sqlMode, driverTypeFromInt(driverType));
-    TFieldNames fields = catalog.fields();
-    for (const QString *name : fields.all())
+    const TCatalog catalog(sqlMode, driverTypeFromInt(driverType));
+    for (const QString *name : catalog.fields().all())
         QVERIFY2(Engine::isPlainIdentifier(*name) && name->endsWith(u'_'), qPrintable(*name));
-    TIndexNames indexes = catalog.indexes();
-    for (const QString *name : indexes.all())
+    for (const QString *name : catalog.indexes().all())
         QVERIFY2(Engine::isPlainIdentifier(*name), qPrintable(*name));
     for (const QString &table : catalog.allTables() + catalog.customLookupTables())
         QVERIFY2(Engine::isPlainIdentifier(table), qPrintable(table));
@@ -340,7 +338,12 @@ void TestCatalog::mapTableName()
 void TestCatalog::illegalTableRename()
 {
     // A rename is an identifier in SQL text: nothing else may get there.
-    QVERIFY_THROWS_EXCEPTION(KestError, TCatalog::mapTableName("Log", {"Log=Log; DROP TABLE People"}));
+    try {
+        TCatalog::mapTableName("Log", {"Log=Log; DROP TABLE People"});
+        QFAIL("a rename with SQL in it was taken");
+    } catch (const KestError &error) {
+        QCOMPARE(error.message(), "Illegal table rename, table: Log = Log; DROP TABLE People");
+    }
     QVERIFY_THROWS_EXCEPTION(KestError, TCatalog::mapTableName("Log", {"Log=Work Items"}));
     TCatalog catalog;
     QVERIFY_THROWS_EXCEPTION(KestError, catalog.setTableName(CatalogTable::Log, "1Log"));
@@ -389,10 +392,17 @@ void TestCatalog::fieldRenameReachesListsAndKeys()
 void TestCatalog::illegalFieldRename()
 {
     TCatalog catalog;
-    QVERIFY_THROWS_EXCEPTION(KestError, catalog.renameField("_Title", "Title, Owner_"));
+    try {
+        catalog.renameField("_Title", "Title, Owner_");
+        QFAIL("a rename with punctuation was taken");
+    } catch (const KestError &error) {
+        QCOMPARE(error.message(), "Illegal field rename, field: Title_ = Title, Owner_");
+    }
+    catalog.renameField("_Title", QString(40, u'T'));
+    QVERIFY_THROWS_EXCEPTION(KestError, catalog.renameField("_Title", QString(41, u'T')));
     QVERIFY_THROWS_EXCEPTION(KestError, catalog.renameField("_No_Such_Field", "X_"));
     QVERIFY_THROWS_EXCEPTION(KestError, catalog.renameField("_Title", QString()));
-    QCOMPARE(catalog.fields().title, "Title_");
+    QCOMPARE(catalog.fields().title, QString(40, u'T'));
 }
 
 void TestCatalog::storedIndexNameFollowsDriver()

@@ -84,6 +84,8 @@ void PostgresConnection::begin()
 
 void PostgresConnection::requireTransaction(const QString &action)
 {
+    // A lost connection has no transaction either; say what really happened.
+    m_link->handle();
     if (!m_link->inTransaction())
         throw EngineError(ErrorCode::InvalidState, QStringLiteral("There is no transaction to %1 (PostgreSQL %2).")
                                                        .arg(action, m_link->where()));

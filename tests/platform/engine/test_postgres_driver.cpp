@@ -300,6 +300,8 @@ void TestPostgresDriver::lostConnectionFailsEveryLaterCall()
         [&] { prepared->execute(); },
         [&] { victim->prepare(QStringLiteral("SELECT 1")); },
         [&] { victim->begin(); },
+        // An error handler's rollback names the lost connection, not a missing transaction.
+        [&] { victim->rollback(); },
         [&] { victim->tableNames(); },
         [&] { prepared->execute(); },
     };

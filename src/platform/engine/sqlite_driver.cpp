@@ -201,7 +201,8 @@ public:
 
     bool tableExists(const QString &table) override
     {
-        auto rows = prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+        auto rows = prepare(
+            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
         rows->bind(0, table);
         rows->execute();
         const bool found = rows->next();
@@ -347,7 +348,8 @@ private:
 
     bool indexExists(const QString &storedName)
     {
-        auto rows = prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"));
+        auto rows = prepare(
+            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"));
         rows->bind(0, storedName);
         rows->execute();
         const bool found = rows->next();

@@ -55,7 +55,8 @@ void checkIndexFields(const TableDef &table, const IndexDef &index)
     for (const QString &field : index.fields) {
         if (!table.field(field))
             throw EngineError(ErrorCode::FieldNotFound,
-                              QStringLiteral("Index \"%1\" of table %2 names the field %3, which the table does not have.")
+                              QStringLiteral("Index \"%1\" of table %2 names the field %3, which the table "
+                                             "does not have.")
                                   .arg(index.primary ? QStringLiteral("primary") : index.name, table.name, field));
     }
 }

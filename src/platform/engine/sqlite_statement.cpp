@@ -43,8 +43,8 @@ std::unique_ptr<SqliteStatement> SqliteStatement::prepare(sqlite3 *db, const QSt
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *statement = nullptr;
     const char *tail = nullptr;
-    const int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), persistent ? SQLITE_PREPARE_PERSISTENT : 0,
-                                      &statement, &tail);
+    const unsigned flags = persistent ? SQLITE_PREPARE_PERSISTENT : 0;
+    const int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), flags, &statement, &tail);
     if (rc != SQLITE_OK)
         SqliteError::raise(db, rc, SqliteError::describeStatement(sql), fileName);
     std::unique_ptr<SqliteStatement> prepared(new SqliteStatement(db, statement, fileName));

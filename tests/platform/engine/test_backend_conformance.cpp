@@ -37,6 +37,20 @@ Q_DECLARE_METATYPE(Engine::FieldType)
 
 namespace {
 
+// An exception leaving a test function ends the whole QtTest run, and with it
+// the rows of the other backend; this makes it a failure of its own row only.
+void failOnException(const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (const EngineError &error) {
+        const QString text = QStringLiteral("engine error %1: %2");
+        QTest::qFail(qPrintable(text.arg(EngineError::codeText(error.code()), error.message())), __FILE__, __LINE__);
+    } catch (const std::exception &error) {
+        QTest::qFail(error.what(), __FILE__, __LINE__);
+    }
+}
+
 // One row per backend for a case; `fill` streams the case's own columns after the backend.
 void addCase(const QByteArray &name, const std::function<void(QTestData &)> &fill = {})
 {
@@ -284,7 +298,8 @@ void TestBackendConformance::createAndDescribe_data()
     indexed.indexes = {primaryKey({QStringLiteral("ID")}),
                        secondaryIndex("LOGIN_IDX", {QStringLiteral("LOGIN")}, true, true),
                        secondaryIndex("NAME_IDX", {QStringLiteral("FULL_NAME")}, false, true),
-                       secondaryIndex("CREATED_IDX", {QStringLiteral("CREATED"), QStringLiteral("ID")}, false, false, true),
+                       secondaryIndex("CREATED_IDX", {QStringLiteral("CREATED"), QStringLiteral("ID")}, false, false,
+                                      true),
                        secondaryIndex("NAME_LOGIN", {QStringLiteral("FULL_NAME"), QStringLiteral("LOGIN")}, true)};
     addCase("unique, case-insensitive and descending indexes", [&](QTestData &row) { row << indexed; });
 
@@ -304,27 +319,29 @@ void TestBackendConformance::createAndDescribe_data()
 
 void TestBackendConformance::createAndDescribe()
 {
-    QFETCH(Backend, backend);
-    QFETCH(TableDef, table);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        QFETCH(TableDef, table);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
 
-    connection->createTable(table);
-    QVERIFY(connection->tableExists(table.name));
-    QVERIFY(connection->tableExists(table.name.toLower()));
+        connection->createTable(table);
+        QVERIFY(connection->tableExists(table.name));
+        QVERIFY(connection->tableExists(table.name.toLower()));
 
-    TableDef expected = table;
-    if (const IndexDef *primary = expected.primaryIndex()) {
-        for (FieldDef &f : expected.fields) {
-            if (primary->fields.contains(f.name, Qt::CaseInsensitive))
-                f.required = true;
+        TableDef expected = table;
+        if (const IndexDef *primary = expected.primaryIndex()) {
+            for (FieldDef &f : expected.fields) {
+                if (primary->fields.contains(f.name, Qt::CaseInsensitive))
+                    f.required = true;
+            }
         }
-    }
-    const TableDef described = connection->describeTable(table.name.toLower());
-    QCOMPARE(canonicalText(described), canonicalText(expected));
-    // Fields come in table order and primary key fields in key order, which
-    // canonicalText keeps; the primary index is the one without a name.
-    QVERIFY(!described.primaryIndex() || described.primaryIndex()->name.isEmpty());
+        const TableDef described = connection->describeTable(table.name.toLower());
+        QCOMPARE(canonicalText(described), canonicalText(expected));
+        // Fields come in table order and primary key fields in key order, which
+        // canonicalText keeps; the primary index is the one without a name.
+        QVERIFY(!described.primaryIndex() || described.primaryIndex()->name.isEmpty());
+    });
 }
 
 void TestBackendConformance::failedCreateLeavesNothing_data()
@@ -357,22 +374,24 @@ void TestBackendConformance::failedCreateLeavesNothing_data()
 
 void TestBackendConformance::failedCreateLeavesNothing()
 {
-    QFETCH(Backend, backend);
-    QFETCH(TableDef, table);
-    QFETCH(int, expectedCode);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        QFETCH(TableDef, table);
+        QFETCH(int, expectedCode);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
 
-    try {
-        connection->createTable(table);
-        QFAIL("the definition was accepted");
-    } catch (const EngineError &error) {
-        if (expectedCode)
-            QCOMPARE(EngineError::codeText(error.code()), EngineError::codeText(expectedCode));
-    }
-    QVERIFY(!connection->tableExists(QStringLiteral("BROKEN")));
-    QVERIFY(connection->tableNames().isEmpty());
-    QVERIFY(!connection->inTransaction());
+        try {
+            connection->createTable(table);
+            QFAIL("the definition was accepted");
+        } catch (const EngineError &error) {
+            if (expectedCode)
+                QCOMPARE(EngineError::codeText(error.code()), EngineError::codeText(expectedCode));
+        }
+        QVERIFY(!connection->tableExists(QStringLiteral("BROKEN")));
+        QVERIFY(connection->tableNames().isEmpty());
+        QVERIFY(!connection->inTransaction());
+    });
 }
 
 void TestBackendConformance::tableNamesListOnlyTables_data()
@@ -383,31 +402,33 @@ void TestBackendConformance::tableNamesListOnlyTables_data()
 
 void TestBackendConformance::tableNamesListOnlyTables()
 {
-    QFETCH(Backend, backend);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
-    QVERIFY(connection->tableNames().isEmpty());
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
+        QVERIFY(connection->tableNames().isEmpty());
 
-    // An auto-increment table makes SQLite add its own bookkeeping table.
-    TableDef numbered;
-    numbered.name = QStringLiteral("NUMBERED");
-    numbered.fields = {field("ID", FieldType::AutoInc, 0, true), field("NAME", FieldType::String, 10)};
-    numbered.indexes = {primaryKey({QStringLiteral("ID")}), secondaryIndex("NAME_IDX", {QStringLiteral("NAME")})};
-    connection->createTable(numbered);
-    run(*connection, QStringLiteral("INSERT INTO NUMBERED (NAME) VALUES (?)"), {QStringLiteral("x")});
-    TableDef plain;
-    plain.name = QStringLiteral("Plain");
-    plain.fields = {field("ID", FieldType::Integer)};
-    connection->createTable(plain);
+        // An auto-increment table makes SQLite add its own bookkeeping table.
+        TableDef numbered;
+        numbered.name = QStringLiteral("NUMBERED");
+        numbered.fields = {field("ID", FieldType::AutoInc, 0, true), field("NAME", FieldType::String, 10)};
+        numbered.indexes = {primaryKey({QStringLiteral("ID")}), secondaryIndex("NAME_IDX", {QStringLiteral("NAME")})};
+        connection->createTable(numbered);
+        run(*connection, QStringLiteral("INSERT INTO NUMBERED (NAME) VALUES (?)"), {QStringLiteral("x")});
+        TableDef plain;
+        plain.name = QStringLiteral("Plain");
+        plain.fields = {field("ID", FieldType::Integer)};
+        connection->createTable(plain);
 
-    QStringList names = connection->tableNames();
-    for (QString &name : names)
-        name = name.toUpper();
-    names.sort();
-    QCOMPARE(names, (QStringList{QStringLiteral("NUMBERED"), QStringLiteral("PLAIN")}));
-    QVERIFY(connection->tableExists(QStringLiteral("plain")));
-    QVERIFY(!connection->tableExists(QStringLiteral("NAME_IDX")));
-    QVERIFY(!connection->tableExists(QStringLiteral("PLAIN2")));
+        QStringList names = connection->tableNames();
+        for (QString &name : names)
+            name = name.toUpper();
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("NUMBERED"), QStringLiteral("PLAIN")}));
+        QVERIFY(connection->tableExists(QStringLiteral("plain")));
+        QVERIFY(!connection->tableExists(QStringLiteral("NAME_IDX")));
+        QVERIFY(!connection->tableExists(QStringLiteral("PLAIN2")));
+    });
 }
 
 void TestBackendConformance::renameKeepsRowsAndIndexes_data()
@@ -418,34 +439,37 @@ void TestBackendConformance::renameKeepsRowsAndIndexes_data()
 
 void TestBackendConformance::renameKeepsRowsAndIndexes()
 {
-    QFETCH(Backend, backend);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
-    createKeysTable(*connection, true, true);
-    run(*connection, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"), {2, QStringLiteral("def")});
-    const TableDef before = connection->describeTable(QStringLiteral("KEYS"));
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
+        createKeysTable(*connection, true, true);
+        run(*connection, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"), {2, QStringLiteral("def")});
+        const TableDef before = connection->describeTable(QStringLiteral("KEYS"));
 
-    connection->renameTable(QStringLiteral("KEYS"), QStringLiteral("KEYS_OLD"));
-    QVERIFY(!connection->tableExists(QStringLiteral("KEYS")));
-    QVERIFY(connection->tableExists(QStringLiteral("KEYS_OLD")));
-    QCOMPARE(selectIds(*connection, QStringLiteral("SELECT ID FROM KEYS_OLD ORDER BY ID")), (QList<qlonglong>{1, 2}));
+        connection->renameTable(QStringLiteral("KEYS"), QStringLiteral("KEYS_OLD"));
+        QVERIFY(!connection->tableExists(QStringLiteral("KEYS")));
+        QVERIFY(connection->tableExists(QStringLiteral("KEYS_OLD")));
+        QCOMPARE(selectIds(*connection, QStringLiteral("SELECT ID FROM KEYS_OLD ORDER BY ID")),
+                 (QList<qlonglong>{1, 2}));
 
-    // The indexes keep their own names under the new table name, and still work.
-    TableDef expected = before;
-    expected.name = QStringLiteral("KEYS_OLD");
-    QCOMPARE(canonicalText(connection->describeTable(QStringLiteral("KEYS_OLD"))), canonicalText(expected));
-    EXPECT_ENGINE_ERROR(run(*connection, QStringLiteral("INSERT INTO KEYS_OLD (ID, CODE) VALUES (?, ?)"),
-                            {3, QStringLiteral("ABC")}),
-                        ErrorCode::KeyViolation);
+        // The indexes keep their own names under the new table name, and still work.
+        TableDef expected = before;
+        expected.name = QStringLiteral("KEYS_OLD");
+        QCOMPARE(canonicalText(connection->describeTable(QStringLiteral("KEYS_OLD"))), canonicalText(expected));
+        EXPECT_ENGINE_ERROR(run(*connection, QStringLiteral("INSERT INTO KEYS_OLD (ID, CODE) VALUES (?, ?)"),
+                                {3, QStringLiteral("ABC")}),
+                            ErrorCode::KeyViolation);
 
-    // The old name is free again, index names included.
-    createKeysTable(*connection, true, true);
-    QCOMPARE(rowCount(*connection, QStringLiteral("KEYS")), 1);
+        // The old name is free again, index names included.
+        createKeysTable(*connection, true, true);
+        QCOMPARE(rowCount(*connection, QStringLiteral("KEYS")), 1);
 
-    EXPECT_ENGINE_ERROR(connection->renameTable(QStringLiteral("KEYS"), QStringLiteral("KEYS_OLD")),
-                        ErrorCode::TableExists);
-    QCOMPARE(rowCount(*connection, QStringLiteral("KEYS")), 1);
-    QCOMPARE(rowCount(*connection, QStringLiteral("KEYS_OLD")), 2);
+        EXPECT_ENGINE_ERROR(connection->renameTable(QStringLiteral("KEYS"), QStringLiteral("KEYS_OLD")),
+                            ErrorCode::TableExists);
+        QCOMPARE(rowCount(*connection, QStringLiteral("KEYS")), 1);
+        QCOMPARE(rowCount(*connection, QStringLiteral("KEYS_OLD")), 2);
+    });
 }
 
 void TestBackendConformance::dropIndexAndTable_data()
@@ -456,28 +480,31 @@ void TestBackendConformance::dropIndexAndTable_data()
 
 void TestBackendConformance::dropIndexAndTable()
 {
-    QFETCH(Backend, backend);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
-    createKeysTable(*connection, true, false);
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
+        createKeysTable(*connection, true, false);
 
-    connection->dropIndex(QStringLiteral("KEYS"), QStringLiteral("code_idx"));
-    const TableDef described = connection->describeTable(QStringLiteral("KEYS"));
-    QCOMPARE(described.indexes.size(), 1);
-    QVERIFY(described.indexes.first().primary);
-    // Without the unique index the same code goes in twice.
-    run(*connection, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"), {2, QStringLiteral("abc")});
+        connection->dropIndex(QStringLiteral("KEYS"), QStringLiteral("code_idx"));
+        const TableDef described = connection->describeTable(QStringLiteral("KEYS"));
+        QCOMPARE(described.indexes.size(), 1);
+        QVERIFY(described.indexes.first().primary);
+        // Without the unique index the same code goes in twice.
+        run(*connection, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"), {2, QStringLiteral("abc")});
 
-    connection->createIndex(QStringLiteral("KEYS"), secondaryIndex("CODE_IDX", {QStringLiteral("CODE")}, false, false, true));
-    QVERIFY(connection->describeTable(QStringLiteral("KEYS")).index(QStringLiteral("CODE_IDX")));
-    QVERIFY(connection->describeTable(QStringLiteral("KEYS")).index(QStringLiteral("CODE_IDX"))->descending);
+        connection->createIndex(QStringLiteral("KEYS"),
+                                secondaryIndex("CODE_IDX", {QStringLiteral("CODE")}, false, false, true));
+        QVERIFY(connection->describeTable(QStringLiteral("KEYS")).index(QStringLiteral("CODE_IDX")));
+        QVERIFY(connection->describeTable(QStringLiteral("KEYS")).index(QStringLiteral("CODE_IDX"))->descending);
 
-    connection->dropTable(QStringLiteral("keys"));
-    QVERIFY(!connection->tableExists(QStringLiteral("KEYS")));
-    QVERIFY(connection->tableNames().isEmpty());
-    // The index went with its table: a new table may use the name again.
-    createKeysTable(*connection, true, false);
-    QVERIFY(connection->describeTable(QStringLiteral("KEYS")).index(QStringLiteral("CODE_IDX"))->unique);
+        connection->dropTable(QStringLiteral("keys"));
+        QVERIFY(!connection->tableExists(QStringLiteral("KEYS")));
+        QVERIFY(connection->tableNames().isEmpty());
+        // The index went with its table: a new table may use the name again.
+        createKeysTable(*connection, true, false);
+        QVERIFY(connection->describeTable(QStringLiteral("KEYS")).index(QStringLiteral("CODE_IDX"))->unique);
+    });
 }
 
 // ---- values
@@ -539,73 +566,77 @@ void TestBackendConformance::valueRoundTrip_data()
 
 void TestBackendConformance::valueRoundTrip()
 {
-    QFETCH(Backend, backend);
-    QFETCH(FieldType, type);
-    QFETCH(int, size);
-    QFETCH(QVariant, value);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        QFETCH(FieldType, type);
+        QFETCH(int, size);
+        QFETCH(QVariant, value);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
 
-    TableDef def;
-    def.name = QStringLiteral("VALS");
-    def.fields = {field("ID", FieldType::Integer, 0, true), FieldDef{QStringLiteral("V"), type, size, false}};
-    def.indexes = {primaryKey({QStringLiteral("ID")})};
-    connection->createTable(def);
+        TableDef def;
+        def.name = QStringLiteral("VALS");
+        def.fields = {field("ID", FieldType::Integer, 0, true), FieldDef{QStringLiteral("V"), type, size, false}};
+        def.indexes = {primaryKey({QStringLiteral("ID")})};
+        connection->createTable(def);
 
-    auto insert = connection->prepare(QStringLiteral("INSERT INTO VALS (ID, V) VALUES (?, ?)"));
-    QCOMPARE(insert->parameterCount(), 2);
-    insert->bind(0, 1);
-    insert->bind(1, value, type);
-    insert->execute();
-    QCOMPARE(insert->rowsAffected(), 1);
-    // Without a type the value's own type decides; dates need theirs.
-    const bool inferable = !isDateType(type);
-    if (inferable) {
-        insert->bind(0, 2);
-        insert->bind(1, value);
+        auto insert = connection->prepare(QStringLiteral("INSERT INTO VALS (ID, V) VALUES (?, ?)"));
+        QCOMPARE(insert->parameterCount(), 2);
+        insert->bind(0, 1);
+        insert->bind(1, value, type);
         insert->execute();
-    }
-
-    auto select = connection->prepare(QStringLiteral("SELECT V FROM VALS WHERE ID = ?"));
-    for (int id = 1; id <= (inferable ? 2 : 1); ++id) {
-        select->bind(0, id);
-        select->execute();
-        QVERIFY(select->next());
-        QCOMPARE(select->columnType(0), type);
-        const QVariant read = select->value(0);
-        QCOMPARE(select->isNull(0), !value.isValid());
-        QVERIFY(!select->next());
-
-        if (!value.isValid()) {
-            QVERIFY2(!read.isValid(), qPrintable(read.toString()));
-            continue;
+        QCOMPARE(insert->rowsAffected(), 1);
+        // Without a type the value's own type decides; dates need theirs.
+        const bool inferable = !isDateType(type);
+        if (inferable) {
+            insert->bind(0, 2);
+            insert->bind(1, value);
+            insert->execute();
         }
-        QCOMPARE(read.typeId(), int(expectedMetaType(type)));
-        if (isDateType(type)) {
-            QVERIFY2(std::fabs(read.toDouble() - value.toDouble()) < 1e-9,
-                     qPrintable(QStringLiteral("%1 read back as %2").arg(value.toDouble(), 0, 'f', 10).arg(read.toDouble(), 0, 'f', 10)));
-        } else if (expectedMetaType(type) == QMetaType::Double) {
-            QVERIFY2(std::fabs(read.toDouble() - value.toDouble()) <= 1e-12 * std::fabs(value.toDouble()),
-                     qPrintable(QString::number(read.toDouble(), 'g', 17)));
-        } else if (type == FieldType::Blob) {
-            QCOMPARE(read.toByteArray(), value.toByteArray());
-        } else if (type == FieldType::Boolean) {
-            QCOMPARE(read.toBool(), value.toBool());
-        } else if (isTextType(type)) {
-            QCOMPARE(read.toString(), value.toString());
-        } else {
-            QCOMPARE(read.toLongLong(), value.toLongLong());
-        }
-    }
 
-    // The same value bound in a condition finds the row: stored and bound forms agree.
-    if (value.isValid() && type != FieldType::Memo && type != FieldType::Blob) {
-        auto find = connection->prepare(QStringLiteral("SELECT ID FROM VALS WHERE V = ? ORDER BY ID"));
-        find->bind(0, value, type);
-        find->execute();
-        QVERIFY(find->next());
-        QCOMPARE(find->value(0).toLongLong(), 1);
-    }
+        auto select = connection->prepare(QStringLiteral("SELECT V FROM VALS WHERE ID = ?"));
+        for (int id = 1; id <= (inferable ? 2 : 1); ++id) {
+            select->bind(0, id);
+            select->execute();
+            QVERIFY(select->next());
+            QCOMPARE(select->columnType(0), type);
+            const QVariant read = select->value(0);
+            QCOMPARE(select->isNull(0), !value.isValid());
+            QVERIFY(!select->next());
+
+            if (!value.isValid()) {
+                QVERIFY2(!read.isValid(), qPrintable(read.toString()));
+                continue;
+            }
+            QCOMPARE(read.typeId(), int(expectedMetaType(type)));
+            if (isDateType(type)) {
+                QVERIFY2(std::fabs(read.toDouble() - value.toDouble()) < 1e-9,
+                         qPrintable(QStringLiteral("%1 read back as %2")
+                                        .arg(value.toDouble(), 0, 'f', 10)
+                                        .arg(read.toDouble(), 0, 'f', 10)));
+            } else if (expectedMetaType(type) == QMetaType::Double) {
+                QVERIFY2(std::fabs(read.toDouble() - value.toDouble()) <= 1e-12 * std::fabs(value.toDouble()),
+                         qPrintable(QString::number(read.toDouble(), 'g', 17)));
+            } else if (type == FieldType::Blob) {
+                QCOMPARE(read.toByteArray(), value.toByteArray());
+            } else if (type == FieldType::Boolean) {
+                QCOMPARE(read.toBool(), value.toBool());
+            } else if (isTextType(type)) {
+                QCOMPARE(read.toString(), value.toString());
+            } else {
+                QCOMPARE(read.toLongLong(), value.toLongLong());
+            }
+        }
+
+        // The same value bound in a condition finds the row: stored and bound forms agree.
+        if (value.isValid() && type != FieldType::Memo && type != FieldType::Blob) {
+            auto find = connection->prepare(QStringLiteral("SELECT ID FROM VALS WHERE V = ? ORDER BY ID"));
+            find->bind(0, value, type);
+            find->execute();
+            QVERIFY(find->next());
+            QCOMPARE(find->value(0).toLongLong(), 1);
+        }
+    });
 }
 
 void TestBackendConformance::autoIncAssignsKeys_data()
@@ -616,27 +647,30 @@ void TestBackendConformance::autoIncAssignsKeys_data()
 
 void TestBackendConformance::autoIncAssignsKeys()
 {
-    QFETCH(Backend, backend);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
-    TableDef def;
-    def.name = QStringLiteral("NUMBERED");
-    def.fields = {field("ID", FieldType::AutoInc, 0, true), field("NAME", FieldType::String, 10)};
-    def.indexes = {primaryKey({QStringLiteral("ID")})};
-    connection->createTable(def);
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
+        TableDef def;
+        def.name = QStringLiteral("NUMBERED");
+        def.fields = {field("ID", FieldType::AutoInc, 0, true), field("NAME", FieldType::String, 10)};
+        def.indexes = {primaryKey({QStringLiteral("ID")})};
+        connection->createTable(def);
 
-    auto insert = connection->prepare(QStringLiteral("INSERT INTO NUMBERED (NAME) VALUES (?)"));
-    for (const char *name : {"a", "b", "c"}) {
-        insert->bind(0, QString::fromLatin1(name));
+        auto insert = connection->prepare(QStringLiteral("INSERT INTO NUMBERED (NAME) VALUES (?)"));
+        for (const char *name : {"a", "b", "c"}) {
+            insert->bind(0, QString::fromLatin1(name));
+            insert->execute();
+        }
+        run(*connection, QStringLiteral("DELETE FROM NUMBERED WHERE ID = ?"), {3});
+        insert->bind(0, QStringLiteral("d"));
         insert->execute();
-    }
-    run(*connection, QStringLiteral("DELETE FROM NUMBERED WHERE ID = ?"), {3});
-    insert->bind(0, QStringLiteral("d"));
-    insert->execute();
-    // Keys of deleted rows are not handed out again.
-    QCOMPARE(selectIds(*connection, QStringLiteral("SELECT ID FROM NUMBERED ORDER BY ID")), (QList<qlonglong>{1, 2, 4}));
-    auto select = connection->prepare(QStringLiteral("SELECT ID FROM NUMBERED"));
-    QCOMPARE(select->columnType(0), FieldType::Integer);
+        // Keys of deleted rows are not handed out again.
+        QCOMPARE(selectIds(*connection, QStringLiteral("SELECT ID FROM NUMBERED ORDER BY ID")),
+                 (QList<qlonglong>{1, 2, 4}));
+        auto select = connection->prepare(QStringLiteral("SELECT ID FROM NUMBERED"));
+        QCOMPARE(select->columnType(0), FieldType::Integer);
+    });
 }
 
 // ---- errors
@@ -679,51 +713,53 @@ void TestBackendConformance::keyViolation_data()
 
 void TestBackendConformance::keyViolation()
 {
-    QFETCH(Backend, backend);
-    QFETCH(bool, uniqueCode);
-    QFETCH(bool, caseInsensitive);
-    QFETCH(int, id);
-    QFETCH(QString, code);
-    QFETCH(bool, violates);
-    QFETCH(bool, inTransaction);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
-    createKeysTable(*connection, uniqueCode, caseInsensitive);
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        QFETCH(bool, uniqueCode);
+        QFETCH(bool, caseInsensitive);
+        QFETCH(int, id);
+        QFETCH(QString, code);
+        QFETCH(bool, violates);
+        QFETCH(bool, inTransaction);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
+        createKeysTable(*connection, uniqueCode, caseInsensitive);
 
-    auto insert = connection->prepare(QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"));
-    const auto insertRow = [&](int rowId, const QString &rowCode) {
-        insert->bind(0, rowId);
-        insert->bind(1, rowCode);
-        insert->execute();
-    };
+        auto insert = connection->prepare(QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"));
+        const auto insertRow = [&](int rowId, const QString &rowCode) {
+            insert->bind(0, rowId);
+            insert->bind(1, rowCode);
+            insert->execute();
+        };
 
-    if (inTransaction) {
-        connection->begin();
-        insertRow(10, QStringLiteral("t10"));
-        connection->savepoint(QStringLiteral("before_insert"));
-    }
-    if (violates) {
-        EXPECT_ENGINE_ERROR(insertRow(id, code), ErrorCode::KeyViolation);
-    } else {
-        insertRow(id, code);
-    }
-    if (inTransaction) {
-        // The failed insert is undone, the work before it stays and the transaction goes on.
-        connection->rollbackToSavepoint(QStringLiteral("before_insert"));
-        QVERIFY(connection->inTransaction());
-        insertRow(11, QStringLiteral("t11"));
-        connection->commit();
-    }
-    // The connection and the prepared statement are still usable.
-    insertRow(20, QStringLiteral("t20"));
+        if (inTransaction) {
+            connection->begin();
+            insertRow(10, QStringLiteral("t10"));
+            connection->savepoint(QStringLiteral("before_insert"));
+        }
+        if (violates) {
+            EXPECT_ENGINE_ERROR(insertRow(id, code), ErrorCode::KeyViolation);
+        } else {
+            insertRow(id, code);
+        }
+        if (inTransaction) {
+            // The failed insert is undone, the work before it stays and the transaction goes on.
+            connection->rollbackToSavepoint(QStringLiteral("before_insert"));
+            QVERIFY(connection->inTransaction());
+            insertRow(11, QStringLiteral("t11"));
+            connection->commit();
+        }
+        // The connection and the prepared statement are still usable.
+        insertRow(20, QStringLiteral("t20"));
 
-    QList<qlonglong> expected{1};
-    if (inTransaction)
-        expected << 10 << 11;
-    else if (!violates)
-        expected << id;
-    expected << 20;
-    QCOMPARE(selectIds(*connection, QStringLiteral("SELECT ID FROM KEYS ORDER BY ID")), expected);
+        QList<qlonglong> expected{1};
+        if (inTransaction)
+            expected << 10 << 11;
+        else if (!violates)
+            expected << id;
+        expected << 20;
+        QCOMPARE(selectIds(*connection, QStringLiteral("SELECT ID FROM KEYS ORDER BY ID")), expected);
+    });
 }
 
 void TestBackendConformance::requiredField_data()
@@ -742,22 +778,25 @@ void TestBackendConformance::requiredField_data()
         row << QStringLiteral("UPDATE KEYS SET CODE = ? WHERE ID = ?") << QVariantList{QVariant(), 1};
     });
     addCase("NULL key", [](QTestData &row) {
-        row << QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)") << QVariantList{QVariant(), QStringLiteral("n")};
+        row << QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)")
+            << QVariantList{QVariant(), QStringLiteral("n")};
     });
 }
 
 void TestBackendConformance::requiredField()
 {
-    QFETCH(Backend, backend);
-    QFETCH(QString, sql);
-    QFETCH(QVariantList, params);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
-    createKeysTable(*connection, false, false);
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
+        createKeysTable(*connection, false, false);
 
-    EXPECT_ENGINE_ERROR(run(*connection, sql, params), ErrorCode::RequiredField);
-    const QList<QVariantList> rows = selectRows(*connection, QStringLiteral("SELECT ID, CODE FROM KEYS"));
-    QCOMPARE(rows, (QList<QVariantList>{{qlonglong(1), QStringLiteral("abc")}}));
+        EXPECT_ENGINE_ERROR(run(*connection, sql, params), ErrorCode::RequiredField);
+        const QList<QVariantList> rows = selectRows(*connection, QStringLiteral("SELECT ID, CODE FROM KEYS"));
+        QCOMPARE(rows, (QList<QVariantList>{{qlonglong(1), QStringLiteral("abc")}}));
+    });
 }
 
 void TestBackendConformance::missingObjects_data()
@@ -785,39 +824,43 @@ void TestBackendConformance::missingObjects_data()
 
 void TestBackendConformance::missingObjects()
 {
-    QFETCH(Backend, backend);
-    QFETCH(QString, action);
-    QFETCH(int, expectedCode);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
-    createKeysTable(*connection, true, false);
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        QFETCH(QString, action);
+        QFETCH(int, expectedCode);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
+        createKeysTable(*connection, true, false);
 
-    const QString missing = QStringLiteral("NO_SUCH_TABLE");
-    const QHash<QString, std::function<void()>> actions = {
-        {QStringLiteral("select"), [&] { selectRows(*connection, QStringLiteral("SELECT * FROM ") + missing); }},
-        {QStringLiteral("insert"),
-         [&] { run(*connection, QStringLiteral("INSERT INTO %1 (ID) VALUES (?)").arg(missing), {1}); }},
-        {QStringLiteral("describe"), [&] { connection->describeTable(missing); }},
-        {QStringLiteral("drop"), [&] { connection->dropTable(missing); }},
-        {QStringLiteral("rename"), [&] { connection->renameTable(missing, QStringLiteral("OTHER")); }},
-        {QStringLiteral("create index"),
-         [&] { connection->createIndex(missing, secondaryIndex("ID_IDX", {QStringLiteral("ID")})); }},
-        {QStringLiteral("pack"), [&] { connection->pack(missing); }},
-        {QStringLiteral("regenerate indexes"), [&] { connection->regenerateIndexes(missing); }},
-        {QStringLiteral("verify"), [&] { connection->verify(missing); }},
-        {QStringLiteral("drop missing index"),
-         [&] { connection->dropIndex(QStringLiteral("KEYS"), QStringLiteral("NO_SUCH_IDX")); }},
-        {QStringLiteral("create existing table"),
-         [&] { connection->createTable(connection->describeTable(QStringLiteral("KEYS"))); }},
-        {QStringLiteral("create existing index"),
-         [&] { connection->createIndex(QStringLiteral("KEYS"), secondaryIndex("CODE_IDX", {QStringLiteral("NOTE")})); }},
-    };
-    QVERIFY(actions.contains(action));
-    EXPECT_ENGINE_ERROR(actions.value(action)(), expectedCode);
-    // Nothing changed, and the connection still works.
-    QVERIFY(!connection->inTransaction());
-    QCOMPARE(rowCount(*connection, QStringLiteral("KEYS")), 1);
-    QCOMPARE(connection->describeTable(QStringLiteral("KEYS")).indexes.size(), 2);
+        const QString missing = QStringLiteral("NO_SUCH_TABLE");
+        const QHash<QString, std::function<void()>> actions = {
+            {QStringLiteral("select"), [&] { selectRows(*connection, QStringLiteral("SELECT * FROM ") + missing); }},
+            {QStringLiteral("insert"),
+             [&] { run(*connection, QStringLiteral("INSERT INTO %1 (ID) VALUES (?)").arg(missing), {1}); }},
+            {QStringLiteral("describe"), [&] { connection->describeTable(missing); }},
+            {QStringLiteral("drop"), [&] { connection->dropTable(missing); }},
+            {QStringLiteral("rename"), [&] { connection->renameTable(missing, QStringLiteral("OTHER")); }},
+            {QStringLiteral("create index"),
+             [&] { connection->createIndex(missing, secondaryIndex("ID_IDX", {QStringLiteral("ID")})); }},
+            {QStringLiteral("pack"), [&] { connection->pack(missing); }},
+            {QStringLiteral("regenerate indexes"), [&] { connection->regenerateIndexes(missing); }},
+            {QStringLiteral("verify"), [&] { connection->verify(missing); }},
+            {QStringLiteral("drop missing index"),
+             [&] { connection->dropIndex(QStringLiteral("KEYS"), QStringLiteral("NO_SUCH_IDX")); }},
+            {QStringLiteral("create existing table"),
+             [&] { connection->createTable(connection->describeTable(QStringLiteral("KEYS"))); }},
+            {QStringLiteral("create existing index"),
+             [&] {
+                 connection->createIndex(QStringLiteral("KEYS"), secondaryIndex("CODE_IDX", {QStringLiteral("NOTE")}));
+             }},
+        };
+        QVERIFY(actions.contains(action));
+        EXPECT_ENGINE_ERROR(actions.value(action)(), expectedCode);
+        // Nothing changed, and the connection still works.
+        QVERIFY(!connection->inTransaction());
+        QCOMPARE(rowCount(*connection, QStringLiteral("KEYS")), 1);
+        QCOMPARE(connection->describeTable(QStringLiteral("KEYS")).indexes.size(), 2);
+    });
 }
 
 // ---- transactions
@@ -832,36 +875,39 @@ void TestBackendConformance::commitAndRollback_data()
 
 void TestBackendConformance::commitAndRollback()
 {
-    QFETCH(Backend, backend);
-    QFETCH(bool, commit);
-    KEST_TEST_DATABASE(db, backend);
-    auto writer = db->connect();
-    auto reader = db->connect();
-    createKeysTable(*writer, false, false);
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        QFETCH(bool, commit);
+        KEST_TEST_DATABASE(db, backend);
+        auto writer = db->connect();
+        auto reader = db->connect();
+        createKeysTable(*writer, false, false);
 
-    writer->begin();
-    QVERIFY(writer->inTransaction());
-    QVERIFY(!reader->inTransaction());
-    run(*writer, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"), {2, QStringLiteral("new")});
-    run(*writer, QStringLiteral("UPDATE KEYS SET NOTE = ? WHERE ID = ?"), {QStringLiteral("changed"), 1});
-    QCOMPARE(rowCount(*writer, QStringLiteral("KEYS")), 2);
-    // Another session sees committed rows only.
-    QCOMPARE(rowCount(*reader, QStringLiteral("KEYS")), 1);
-    QCOMPARE(selectRows(*reader, QStringLiteral("SELECT NOTE FROM KEYS")).value(0).value(0).toString(),
-             QStringLiteral("first"));
+        writer->begin();
+        QVERIFY(writer->inTransaction());
+        QVERIFY(!reader->inTransaction());
+        run(*writer, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"), {2, QStringLiteral("new")});
+        run(*writer, QStringLiteral("UPDATE KEYS SET NOTE = ? WHERE ID = ?"), {QStringLiteral("changed"), 1});
+        QCOMPARE(rowCount(*writer, QStringLiteral("KEYS")), 2);
+        // Another session sees committed rows only.
+        QCOMPARE(rowCount(*reader, QStringLiteral("KEYS")), 1);
+        QCOMPARE(selectRows(*reader, QStringLiteral("SELECT NOTE FROM KEYS")).value(0).value(0).toString(),
+                 QStringLiteral("first"));
 
-    if (commit)
-        writer->commit();
-    else
-        writer->rollback();
-    QVERIFY(!writer->inTransaction());
+        if (commit)
+            writer->commit();
+        else
+            writer->rollback();
+        QVERIFY(!writer->inTransaction());
 
-    const QString note = commit ? QStringLiteral("changed") : QStringLiteral("first");
-    for (Connection *connection : {writer.get(), reader.get()}) {
-        QCOMPARE(rowCount(*connection, QStringLiteral("KEYS")), commit ? 2 : 1);
-        QCOMPARE(selectRows(*connection, QStringLiteral("SELECT NOTE FROM KEYS WHERE ID = ?"), {1}).value(0).value(0).toString(),
-                 note);
-    }
+        const QString note = commit ? QStringLiteral("changed") : QStringLiteral("first");
+        for (Connection *connection : {writer.get(), reader.get()}) {
+            QCOMPARE(rowCount(*connection, QStringLiteral("KEYS")), commit ? 2 : 1);
+            const QList<QVariantList> notes
+                = selectRows(*connection, QStringLiteral("SELECT NOTE FROM KEYS WHERE ID = ?"), {1});
+            QCOMPARE(notes.value(0).value(0).toString(), note);
+        }
+    });
 }
 
 void TestBackendConformance::savepointRollbackKeepsOuterWork_data()
@@ -872,33 +918,36 @@ void TestBackendConformance::savepointRollbackKeepsOuterWork_data()
 
 void TestBackendConformance::savepointRollbackKeepsOuterWork()
 {
-    QFETCH(Backend, backend);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
-    createKeysTable(*connection, false, false);
-    auto insert = connection->prepare(QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"));
-    const auto insertRow = [&](int id) {
-        insert->bind(0, id);
-        insert->bind(1, QStringLiteral("c%1").arg(id));
-        insert->execute();
-    };
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
+        createKeysTable(*connection, false, false);
+        auto insert = connection->prepare(QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"));
+        const auto insertRow = [&](int id) {
+            insert->bind(0, id);
+            insert->bind(1, QStringLiteral("c%1").arg(id));
+            insert->execute();
+        };
 
-    connection->begin();
-    insertRow(2);
-    connection->savepoint(QStringLiteral("outer_sp"));
-    insertRow(3);
-    connection->savepoint(QStringLiteral("inner_sp"));
-    insertRow(4);
-    connection->rollbackToSavepoint(QStringLiteral("inner_sp"));
-    insertRow(5);
-    connection->releaseSavepoint(QStringLiteral("outer_sp"));
-    connection->savepoint(QStringLiteral("last_sp"));
-    insertRow(6);
-    connection->rollbackToSavepoint(QStringLiteral("last_sp"));
-    QVERIFY(connection->inTransaction());
-    connection->commit();
+        connection->begin();
+        insertRow(2);
+        connection->savepoint(QStringLiteral("outer_sp"));
+        insertRow(3);
+        connection->savepoint(QStringLiteral("inner_sp"));
+        insertRow(4);
+        connection->rollbackToSavepoint(QStringLiteral("inner_sp"));
+        insertRow(5);
+        connection->releaseSavepoint(QStringLiteral("outer_sp"));
+        connection->savepoint(QStringLiteral("last_sp"));
+        insertRow(6);
+        connection->rollbackToSavepoint(QStringLiteral("last_sp"));
+        QVERIFY(connection->inTransaction());
+        connection->commit();
 
-    QCOMPARE(selectIds(*connection, QStringLiteral("SELECT ID FROM KEYS ORDER BY ID")), (QList<qlonglong>{1, 2, 3, 5}));
+        QCOMPARE(selectIds(*connection, QStringLiteral("SELECT ID FROM KEYS ORDER BY ID")),
+                 (QList<qlonglong>{1, 2, 3, 5}));
+    });
 }
 
 void TestBackendConformance::transactionMisuse_data()
@@ -912,35 +961,37 @@ void TestBackendConformance::transactionMisuse_data()
 
 void TestBackendConformance::transactionMisuse()
 {
-    QFETCH(Backend, backend);
-    QFETCH(QString, action);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
-    createKeysTable(*connection, false, false);
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        QFETCH(QString, action);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
+        createKeysTable(*connection, false, false);
 
-    if (action == QLatin1String("begin twice")) {
-        connection->begin();
-        run(*connection, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"), {2, QStringLiteral("b")});
-        EXPECT_ENGINE_ERROR(connection->begin(), ErrorCode::InvalidState);
-        // The open transaction is untouched by the refused call.
-        QVERIFY(connection->inTransaction());
-        connection->commit();
-        QCOMPARE(rowCount(*connection, QStringLiteral("KEYS")), 2);
-    } else if (action == QLatin1String("commit without transaction")) {
-        EXPECT_ENGINE_ERROR(connection->commit(), ErrorCode::InvalidState);
-    } else if (action == QLatin1String("rollback without transaction")) {
-        EXPECT_ENGINE_ERROR(connection->rollback(), ErrorCode::InvalidState);
-    } else if (action == QLatin1String("savepoint without transaction")) {
-        EXPECT_ENGINE_ERROR(connection->savepoint(QStringLiteral("sp")), ErrorCode::InvalidState);
-        QVERIFY(!connection->inTransaction());
-    } else if (action == QLatin1String("savepoint with SQL in its name")) {
-        connection->begin();
-        EXPECT_ENGINE_ERROR(connection->savepoint(QStringLiteral("sp; COMMIT")), ErrorCode::InvalidValue);
-        QVERIFY(connection->inTransaction());
-        connection->rollback();
-    } else {
-        QFAIL("unknown action");
-    }
+        if (action == QLatin1String("begin twice")) {
+            connection->begin();
+            run(*connection, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"), {2, QStringLiteral("b")});
+            EXPECT_ENGINE_ERROR(connection->begin(), ErrorCode::InvalidState);
+            // The open transaction is untouched by the refused call.
+            QVERIFY(connection->inTransaction());
+            connection->commit();
+            QCOMPARE(rowCount(*connection, QStringLiteral("KEYS")), 2);
+        } else if (action == QLatin1String("commit without transaction")) {
+            EXPECT_ENGINE_ERROR(connection->commit(), ErrorCode::InvalidState);
+        } else if (action == QLatin1String("rollback without transaction")) {
+            EXPECT_ENGINE_ERROR(connection->rollback(), ErrorCode::InvalidState);
+        } else if (action == QLatin1String("savepoint without transaction")) {
+            EXPECT_ENGINE_ERROR(connection->savepoint(QStringLiteral("sp")), ErrorCode::InvalidState);
+            QVERIFY(!connection->inTransaction());
+        } else if (action == QLatin1String("savepoint with SQL in its name")) {
+            connection->begin();
+            EXPECT_ENGINE_ERROR(connection->savepoint(QStringLiteral("sp; COMMIT")), ErrorCode::InvalidValue);
+            QVERIFY(connection->inTransaction());
+            connection->rollback();
+        } else {
+            QFAIL("unknown action");
+        }
+    });
 }
 
 void TestBackendConformance::resetReleasesReadLock_data()
@@ -953,36 +1004,38 @@ void TestBackendConformance::resetReleasesReadLock_data()
 // ends its read, so a commit elsewhere does not wait for the busy time-out.
 void TestBackendConformance::resetReleasesReadLock()
 {
-    QFETCH(Backend, backend);
-    KEST_TEST_DATABASE(db, backend);
-    ConnectionParams params = db->params();
-    params.busyTimeoutMs = 3000;
-    auto writer = openConnection(params);
-    auto reader = openConnection(params);
-    createKeysTable(*writer, false, false);
-    for (int id = 2; id <= 5; ++id)
-        run(*writer, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"), {id, QStringLiteral("c")});
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        KEST_TEST_DATABASE(db, backend);
+        ConnectionParams params = db->params();
+        params.busyTimeoutMs = 3000;
+        auto writer = openConnection(params);
+        auto reader = openConnection(params);
+        createKeysTable(*writer, false, false);
+        for (int id = 2; id <= 5; ++id)
+            run(*writer, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"), {id, QStringLiteral("c")});
 
-    auto page = reader->prepare(QStringLiteral("SELECT ID FROM KEYS ORDER BY ID"));
-    page->execute();
-    QVERIFY(page->next());
-    QCOMPARE(page->value(0).toLongLong(), 1);
-    page->reset();
+        auto page = reader->prepare(QStringLiteral("SELECT ID FROM KEYS ORDER BY ID"));
+        page->execute();
+        QVERIFY(page->next());
+        QCOMPARE(page->value(0).toLongLong(), 1);
+        page->reset();
 
-    QElapsedTimer timer;
-    timer.start();
-    writer->begin();
-    run(*writer, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"), {6, QStringLiteral("c")});
-    writer->commit();
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QStringLiteral("the commit waited %1 ms").arg(timer.elapsed())));
+        QElapsedTimer timer;
+        timer.start();
+        writer->begin();
+        run(*writer, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"), {6, QStringLiteral("c")});
+        writer->commit();
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QStringLiteral("the commit waited %1 ms").arg(timer.elapsed())));
 
-    // The same statement reads again, now with the new row.
-    page->execute();
-    int rows = 0;
-    while (page->next())
-        ++rows;
-    QCOMPARE(rows, 6);
-    QVERIFY(!page->next());
+        // The same statement reads again, now with the new row.
+        page->execute();
+        int rows = 0;
+        while (page->next())
+            ++rows;
+        QCOMPARE(rows, 6);
+        QVERIFY(!page->next());
+    });
 }
 
 // ---- queries and dialect
@@ -1010,29 +1063,34 @@ void TestBackendConformance::rowValueComparison_data()
 
 void TestBackendConformance::rowValueComparison()
 {
-    QFETCH(Backend, backend);
-    QFETCH(int, afterA);
-    QFETCH(QString, afterB);
-    QFETCH(int, limit);
-    QFETCH(QList<qlonglong>, expected);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
-    TableDef def;
-    def.name = QStringLiteral("PAGED");
-    def.fields = {field("A", FieldType::Integer, 0, true), field("B", FieldType::String, 10),
-                  field("ID", FieldType::Integer, 0, true)};
-    def.indexes = {primaryKey({QStringLiteral("ID")}), secondaryIndex("AB_IDX", {QStringLiteral("A"), QStringLiteral("B")})};
-    connection->createTable(def);
-    const QList<QVariantList> rows = {{1, QStringLiteral("a"), 1}, {1, QStringLiteral("b"), 2}, {2, QStringLiteral("a"), 3},
-                                      {2, QStringLiteral("c"), 4}, {3, QStringLiteral("a"), 5}, {2, QVariant(), 6}};
-    for (const QVariantList &row : rows)
-        run(*connection, QStringLiteral("INSERT INTO PAGED (A, B, ID) VALUES (?, ?, ?)"), row);
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        QFETCH(int, afterA);
+        QFETCH(QString, afterB);
+        QFETCH(int, limit);
+        QFETCH(QList<qlonglong>, expected);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
+        TableDef def;
+        def.name = QStringLiteral("PAGED");
+        def.fields = {field("A", FieldType::Integer, 0, true), field("B", FieldType::String, 10),
+                      field("ID", FieldType::Integer, 0, true)};
+        def.indexes = {primaryKey({QStringLiteral("ID")}),
+                       secondaryIndex("AB_IDX", {QStringLiteral("A"), QStringLiteral("B")})};
+        connection->createTable(def);
+        const QList<QVariantList> rows = {{1, QStringLiteral("a"), 1}, {1, QStringLiteral("b"), 2},
+                                          {2, QStringLiteral("a"), 3}, {2, QStringLiteral("c"), 4},
+                                          {3, QStringLiteral("a"), 5}, {2, QVariant(), 6}};
+        for (const QVariantList &row : rows)
+            run(*connection, QStringLiteral("INSERT INTO PAGED (A, B, ID) VALUES (?, ?, ?)"), row);
 
-    QString sql = QStringLiteral("SELECT ID FROM PAGED WHERE (A, B) > (?, ?) ORDER BY ") + connection->orderTerm(QStringLiteral("A"), false)
-        + QStringLiteral(", ") + connection->orderTerm(QStringLiteral("B"), false);
-    if (limit)
-        sql += connection->limitClause(limit);
-    QCOMPARE(selectIds(*connection, sql, {afterA, afterB}), expected);
+        QString sql = QStringLiteral("SELECT ID FROM PAGED WHERE (A, B) > (?, ?) ORDER BY ")
+            + connection->orderTerm(QStringLiteral("A"), false) + QStringLiteral(", ")
+            + connection->orderTerm(QStringLiteral("B"), false);
+        if (limit)
+            sql += connection->limitClause(limit);
+        QCOMPARE(selectIds(*connection, sql, {afterA, afterB}), expected);
+    });
 }
 
 void TestBackendConformance::orderingPutsNullFirst_data()
@@ -1050,19 +1108,21 @@ void TestBackendConformance::orderingPutsNullFirst_data()
 
 void TestBackendConformance::orderingPutsNullFirst()
 {
-    QFETCH(Backend, backend);
-    QFETCH(bool, descending);
-    QFETCH(int, limit);
-    QFETCH(QList<qlonglong>, expected);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
-    createNamesTable(*connection);
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        QFETCH(bool, descending);
+        QFETCH(int, limit);
+        QFETCH(QList<qlonglong>, expected);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
+        createNamesTable(*connection);
 
-    QString sql = QStringLiteral("SELECT ID FROM NAMES ORDER BY ")
-        + connection->orderTerm(connection->caseInsensitive(QStringLiteral("NAME")), descending);
-    if (limit)
-        sql += connection->limitClause(limit);
-    QCOMPARE(selectIds(*connection, sql), expected);
+        QString sql = QStringLiteral("SELECT ID FROM NAMES ORDER BY ")
+            + connection->orderTerm(connection->caseInsensitive(QStringLiteral("NAME")), descending);
+        if (limit)
+            sql += connection->limitClause(limit);
+        QCOMPARE(selectIds(*connection, sql), expected);
+    });
 }
 
 void TestBackendConformance::nullSafeEquals_data()
@@ -1079,22 +1139,24 @@ void TestBackendConformance::nullSafeEquals_data()
 
 void TestBackendConformance::nullSafeEquals()
 {
-    QFETCH(Backend, backend);
-    QFETCH(QVariant, name);
-    QFETCH(QList<qlonglong>, expected);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
-    createNamesTable(*connection);
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        QFETCH(QVariant, name);
+        QFETCH(QList<qlonglong>, expected);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
+        createNamesTable(*connection);
 
-    const QString sql = QStringLiteral("SELECT ID FROM NAMES WHERE ")
-        + connection->nullSafeEquals(QStringLiteral("NAME"), QStringLiteral("?")) + QStringLiteral(" ORDER BY ID");
-    auto statement = connection->prepare(sql);
-    statement->bind(0, name, FieldType::String);
-    statement->execute();
-    QList<qlonglong> ids;
-    while (statement->next())
-        ids << statement->value(0).toLongLong();
-    QCOMPARE(ids, expected);
+        const QString sql = QStringLiteral("SELECT ID FROM NAMES WHERE ")
+            + connection->nullSafeEquals(QStringLiteral("NAME"), QStringLiteral("?")) + QStringLiteral(" ORDER BY ID");
+        auto statement = connection->prepare(sql);
+        statement->bind(0, name, FieldType::String);
+        statement->execute();
+        QList<qlonglong> ids;
+        while (statement->next())
+            ids << statement->value(0).toLongLong();
+        QCOMPARE(ids, expected);
+    });
 }
 
 // ---- maintenance
@@ -1107,34 +1169,37 @@ void TestBackendConformance::maintenanceKeepsRows_data()
 
 void TestBackendConformance::maintenanceKeepsRows()
 {
-    QFETCH(Backend, backend);
-    KEST_TEST_DATABASE(db, backend);
-    auto connection = db->connect();
-    createKeysTable(*connection, true, true);
-    auto insert = connection->prepare(QStringLiteral("INSERT INTO KEYS (ID, CODE, NOTE) VALUES (?, ?, ?)"));
-    connection->begin();
-    for (int id = 2; id <= 300; ++id) {
-        insert->bind(0, id);
-        insert->bind(1, QStringLiteral("c%1").arg(id));
-        insert->bind(2, QString(15, QChar(u'a' + id % 26)));
-        insert->execute();
-    }
-    connection->commit();
-    run(*connection, QStringLiteral("DELETE FROM KEYS WHERE ID > ? AND ID < ?"), {10, 250});
-    const TableDef before = connection->describeTable(QStringLiteral("KEYS"));
-    const QList<QVariantList> rowsBefore = selectRows(*connection, QStringLiteral("SELECT * FROM KEYS ORDER BY ID"));
-    QCOMPARE(rowsBefore.size(), 10 + 51);
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
+        createKeysTable(*connection, true, true);
+        auto insert = connection->prepare(QStringLiteral("INSERT INTO KEYS (ID, CODE, NOTE) VALUES (?, ?, ?)"));
+        connection->begin();
+        for (int id = 2; id <= 300; ++id) {
+            insert->bind(0, id);
+            insert->bind(1, QStringLiteral("c%1").arg(id));
+            insert->bind(2, QString(15, QChar(u'a' + id % 26)));
+            insert->execute();
+        }
+        connection->commit();
+        run(*connection, QStringLiteral("DELETE FROM KEYS WHERE ID > ? AND ID < ?"), {10, 250});
+        const TableDef before = connection->describeTable(QStringLiteral("KEYS"));
+        const QString allRows = QStringLiteral("SELECT * FROM KEYS ORDER BY ID");
+        const QList<QVariantList> rowsBefore = selectRows(*connection, allRows);
+        QCOMPARE(rowsBefore.size(), 10 + 51);
 
-    connection->pack(QStringLiteral("KEYS"));
-    connection->regenerateIndexes(QStringLiteral("keys"));
-    QCOMPARE(connection->verify(QStringLiteral("KEYS")), QStringList());
+        connection->pack(QStringLiteral("KEYS"));
+        connection->regenerateIndexes(QStringLiteral("keys"));
+        QCOMPARE(connection->verify(QStringLiteral("KEYS")), QStringList());
 
-    QCOMPARE(selectRows(*connection, QStringLiteral("SELECT * FROM KEYS ORDER BY ID")), rowsBefore);
-    QCOMPARE(canonicalText(connection->describeTable(QStringLiteral("KEYS"))), canonicalText(before));
-    // The unique index still holds after the rebuild.
-    EXPECT_ENGINE_ERROR(run(*connection, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"),
-                            {400, QStringLiteral("C2")}),
-                        ErrorCode::KeyViolation);
+        QCOMPARE(selectRows(*connection, allRows), rowsBefore);
+        QCOMPARE(canonicalText(connection->describeTable(QStringLiteral("KEYS"))), canonicalText(before));
+        // The unique index still holds after the rebuild.
+        EXPECT_ENGINE_ERROR(run(*connection, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"),
+                                {400, QStringLiteral("C2")}),
+                            ErrorCode::KeyViolation);
+    });
 }
 
 QTEST_GUILESS_MAIN(TestBackendConformance)

@@ -40,7 +40,8 @@ void createNotes(Connection &connection, int rows)
 {
     TableDef def;
     def.name = QStringLiteral("NOTES");
-    def.fields = {{QStringLiteral("ID"), FieldType::Integer, 0, true}, {QStringLiteral("TEXT"), FieldType::Memo, 0, false}};
+    def.fields = {{QStringLiteral("ID"), FieldType::Integer, 0, true},
+                  {QStringLiteral("TEXT"), FieldType::Memo, 0, false}};
     def.indexes = {{QString(), {QStringLiteral("ID")}, true, true, false, false}};
     connection.createTable(def);
     connection.begin();

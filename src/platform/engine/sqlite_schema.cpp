@@ -216,18 +216,16 @@ QString createTableSql(const TableDef &table)
         // A key column is never NULL, as on the SQL servers; SQLite alone
         // would let NULLs into a composite key.
         const bool notNull = field.required || inPrimaryKey;
-        if (field.type == FieldType::AutoInc) {
-            column += QLatin1String("INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT");
-        } else if (field.type == FieldType::Integer && inPrimaryKey && primary->fields.size() == 1) {
+        if (field.type == FieldType::Integer && inPrimaryKey && primary->fields.size() == 1) {
             // A lone key declared exactly "INTEGER" becomes SQLite's row id,
             // which turns an inserted NULL into a new key instead of refusing
             // it; "INT" is the same integer column without that.
-            column += QLatin1String("INT NOT NULL");
+            column += QLatin1String("INT");
         } else {
             column += declaredType(field);
-            if (notNull)
-                column += QLatin1String(" NOT NULL");
         }
+        if (notNull)
+            column += QLatin1String(" NOT NULL");
         columns.append(column);
     }
     if (primary && !autoInc)

@@ -243,6 +243,8 @@ private slots:
     void transactionMisuse();
     void resetReleasesReadLock_data();
     void resetReleasesReadLock();
+    void executeStartsOver_data();
+    void executeStartsOver();
 
     // Queries and dialect
     void rowValueComparison_data();
@@ -1035,6 +1037,45 @@ void TestBackendConformance::resetReleasesReadLock()
             ++rows;
         QCOMPARE(rows, 6);
         QVERIFY(!page->next());
+    });
+}
+
+void TestBackendConformance::executeStartsOver_data()
+{
+    addBackendColumn();
+    addCase("execute in the middle of a result");
+}
+
+// Datasets run the same prepared seek again before reading its rows to the
+// end: each execute() starts from the first row, with the values bound now.
+void TestBackendConformance::executeStartsOver()
+{
+    failOnException([&] {
+        QFETCH(Backend, backend);
+        KEST_TEST_DATABASE(db, backend);
+        auto connection = db->connect();
+        createKeysTable(*connection, false, false);
+        for (int id = 2; id <= 5; ++id)
+            run(*connection, QStringLiteral("INSERT INTO KEYS (ID, CODE) VALUES (?, ?)"), {id, QStringLiteral("c")});
+
+        auto seek = connection->prepare(QStringLiteral("SELECT ID FROM KEYS WHERE ID >= ? ORDER BY ID"));
+        seek->bind(0, 2);
+        seek->execute();
+        QVERIFY(seek->next());
+        QVERIFY(seek->next());
+        QCOMPARE(seek->value(0).toLongLong(), 3);
+
+        seek->execute();
+        QVERIFY(seek->next());
+        QCOMPARE(seek->value(0).toLongLong(), 2);
+
+        seek->bind(0, 4);
+        seek->execute();
+        QList<qlonglong> ids;
+        while (seek->next())
+            ids << seek->value(0).toLongLong();
+        QCOMPARE(ids, (QList<qlonglong>{4, 5}));
+        QVERIFY(!seek->next());
     });
 }
 

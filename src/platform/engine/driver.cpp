@@ -17,6 +17,11 @@ QString backendName(Backend backend)
     return QString();
 }
 
+bool backendAvailable(Backend backend)
+{
+    return backend != Backend::ODBC || odbcDriverAvailable();
+}
+
 std::unique_ptr<Connection> openConnection(const ConnectionParams &params)
 {
     switch (params.backend) {

@@ -120,6 +120,9 @@ public:
     virtual QString limitClause(int rows) const = 0;
 };
 
+// Whether this build and this machine can reach the backend (ODBC needs Qt's driver plugin).
+bool backendAvailable(Backend backend);
+
 // Opens a connection; EngineError with a clear message and a bounded wait when it cannot.
 std::unique_ptr<Connection> openConnection(const ConnectionParams &params);
 

@@ -337,3 +337,12 @@ std::unique_ptr<Connection> openOdbcConnection(const ConnectionParams &params)
 }
 
 } // namespace Engine
+
+namespace Engine {
+
+bool odbcDriverAvailable()
+{
+    return QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"));
+}
+
+} // namespace Engine

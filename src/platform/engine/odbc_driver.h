@@ -8,5 +8,7 @@ namespace Engine {
 // over Qt SQL's QODBC driver: params.dataSource names the data source or holds
 // a connection string. SqlClientMissing when Qt's ODBC driver is not installed.
 std::unique_ptr<Connection> openOdbcConnection(const ConnectionParams &params);
+// Whether Qt's ODBC driver is installed.
+bool odbcDriverAvailable();
 
 } // namespace Engine

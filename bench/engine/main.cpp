@@ -1,0 +1,189 @@
+// kest-bench-engine: the engine against the raw database on the work-request
+// table. For each backend, in one run, the same rows are inserted, scanned and
+// looked up by key twice, once through the database's own C library and once
+// through the engine, each on a fresh database; the ratios say what the
+// engine costs.
+
+#include "bench_options.h"
+#include "bench_report.h"
+#include "engine_runner.h"
+#include "log_columns.h"
+#include "raw_postgres_runner.h"
+#include "raw_sqlite_runner.h"
+#include "work_request_generator.h"
+
+#include "database/catalog.h"
+#include "platform/engine/database.h"
+#include "platform/engine/engine_error.h"
+#include "platform/engine/session.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+using Engine::Backend;
+
+namespace {
+
+// Random existing keys, the same for both sides.
+QList<qint64> randomKeys(int count, int rows, quint64 seed)
+{
+    QList<qint64> keys;
+    keys.reserve(count);
+    quint64 state = seed * 31 + 7;
+    for (int i = 0; i < count; ++i) {
+        quint64 z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        keys.append(qint64((z ^ (z >> 31)) % quint64(rows)) + 1);
+    }
+    return keys;
+}
+
+// The connection settings of the raw and the engine database of one backend.
+struct BenchDatabases
+{
+    Engine::ConnectionParams raw;
+    Engine::ConnectionParams engine;
+};
+
+BenchDatabases freshDatabases(const BenchOptions &options, Backend backend)
+{
+    BenchDatabases databases;
+    if (backend == Backend::SQLite) {
+        QDir().mkpath(options.workFolder);
+        for (auto [params, file] : {std::pair{&databases.raw, "raw.db"}, std::pair{&databases.engine, "engine.db"}}) {
+            params->backend = Backend::SQLite;
+            params->databaseFile = QDir(options.workFolder).filePath(QLatin1String(file));
+            params->createIfMissing = true;
+            QFile::remove(params->databaseFile);
+            QFile::remove(params->databaseFile + QStringLiteral("-journal"));
+        }
+    } else {
+        const QString suffix = QString::number(QCoreApplication::applicationPid());
+        databases.raw = options.postgres;
+        databases.raw.schema = QStringLiteral("kest_bench_raw_") + suffix;
+        databases.engine = options.postgres;
+        databases.engine.schema = QStringLiteral("kest_bench_engine_") + suffix;
+    }
+    return databases;
+}
+
+// Drops the PostgreSQL schemas of a run, whatever way the run ends.
+class SchemaCleanup
+{
+public:
+    explicit SchemaCleanup(const BenchDatabases &databases) : m_databases(databases) {}
+    ~SchemaCleanup()
+    {
+        if (m_databases.raw.backend != Backend::PostgreSQL)
+            return;
+        try {
+            Engine::ConnectionParams admin = m_databases.raw;
+            admin.schema.clear();
+            auto connection = Engine::openConnection(admin);
+            for (const QString &schema : {m_databases.raw.schema, m_databases.engine.schema})
+                connection->execute(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+        } catch (const Engine::EngineError &error) {
+            BenchReport::progress(QStringLiteral("could not drop the benchmark schemas: ") + error.message());
+        }
+    }
+
+private:
+    BenchDatabases m_databases;
+};
+
+std::unique_ptr<BenchRunner> rawRunner(const Engine::ConnectionParams &params, const LogLayout &layout)
+{
+    if (params.backend == Backend::SQLite)
+        return std::make_unique<RawSqliteRunner>(params.databaseFile, layout);
+    return std::make_unique<RawPostgresRunner>(params, layout);
+}
+
+void checkSame(const char *what, const ReadTotals &raw, const ReadTotals &engine)
+{
+    if (raw == engine)
+        return;
+    throw std::runtime_error(QStringLiteral("%1: the raw run and the engine read different values "
+                                            "(rows %2/%3, integers %4/%5, characters %6/%7, numbers %8/%9)")
+                                 .arg(QLatin1String(what))
+                                 .arg(raw.rows).arg(engine.rows)
+                                 .arg(raw.integers).arg(engine.integers)
+                                 .arg(raw.characters).arg(engine.characters)
+                                 .arg(raw.numbers, 0, 'g', 17).arg(engine.numbers, 0, 'g', 17)
+                                 .toStdString());
+}
+
+void runBackend(const BenchOptions &options, Backend backend)
+{
+    const QString label = BenchReport::backendLabel(backend);
+    const TCatalog catalog(backend != Backend::SQLite, DriverType::PostgreSql);
+    const LogLayout layout = logLayout(catalog);
+    const WorkRequestGenerator generator(catalog, layout.table, options.seed);
+    const BenchDatabases databases = freshDatabases(options, backend);
+    const SchemaCleanup cleanup(databases);
+
+    Engine::Session session;
+    session.addAlias(QStringLiteral("Raw"), databases.raw);
+    session.addAlias(QStringLiteral("Engine"), databases.engine);
+    // Both tables are made by the engine, so they are the same down to the indexes.
+    Engine::Database *rawSetup = session.database(QStringLiteral("Raw"));
+    rawSetup->createTable(layout.table);
+    rawSetup->close();
+    Engine::Database *database = session.database(QStringLiteral("Engine"));
+    database->createTable(layout.table);
+
+    std::unique_ptr<BenchRunner> raw = rawRunner(databases.raw, layout);
+    EngineRunner engine(database, layout);
+
+    BenchReport::progress(QStringLiteral("%1: inserting %2 rows").arg(label).arg(options.rows));
+    const double rawInsert = raw->insertRows(generator, options.rows);
+    const double engineInsert = engine.insertRows(generator, options.rows);
+    BenchReport::printCase(QStringLiteral("insert"), backend, rawInsert, engineInsert);
+
+    BenchReport::progress(QStringLiteral("%1: scanning").arg(label));
+    ReadTotals rawScanned, engineScanned;
+    const double rawScan = raw->scan(rawScanned);
+    malloc_trim(0); // the scan's peak starts from what the process really holds
+    const double engineScan = engine.scan(engineScanned);
+    checkSame("scan", rawScanned, engineScanned);
+    BenchReport::printCase(QStringLiteral("scan"), backend, rawScan, engineScan);
+    BenchReport::printScanMemory(backend, engine.scanPeakMb());
+
+    BenchReport::progress(QStringLiteral("%1: %2 find-key calls").arg(label).arg(options.findKeyCalls));
+    const QList<qint64> keys = randomKeys(options.findKeyCalls, options.rows, options.seed);
+    ReadTotals rawFound, engineFound;
+    const double rawFind = raw->findKeys(keys, rawFound);
+    const double engineFind = engine.findKeys(keys, engineFound);
+    checkSame("find_key", rawFound, engineFound);
+    BenchReport::printCase(QStringLiteral("find_key"), backend, rawFind, engineFind);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QString error;
+    const std::optional<BenchOptions> options = parseBenchOptions(app.arguments(), &error);
+    if (!options) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    try {
+        for (Backend backend : options->backends)
+            runBackend(*options, backend);
+    } catch (const Engine::EngineError &failure) {
+        std::fprintf(stderr, "kest-bench-engine: %s\n", qPrintable(failure.message()));
+        return 1;
+    } catch (const std::exception &failure) {
+        std::fprintf(stderr, "kest-bench-engine: %s\n", failure.what());
+        return 1;
+    }
+    return 0;
+}

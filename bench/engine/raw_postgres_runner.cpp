@@ -1,0 +1,205 @@
+#include "raw_postgres_runner.h"
+
+#include "raw_day_text.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <stdexcept>
+#include <vector>
+
+using Engine::FieldType;
+
+namespace {
+
+bool isInteger(FieldType type)
+{
+    return type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Word
+        || type == FieldType::AutoInc;
+}
+
+bool isDate(FieldType type)
+{
+    return type == FieldType::Date || type == FieldType::DateTime;
+}
+
+bool isFloat(FieldType type)
+{
+    return type == FieldType::Float || type == FieldType::Currency || type == FieldType::BCD;
+}
+
+// One column of a row in text format into the engine's type, added to the totals.
+void readColumn(const PGresult *result, int row, int column, FieldType type, ReadTotals &totals)
+{
+    if (PQgetisnull(result, row, column))
+        return;
+    const char *text = PQgetvalue(result, row, column);
+    const int length = PQgetlength(result, row, column);
+    if (isInteger(type)) {
+        qint64 number = 0;
+        std::from_chars(text, text + length, number);
+        totals.integers += number;
+    } else if (type == FieldType::Boolean) {
+        totals.integers += text[0] == 't' ? 1 : 0;
+    } else if (isDate(type)) {
+        totals.numbers += RawDayText::parse(text, size_t(length));
+    } else if (isFloat(type)) {
+        double number = 0;
+        std::from_chars(text, text + length, number);
+        totals.numbers += number;
+    } else {
+        totals.addText(QString::fromUtf8(text, length));
+    }
+}
+
+} // namespace
+
+RawPostgresRunner::RawPostgresRunner(const Engine::ConnectionParams &params, const LogLayout &layout)
+    : m_layout(layout)
+{
+    const QByteArray host = params.host.toUtf8(), port = QByteArray::number(params.port),
+                     user = params.userName.toUtf8(), password = params.password.toUtf8(),
+                     database = params.databaseName.toUtf8();
+    const char *keys[] = {"host", "port", "user", "password", "dbname", "client_encoding", nullptr};
+    const char *values[] = {host.constData(), port.constData(), user.constData(), password.constData(),
+                            database.constData(), "UTF8", nullptr};
+    m_connection = PQconnectdbParams(keys, values, 0);
+    if (PQstatus(m_connection) != CONNECTION_OK)
+        fail("connect");
+    run(QStringLiteral("SET DateStyle = ISO, YMD; SET extra_float_digits = 3; SET search_path = %1")
+            .arg(params.schema)
+            .toUtf8()
+            .constData());
+}
+
+RawPostgresRunner::~RawPostgresRunner()
+{
+    PQfinish(m_connection);
+}
+
+void RawPostgresRunner::fail(const char *what, PGresult *result)
+{
+    const std::string message = std::string("raw PostgreSQL ") + what + ": "
+        + (result ? PQresultErrorMessage(result) : PQerrorMessage(m_connection));
+    PQclear(result);
+    throw std::runtime_error(message);
+}
+
+void RawPostgresRunner::run(const char *sql)
+{
+    PGresult *result = PQexec(m_connection, sql);
+    if (PQresultStatus(result) != PGRES_COMMAND_OK && PQresultStatus(result) != PGRES_TUPLES_OK)
+        fail(sql, result);
+    PQclear(result);
+}
+
+void RawPostgresRunner::prepare(const char *name, const QString &sql, int parameters)
+{
+    PGresult *result = PQprepare(m_connection, name, sql.toUtf8().constData(), parameters, nullptr);
+    if (PQresultStatus(result) != PGRES_COMMAND_OK)
+        fail("prepare", result);
+    PQclear(result);
+}
+
+double RawPostgresRunner::insertRows(const WorkRequestGenerator &generator, int count)
+{
+    const QList<Engine::FieldDef> &fields = m_layout.table.fields;
+    const int columns = int(fields.size());
+    QStringList placeholders;
+    for (int i = 1; i <= columns; ++i)
+        placeholders.append(u'$' + QString::number(i));
+    prepare("raw_insert",
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(m_layout.table.name, m_layout.columnList(), placeholders.join(u',')),
+            columns);
+
+    std::vector<QByteArray> texts(static_cast<size_t>(columns));
+    std::vector<const char *> values(static_cast<size_t>(columns));
+    return timeStoringBatches(generator, count, [&](const QList<QVariantList> &batch) {
+        run("BEGIN");
+        for (const QVariantList &row : batch) {
+            for (int i = 0; i < columns; ++i) {
+                const QVariant &value = row.at(i);
+                const FieldType type = fields.at(i).type;
+                QByteArray &text = texts[size_t(i)];
+                if (value.isNull()) {
+                    values[size_t(i)] = nullptr;
+                    continue;
+                }
+                if (isInteger(type) || isFloat(type)) {
+                    char number[32];
+                    const auto end = isInteger(type) ? std::to_chars(number, number + sizeof number, value.toLongLong()).ptr
+                                                     : std::to_chars(number, number + sizeof number, value.toDouble()).ptr;
+                    text = QByteArray(number, int(end - number));
+                } else if (isDate(type)) {
+                    char date[24];
+                    text = QByteArray(date, RawDayText::format(value.toDouble(), type == FieldType::DateTime, date));
+                } else {
+                    text = value.toString().toUtf8();
+                }
+                values[size_t(i)] = text.constData();
+            }
+            PGresult *result = PQexecPrepared(m_connection, "raw_insert", columns, values.data(), nullptr, nullptr, 0);
+            if (PQresultStatus(result) != PGRES_COMMAND_OK)
+                fail("insert", result);
+            PQclear(result);
+        }
+        run("COMMIT");
+    });
+}
+
+double RawPostgresRunner::scan(ReadTotals &totals)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QList<FieldType> types;
+    for (int index : std::as_const(m_layout.scanIndexes))
+        types.append(m_layout.table.fields.at(index).type);
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                               .arg(m_layout.scanFields.join(QLatin1String(", ")), m_layout.table.name,
+                                    m_layout.keyField)
+                               .toUtf8();
+    // Row by row as the server sends them: a million rows never sit in memory at once.
+    if (!PQsendQuery(m_connection, sql.constData()) || !PQsetSingleRowMode(m_connection))
+        fail("scan");
+    while (PGresult *result = PQgetResult(m_connection)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_SINGLE_TUPLE) {
+            ++totals.rows;
+            for (int column = 0; column < types.size(); ++column)
+                readColumn(result, 0, column, types.at(column), totals);
+        } else if (status != PGRES_TUPLES_OK) {
+            fail("scan", result);
+        }
+        PQclear(result);
+    }
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+double RawPostgresRunner::findKeys(const QList<qint64> &keys, ReadTotals &totals)
+{
+    QElapsedTimer clock;
+    clock.start();
+    prepare("raw_find",
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = $1")
+                .arg(m_layout.columnList(), m_layout.table.name, m_layout.keyField),
+            1);
+    const QList<Engine::FieldDef> &fields = m_layout.table.fields;
+    const int titleColumn = m_layout.scanIndexes.at(1);
+    ReadTotals wholeRows;
+    for (qint64 key : keys) {
+        char number[24];
+        *std::to_chars(number, number + sizeof number - 1, key).ptr = '\0';
+        const char *values[] = {number};
+        PGresult *result = PQexecPrepared(m_connection, "raw_find", 1, values, nullptr, nullptr, 0);
+        if (PQresultStatus(result) != PGRES_TUPLES_OK || PQntuples(result) != 1)
+            fail("find key", result);
+        ++totals.rows;
+        for (int column = 0; column < fields.size(); ++column) {
+            ReadTotals &sink = column == 0 || column == titleColumn ? totals : wholeRows;
+            readColumn(result, 0, column, fields.at(column).type, sink);
+        }
+        PQclear(result);
+    }
+    return double(clock.nsecsElapsed()) / 1e6;
+}

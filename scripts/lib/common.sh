@@ -99,9 +99,10 @@ kest_setup_environment() {
 _kest_remove_runtime_dir() { rm -rf "$XDG_RUNTIME_DIR"; }
 
 # Configures (cheap when nothing changed) and builds; extra arguments name targets.
+# KEST_BUILD_TYPE (default RelWithDebInfo) lets a build folder kept for benchmarks stay Release.
 kest_build() {
     kest_step "configure ($KEST_BUILD_DIR)"
-    cmake -S "$KEST_ROOT" -B "$KEST_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$KEST_ROOT" -B "$KEST_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${KEST_BUILD_TYPE:-RelWithDebInfo}"
     kest_step "build ($KEST_BUILD_DIR)"
     local targets=()
     local target

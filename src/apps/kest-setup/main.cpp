@@ -1,13 +1,114 @@
-// Lays out a new server directory; the database it creates arrives with the
-// table-creation layer.
+// Lays out a new server directory, as an installer would:
+//   kest-setup DIR [--add] [--demo N]
+//   kest-setup DIR --postgresql HOST[:PORT] --database NAME --user NAME [--schema NAME] [--demo N]
+// The PostgreSQL password comes from KEST_DB_PASSWORD or is asked for.
+
+#include "core/kest_error.h"
+#include "database/server_layout.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int usage(const QString &problem)
+{
+    err() << "kest-setup: " << problem << "\n"
+          << "usage: kest-setup DIR [--add] [--demo N]\n"
+          << "       kest-setup DIR --postgresql HOST[:PORT] --database NAME --user NAME [--schema NAME] [--demo N]\n"
+          << "The PostgreSQL password is read from KEST_DB_PASSWORD, or asked for." << Qt::endl;
+    return 2;
+}
+
+// Reads a line from the terminal without showing it.
+QString askPassword()
+{
+    if (!::isatty(STDIN_FILENO))
+        return QString();
+    err() << "PostgreSQL password: " << Qt::flush;
+    termios saved {};
+    ::tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    err() << Qt::endl;
+    return line;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QTextStream(stderr) << "kest-setup: creating a server directory needs the table-creation layer, "
-                           "which this build does not have yet." << Qt::endl;
-    return 2;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+
+    ServerLayout::TServerLayoutOptions options;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        const auto value = [&](QString &target) {
+            if (i + 1 >= args.size())
+                return false;
+            target = args.at(++i);
+            return true;
+        };
+        QString number;
+        if (arg == QLatin1String("--add")) {
+            options.addToExisting = true;
+        } else if (arg == QLatin1String("--postgresql")) {
+            options.usePostgres = true;
+            if (!value(options.postgres.server))
+                return usage(QStringLiteral("--postgresql needs HOST[:PORT]"));
+        } else if (arg == QLatin1String("--database")) {
+            if (!value(options.postgres.database))
+                return usage(QStringLiteral("--database needs a name"));
+        } else if (arg == QLatin1String("--user")) {
+            if (!value(options.postgres.user))
+                return usage(QStringLiteral("--user needs a name"));
+        } else if (arg == QLatin1String("--schema")) {
+            if (!value(options.postgres.schema))
+                return usage(QStringLiteral("--schema needs a name"));
+        } else if (arg == QLatin1String("--demo")) {
+            bool ok = false;
+            if (!value(number) || (options.demoWorkRequests = number.toInt(&ok), !ok) || options.demoWorkRequests < 0)
+                return usage(QStringLiteral("--demo needs a number of work requests"));
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return usage(QStringLiteral("unknown option %1").arg(arg));
+        } else if (options.directory.isEmpty()) {
+            options.directory = arg;
+        } else {
+            return usage(QStringLiteral("one server directory only (%1 and %2)").arg(options.directory, arg));
+        }
+    }
+    if (options.directory.isEmpty())
+        return usage(QStringLiteral("no server directory given"));
+    if (options.usePostgres) {
+        if (options.postgres.database.isEmpty() || options.postgres.user.isEmpty())
+            return usage(QStringLiteral("--postgresql needs --database and --user"));
+        options.postgres.password = qEnvironmentVariable("KEST_DB_PASSWORD");
+        if (options.postgres.password.isEmpty())
+            options.postgres.password = askPassword();
+    }
+    options.log = [](const QString &line) { err() << "kest-setup: " << line << Qt::endl; };
+
+    try {
+        ServerLayout::create(options);
+    } catch (const KestError &error) {
+        err() << "kest-setup: " << error.message() << Qt::endl;
+        return 1;
+    }
+    err() << "kest-setup: server directory ready: " << options.directory << Qt::endl;
+    return 0;
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class TCatalog;
+
+namespace Engine {
+class Database;
+}
+
+// Sample data for demonstrations and benchmarks, written through the engine:
+// people in every permission group, every lookup table filled, and work
+// requests with believable titles, descriptions, owners, priorities, statuses,
+// dates, efforts, custom fields, notes, relations and change history. The same
+// seed gives the same data.
+namespace DemoData {
+
+struct TDemoOptions
+{
+    int workRequests = 1000;
+    quint32 seed = 20261213;
+    // Called now and then with the work requests written so far.
+    std::function<void(int written)> progress;
+};
+
+// Fills empty catalog tables; rows go in transactions of a thousand.
+void generate(Engine::Database &database, const TCatalog &catalog, const TDemoOptions &options);
+
+// The user IDs of the demo people, the first being the administrator.
+QStringList demoUserIds();
+
+} // namespace DemoData

@@ -1,0 +1,203 @@
+#include "database/server_layout.h"
+
+#include "core/ini_memo.h"
+#include "core/kest_error.h"
+#include "database/catalog.h"
+#include "database/catalog_table_defs.h"
+#include "database/database_location.h"
+#include "database/demo_data.h"
+#include "database/password_scrambler.h"
+#include "platform/engine/database.h"
+#include "platform/engine/engine_error.h"
+#include "platform/engine/session.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace ServerLayout {
+
+namespace {
+
+const QString SettingsFileName = QStringLiteral("KestSys.ini");
+const QStringList Folders = {QStringLiteral("Database"), QStringLiteral("Attach"), QStringLiteral("Template"),
+                             QStringLiteral("Template/Print"), QStringLiteral("Template/Mail"),
+                             QStringLiteral("NetFiles")};
+
+// What this run created, removed again in reverse order when it fails.
+class CreatedPaths
+{
+public:
+    void add(const QString &path) { m_paths.append(path); }
+    void keep() { m_paths.clear(); }
+    ~CreatedPaths()
+    {
+        for (auto it = m_paths.crbegin(); it != m_paths.crend(); ++it) {
+            const QFileInfo info(*it);
+            if (info.isDir())
+                QDir().rmdir(*it);
+            else
+                QFile::remove(*it);
+        }
+    }
+
+private:
+    QStringList m_paths;
+};
+
+void makeFolder(const QString &path, CreatedPaths &created)
+{
+    if (QFileInfo(path).isDir())
+        return;
+    if (!QDir().mkdir(path))
+        throw KestError(QStringLiteral("Cannot create the folder %1.").arg(path));
+    created.add(path);
+}
+
+QString settingsText(const TServerLayoutOptions &options)
+{
+    TIniMemo ini;
+    ini.WriteInteger(QStringLiteral("Settings"), QStringLiteral("DatabaseLevel"), 9);
+    ini.WriteString(QStringLiteral("Settings"), QStringLiteral("DatabasePath"), QStringLiteral("Database"));
+    ini.WriteString(QStringLiteral("Settings"), QStringLiteral("NetFileDir"), QStringLiteral("NetFiles"));
+    ini.WriteInteger(QStringLiteral("Settings"), QStringLiteral("UseSQL"), options.usePostgres ? 1 : 0);
+    ini.WriteInteger(QStringLiteral("Settings"), QStringLiteral("MailEnabled"), 1);
+    if (options.usePostgres) {
+        ini.WriteInteger(QStringLiteral("Settings"), QStringLiteral("DriverType"), 2);
+        ini.WriteString(QStringLiteral("Settings"), QStringLiteral("Driver"), QStringLiteral("POSTGRESQL"));
+        ini.WriteString(QStringLiteral("PostgreSQL"), QStringLiteral("ServerName"), options.postgres.server);
+        ini.WriteString(QStringLiteral("PostgreSQL"), QStringLiteral("DatabaseName"), options.postgres.database);
+        ini.WriteString(QStringLiteral("PostgreSQL"), QStringLiteral("UserName"), options.postgres.user);
+        ini.WriteString(QStringLiteral("PostgreSQL"), QStringLiteral("Password"), scrambleText(options.postgres.password));
+        if (!options.postgres.schema.isEmpty())
+            ini.WriteString(QStringLiteral("PostgreSQL"), QStringLiteral("Schema"), options.postgres.schema);
+    }
+    ini.WriteInteger(QStringLiteral("Database Admin"), QStringLiteral("ShutDown"), 0);
+    ini.WriteInteger(QStringLiteral("Database Admin"), QStringLiteral("ShutdownActive"), 0);
+    return ini.Text();
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw KestError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+Engine::ConnectionParams postgresParams(const TPostgresTarget &target)
+{
+    Engine::ConnectionParams params;
+    params.backend = Engine::Backend::PostgreSQL;
+    const qsizetype colon = target.server.lastIndexOf(u':');
+    params.host = colon > 0 ? target.server.left(colon) : target.server;
+    params.port = colon > 0 ? target.server.mid(colon + 1).toInt() : 0;
+    if (colon > 0 && params.port <= 0)
+        throw KestError(QStringLiteral("The server %1 does not end in a valid port number.").arg(target.server));
+    params.databaseName = target.database;
+    params.userName = target.user;
+    params.password = target.password;
+    params.schema = target.schema;
+    return params;
+}
+
+// Every catalog table that is missing, then the demo data; all or nothing.
+void fillDatabase(Engine::Database &database, const TServerLayoutOptions &options)
+{
+    const TCatalog catalog;
+    QStringList existing;
+    for (const Engine::TableDef &def : allCatalogTableDefs(catalog)) {
+        if (database.tableExists(def.name))
+            existing.append(def.name);
+    }
+    if (!existing.isEmpty() && !options.addToExisting)
+        throw KestError(QStringLiteral("The database %1 already holds the tables %2.")
+                            .arg(database.location(), existing.join(QLatin1String(", "))));
+
+    database.startTransaction();
+    try {
+        for (const Engine::TableDef &def : allCatalogTableDefs(catalog)) {
+            if (existing.contains(def.name))
+                continue;
+            if (options.log)
+                options.log(QStringLiteral("table %1").arg(def.name));
+            database.createTable(def);
+        }
+        if (options.demoWorkRequests > 0) {
+            QElapsedTimer timer;
+            timer.start();
+            DemoData::TDemoOptions demo;
+            demo.workRequests = options.demoWorkRequests;
+            demo.progress = [&](int written) {
+                if (options.log)
+                    options.log(QStringLiteral("demo data: %1 work requests (%2 s)").arg(written).arg(timer.elapsed() / 1000));
+            };
+            DemoData::generate(database, catalog, demo);
+        }
+        database.commit();
+    } catch (...) {
+        database.rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+void create(const TServerLayoutOptions &options)
+{
+    if (options.directory.isEmpty())
+        throw KestError(QStringLiteral("No server directory given."));
+    const QString directory = QDir::cleanPath(QDir(options.directory).absolutePath());
+    const QString settingsFile = QDir(directory).filePath(SettingsFileName);
+    const bool hadSettings = QFileInfo::exists(settingsFile);
+    if (hadSettings && !options.addToExisting)
+        throw KestError(QStringLiteral("%1 already holds a server directory (%2); add --add to add to it.")
+                            .arg(directory, SettingsFileName));
+
+    CreatedPaths created;
+    if (!QFileInfo(directory).isDir()) {
+        if (!QDir().mkpath(directory))
+            throw KestError(QStringLiteral("Cannot create the folder %1.").arg(directory));
+        created.add(directory);
+    }
+    for (const QString &folder : Folders)
+        makeFolder(QDir(directory).filePath(folder), created);
+
+    Engine::Session session;
+    Engine::ConnectionParams params;
+    if (options.usePostgres) {
+        params = postgresParams(options.postgres);
+    } else {
+        params.backend = Engine::Backend::SQLite;
+        params.databaseFile = QDir(directory).filePath(QStringLiteral("Database/") + DatabaseLocation::DatabaseFileName);
+    }
+    // A new embedded database is built under another name and renamed when complete.
+    const bool newFile = !options.usePostgres && !QFileInfo::exists(params.databaseFile);
+    const QString finalFile = params.databaseFile;
+    if (newFile) {
+        params.databaseFile += QStringLiteral(".new");
+        params.createIfMissing = true;
+        QFile::remove(params.databaseFile);
+        created.add(params.databaseFile);
+        created.add(params.databaseFile + QStringLiteral("-journal"));
+    }
+    session.addAlias(DatabaseLocation::MainDatabaseName, params);
+    try {
+        fillDatabase(*session.database(DatabaseLocation::MainDatabaseName), options);
+    } catch (const Engine::EngineError &error) {
+        throw KestError(QStringLiteral("Cannot create the database %1: %2")
+                            .arg(options.usePostgres ? options.postgres.server + u'/' + options.postgres.database : finalFile,
+                                 error.message()));
+    }
+    session.closeDatabases();
+    if (newFile && !QFile::rename(params.databaseFile, finalFile))
+        throw KestError(QStringLiteral("Cannot rename %1 to %2.").arg(params.databaseFile, finalFile));
+
+    if (!hadSettings) {
+        writeFileAtomically(settingsFile, settingsText(options).toUtf8());
+        created.add(settingsFile);
+    }
+    created.keep();
+}
+
+} // namespace ServerLayout

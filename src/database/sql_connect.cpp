@@ -1,0 +1,183 @@
+#include "database/sql_connect.h"
+
+#include "core/ini_memo.h"
+#include "core/kest_error.h"
+#include "database/password_scrambler.h"
+#include "database/sql_dialect.h"
+#include "platform/engine/session.h"
+
+namespace {
+
+const QString Settings = QStringLiteral("Settings");
+const QString DefaultLangDriver = QStringLiteral("Borland ENG Latin-1");
+
+struct HostAndPort
+{
+    QString host;
+    int port = 0; // 0: the server's default
+};
+
+// "host", "host:port", "[v6 address]" or "[v6 address]:port"; an address with
+// several colons and no brackets is all host. A socket folder is a host too.
+HostAndPort splitServerName(const QString &serverName)
+{
+    const auto invalidPort = [&serverName]() {
+        return KestError(QStringLiteral("The PostgreSQL server name \"%1\" needs a port from 1 to 65535 after the colon.")
+                             .arg(serverName));
+    };
+    QString host = serverName;
+    QString port;
+    if (serverName.startsWith(u'[')) {
+        const qsizetype close = serverName.indexOf(u']');
+        if (close < 0)
+            throw KestError(QStringLiteral("The PostgreSQL server name \"%1\" lacks the closing \"]\".").arg(serverName));
+        host = serverName.mid(1, close - 1);
+        const QString rest = serverName.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(u':'))
+                throw invalidPort();
+            port = rest.mid(1);
+        } else {
+            return {host, 0};
+        }
+    } else if (serverName.count(u':') == 1) {
+        const qsizetype colon = serverName.indexOf(u':');
+        host = serverName.left(colon);
+        port = serverName.mid(colon + 1);
+    } else {
+        return {host, 0};
+    }
+    bool ok = false;
+    const int number = port.toInt(&ok);
+    if (!ok || number < 1 || number > 65535 || port.startsWith(u'+'))
+        throw invalidPort();
+    return {host, number};
+}
+
+} // namespace
+
+TQuilSQLConnect::TQuilSQLConnect()
+    : m_langDriver(DefaultLangDriver)
+{
+}
+
+QString TQuilSQLConnect::aliasName()
+{
+    return QStringLiteral("Morvane_Kest_");
+}
+
+const SqlDialect &TQuilSQLConnect::dialect() const
+{
+    return SqlDialect::forDriver(m_driverType);
+}
+
+QString TQuilSQLConnect::driverName() const
+{
+    return dialect().driverName();
+}
+
+bool TQuilSQLConnect::transactionsUsed() const
+{
+    return dialect().usesTransactions(m_forceTransactions);
+}
+
+void TQuilSQLConnect::applySettings(TIniMemo &settings)
+{
+    m_driverType = driverTypeFromInt(settings.ReadInteger(Settings, QStringLiteral("DriverType"), 0));
+    m_forceTransactions = settings.ReadBool(Settings, QStringLiteral("ForceTransactions"), false);
+    m_sqlLoaded = settings.ReadInteger(Settings, QStringLiteral("SQLLoaded"), 0) == 1;
+
+    const QString section = dialect().settingsSection();
+    m_serverName = settings.ReadString(section, QStringLiteral("ServerName"), QString());
+    m_userName = settings.ReadString(section, QStringLiteral("UserName"), QString());
+    m_hostName = settings.ReadString(section, QStringLiteral("HostName"), QString());
+    m_databaseName = settings.ReadString(section, QStringLiteral("DatabaseName"), QString());
+    m_useLangDriver = settings.ReadInteger(section, QStringLiteral("UseLangDriver"), 0);
+    m_langDriver = settings.ReadString(section, QStringLiteral("LangDriver"), DefaultLangDriver);
+    m_password.clear();
+    m_params.clear();
+    // An empty section says more than a password that does not unscramble.
+    checkValid();
+    m_password = unscrambleText(settings.ReadString(section, QStringLiteral("Password"), QString()));
+    buildParams();
+}
+
+void TQuilSQLConnect::saveSettings(TIniMemo &settings) const
+{
+    // Scrambled first: a password too long to store leaves the file untouched.
+    const QString scrambled = scrambleText(m_password);
+    const QString section = dialect().settingsSection();
+    settings.WriteString(Settings, QStringLiteral("Driver"), driverName());
+    settings.WriteInteger(Settings, QStringLiteral("DriverType"), int(m_driverType));
+    settings.WriteString(section, QStringLiteral("ServerName"), m_serverName);
+    settings.WriteString(section, QStringLiteral("UserName"), m_userName);
+    settings.WriteString(section, QStringLiteral("HostName"), m_hostName);
+    settings.WriteString(section, QStringLiteral("Password"), scrambled);
+}
+
+void TQuilSQLConnect::checkValid() const
+{
+    if (m_hostName.isEmpty() && m_serverName.isEmpty() && m_databaseName.isEmpty())
+        throw KestError(QStringLiteral("SQL settings are not valid or not initialized."));
+}
+
+void TQuilSQLConnect::buildParams()
+{
+    checkValid();
+    QStringList params;
+    const auto add = [&params](const char *name, const QString &value) {
+        if (!value.isEmpty())
+            params.append(QLatin1String(name) + u'=' + value);
+    };
+    switch (m_driverType) {
+    case DriverType::MsSql:
+        add("HOST NAME", m_hostName);
+        add("SERVER NAME", m_serverName);
+        add("USER NAME", m_userName);
+        add("PASSWORD", m_password);
+        if (m_useLangDriver == 1)
+            add("LANGDRIVER", m_langDriver);
+        break;
+    case DriverType::Oracle:
+        add("SERVER NAME", m_serverName);
+        add("USER NAME", m_userName);
+        add("PASSWORD", m_password);
+        add("ENABLE BCD", QStringLiteral("TRUE"));
+        add("ENABLE INTEGERS", QStringLiteral("TRUE"));
+        break;
+    case DriverType::PostgreSql:
+        splitServerName(m_serverName); // a bad port fails here, not at the first table
+        add("SERVER NAME", m_serverName);
+        add("DATABASE NAME", m_databaseName);
+        add("USER NAME", m_userName);
+        add("PASSWORD", m_password);
+        break;
+    }
+    m_params = params;
+}
+
+Engine::ConnectionParams TQuilSQLConnect::connectionParams() const
+{
+    Engine::ConnectionParams params;
+    params.databaseName = m_databaseName;
+    params.userName = m_userName;
+    params.password = m_password;
+    if (m_driverType == DriverType::PostgreSql) {
+        const HostAndPort server = splitServerName(m_serverName);
+        params.backend = Engine::Backend::PostgreSQL;
+        params.host = server.host;
+        params.port = server.port;
+    } else {
+        // Qt's ODBC driver stands in for the servers' own clients; its absence
+        // is reported as a missing SQL client when the database opens.
+        params.backend = Engine::Backend::ODBC;
+        params.dataSource = m_serverName;
+    }
+    return params;
+}
+
+Engine::Database *TQuilSQLConnect::configureSession(Engine::Session &session) const
+{
+    session.addAlias(aliasName(), connectionParams());
+    return session.database(aliasName());
+}

@@ -70,6 +70,11 @@ int engineCode(int extendedCode, const char *message)
         return ErrorCode::KeyViolation;
     case SQLITE_CONSTRAINT_NOTNULL:
         return ErrorCode::RequiredField;
+#ifdef SQLITE_CORRUPT_INDEX
+    case SQLITE_CORRUPT_INDEX:
+        // An index that no longer matches its table: rebuilding the indexes mends it.
+        return ErrorCode::IndexOutOfDate;
+#endif
     default:
         break;
     }

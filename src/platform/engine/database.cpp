@@ -114,6 +114,15 @@ void Database::runWrite(const std::function<void()> &work)
     c.commit();
 }
 
+void Database::runStatement(const std::function<void()> &work)
+{
+    if (m_params.backend == Backend::SQLite && connection().inTransaction()) {
+        work();
+        return;
+    }
+    runWrite(work);
+}
+
 Statement &Database::statement(const QString &sql)
 {
     auto it = m_statements.find(sql);

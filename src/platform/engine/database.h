@@ -39,15 +39,18 @@ public:
     // Opens on first use.
     Connection &connection();
 
-    // Explicit transactions. Writes of datasets run inside them (each in a
-    // savepoint, so a refused row leaves the rest intact) or, outside one, in
-    // a short transaction of their own.
+    // Explicit transactions. Writes of datasets run inside them (a refused row
+    // leaves the rest intact) or, outside one, in a short transaction of their own.
     void startTransaction();
     void commit();
     void rollback();
     bool inTransaction();
     // Runs one write: in a savepoint inside an open transaction, else in a transaction of its own.
     void runWrite(const std::function<void()> &work);
+    // Runs a write of one statement. Inside a transaction it needs a savepoint
+    // only where a failed statement spoils the whole transaction (PostgreSQL);
+    // SQLite undoes the failed statement alone and keeps the transaction.
+    void runStatement(const std::function<void()> &work);
 
     // A prepared statement kept for reuse; it must be reset before the next use of the same text.
     Statement &statement(const QString &sql);

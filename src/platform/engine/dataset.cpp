@@ -208,7 +208,9 @@ void Dataset::fieldChanged(Field *field)
 void Dataset::setCurrentRecord(const QVariantList &stored)
 {
     m_record = stored;
-    m_record.resize(m_fields.size());
+    // Sharing the stored row is free; resizing a shared list would copy it.
+    if (m_record.size() != qsizetype(m_fields.size()))
+        m_record.resize(m_fields.size());
     m_hasRecord = true;
     calculateFields();
 }

@@ -31,6 +31,8 @@ void SqlPiece::andWith(const SqlPiece &other)
 KeysetSql::KeysetSql(const Connection &connection, QList<OrderColumn> order)
     : m_connection(connection), m_order(std::move(order))
 {
+    m_orderBy[0] = buildOrderBy(false);
+    m_orderBy[1] = buildOrderBy(true);
 }
 
 QString KeysetSql::column(int i) const
@@ -44,7 +46,7 @@ QString KeysetSql::placeholder(int i) const
     return m_order.at(i).caseInsensitive ? m_connection.caseInsensitive(QStringLiteral("?")) : QStringLiteral("?");
 }
 
-QString KeysetSql::orderBy(bool backward) const
+QString KeysetSql::buildOrderBy(bool backward) const
 {
     QStringList terms;
     for (int i = 0; i < m_order.size(); ++i) {

@@ -47,7 +47,7 @@ public:
 
     const QList<OrderColumn> &order() const { return m_order; }
     // Backward lists the rows in reverse order.
-    QString orderBy(bool backward) const;
+    const QString &orderBy(bool backward) const { return m_orderBy[backward ? 1 : 0]; }
     // Rows on the given side of a key (its first key.size() order columns).
     SqlPiece seek(Seek seek, const QVariantList &key) const;
     // Rows whose first key.size() order columns equal the key.
@@ -58,6 +58,7 @@ public:
     bool sameValue(int column, const QVariant &a, const QVariant &b) const;
 
 private:
+    QString buildOrderBy(bool backward) const;
     QString column(int i) const;
     QString placeholder(int i) const;
     // "Comes after" / "comes before" one value in this column's direction.
@@ -66,6 +67,7 @@ private:
 
     const Connection &m_connection;
     QList<OrderColumn> m_order;
+    QString m_orderBy[2]; // forward, backward: every page query names one
 };
 
 } // namespace Engine

@@ -260,6 +260,9 @@ QList<FieldDef> Table::internalOpen()
         session->registry().addTable(m_database->location(), m_tableName, m_exclusive);
         m_registered = true;
     }
+    m_selectList = selectList();
+    m_insertSql[0].clear();
+    m_insertSql[1].clear();
     buildOrder();
     m_growth = 0;
     if (m_masterLink)
@@ -289,6 +292,35 @@ QString Table::selectList() const
     return names.join(QLatin1String(", "));
 }
 
+// Every stored field by name, NULL or not, except an AutoInc field left empty
+// for the database to assign: one statement per table, not one for each
+// pattern of empty fields.
+const QString &Table::insertSql(bool generatedKey)
+{
+    QString &sql = m_insertSql[generatedKey ? 1 : 0];
+    if (!sql.isEmpty())
+        return sql;
+    QStringList columns, placeholders;
+    for (const FieldDef &def : std::as_const(m_def.fields)) {
+        if (generatedKey && def.type == FieldType::AutoInc)
+            continue;
+        columns.append(def.name);
+        placeholders.append(QStringLiteral("?"));
+    }
+    sql = columns.isEmpty()
+        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(m_tableName, m_selectList)
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+              .arg(m_tableName, columns.join(QLatin1String(", ")), placeholders.join(QLatin1String(", ")), m_selectList);
+    return sql;
+}
+
+void Table::showAlone(const QVariantList &record)
+{
+    m_page = {record};
+    m_position = 0;
+    m_growth = 0;
+}
+
 QVariantList Table::readRow(Statement &statement) const
 {
     const int count = int(m_def.fields.size());
@@ -302,7 +334,7 @@ QVariantList Table::readRow(Statement &statement) const
 std::vector<QVariantList> Table::fetch(const SqlPiece &where, bool backward, int rows)
 {
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5")
-                            .arg(selectList(), m_tableName,
+                            .arg(m_selectList, m_tableName,
                                  where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text,
                                  m_keyset->orderBy(backward), m_database->connection().limitClause(rows));
     std::vector<QVariantList> result;
@@ -497,10 +529,8 @@ bool Table::gotoBookmark(const Bookmark &bookmark)
         if (!m_keyset->sameValue(i, key.at(i), bookmark.at(i)))
             return false;
     }
-    QVariantList record;
-    if (!positionAt(key, record))
-        return false;
-    setCurrentRecord(record);
+    showAlone(rows.front());
+    setCurrentRecord(rows.front());
     setEofBof(false, false);
     notifyLinks(LinkEvent::Scrolled);
     return true;
@@ -544,10 +574,9 @@ bool Table::findKey(const QVariantList &values)
     const std::vector<QVariantList> rows = fetch(where, false, 1);
     if (rows.empty())
         return false;
-    QVariantList record;
-    if (!positionAt(m_keyset->keyOf(rows.front()), record))
-        return false;
-    setCurrentRecord(record);
+    // The record found is a page of its own; moving on reads from its key.
+    showAlone(rows.front());
+    setCurrentRecord(rows.front());
     setEofBof(false, false);
     notifyLinks(LinkEvent::Scrolled);
     return true;
@@ -614,10 +643,8 @@ bool Table::locate(const QStringList &fields, const QVariantList &values, int op
         fetch(locateCondition(*this, m_database->connection(), fields, values, options), false, 1);
     if (rows.empty())
         return false;
-    QVariantList record;
-    if (!positionAt(m_keyset->keyOf(rows.front()), record))
-        return false;
-    setCurrentRecord(record);
+    showAlone(rows.front());
+    setCurrentRecord(rows.front());
     setEofBof(false, false);
     notifyLinks(LinkEvent::Scrolled);
     return true;
@@ -701,20 +728,19 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
     QVariantList stored;
 
     if (inserting) {
-        QStringList columns, placeholders;
         SqlPiece piece;
+        bool generatedKey = false;
         for (int i = 0; i < int(m_def.fields.size()); ++i) {
-            if (isNullValue(values.value(i)))
-                continue; // the table's default applies (an identity key is assigned)
-            columns.append(m_def.fields.at(i).name);
-            placeholders.append(QStringLiteral("?"));
-            piece.add(values.at(i), m_def.fields.at(i).type);
+            const FieldType type = m_def.fields.at(i).type;
+            const QVariant &value = values.at(i);
+            if (type == FieldType::AutoInc && isNullValue(value)) {
+                generatedKey = true; // the database assigns it
+                continue;
+            }
+            piece.add(isNullValue(value) ? QVariant() : value, type);
         }
-        piece.text = columns.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(m_tableName, selectList())
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                  .arg(m_tableName, columns.join(QLatin1String(", ")), placeholders.join(QLatin1String(", ")), selectList());
-        m_database->runWrite([&] {
+        piece.text = insertSql(generatedKey);
+        m_database->runStatement([&] {
             runQuery(m_database->statement(piece.text), piece, [&](Statement &statement) {
                 stored = readRow(statement);
                 return false;
@@ -745,9 +771,9 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
             piece.add(original.value(i), def.type);
         }
         piece.text = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
-                         .arg(m_tableName, assignments.join(QLatin1String(", ")), where, selectList());
+                         .arg(m_tableName, assignments.join(QLatin1String(", ")), where, m_selectList);
         bool updated = false;
-        m_database->runWrite([&] {
+        m_database->runStatement([&] {
             runQuery(m_database->statement(piece.text), piece, [&](Statement &statement) {
                 stored = readRow(statement);
                 updated = true;
@@ -771,12 +797,17 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
     if (stored.isEmpty())
         throw EngineError(ErrorCode::GeneralSql, QStringLiteral("The database returned no row for the record written to %1.").arg(m_tableName));
 
+    // With no range or master key in force the record written is in the set:
+    // it becomes a page of its own, and moving on reads from its key.
+    if (rangeCondition().isEmpty()) {
+        showAlone(stored);
+        return stored;
+    }
     QVariantList record;
     if (positionAt(m_keyset->keyOf(stored), record))
         return record;
     // Written, but outside the range or master key in force: keep it current until the next move.
-    m_page = {stored};
-    m_position = 0;
+    showAlone(stored);
     return stored;
 }
 
@@ -786,7 +817,7 @@ void Table::internalDelete(const QVariantList &values)
     SqlPiece piece;
     piece.text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_tableName, whereKey(values, piece));
     qint64 affected = 0;
-    m_database->runWrite([&] {
+    m_database->runStatement([&] {
         Statement &statement = m_database->statement(piece.text);
         runQuery(statement, piece, [](Statement &) { return false; });
         affected = statement.rowsAffected();

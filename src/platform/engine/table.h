@@ -114,6 +114,9 @@ private:
     bool positionAt(const QVariantList &key, QVariantList &record);
     void masterChanged();
     QString selectList() const;
+    const QString &insertSql(bool generatedKey);
+    // Makes the record the only one of the page, as after a search or a post.
+    void showAlone(const QVariantList &record);
     QVariantList currentKey() const;
     QVariantList readRow(class Statement &statement) const;
     void requireKey(const char *what) const;
@@ -128,6 +131,8 @@ private:
     QString m_indexName;
     QString m_indexFieldNames;
     TableDef m_def;
+    QString m_selectList;   // every stored field, for SELECT and RETURNING
+    QString m_insertSql[2]; // naming every field; without a null AutoInc field
     QList<int> m_keyIndexes; // stored-field positions of the primary key
     std::unique_ptr<KeysetSql> m_keyset;
 

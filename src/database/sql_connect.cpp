@@ -92,6 +92,7 @@ void TQuilSQLConnect::applySettings(TIniMemo &settings)
     m_userName = settings.ReadString(section, QStringLiteral("UserName"), QString());
     m_hostName = settings.ReadString(section, QStringLiteral("HostName"), QString());
     m_databaseName = settings.ReadString(section, QStringLiteral("DatabaseName"), QString());
+    m_schema = settings.ReadString(section, QStringLiteral("Schema"), QString());
     m_useLangDriver = settings.ReadInteger(section, QStringLiteral("UseLangDriver"), 0);
     m_langDriver = settings.ReadString(section, QStringLiteral("LangDriver"), DefaultLangDriver);
     m_password.clear();
@@ -149,6 +150,7 @@ void TQuilSQLConnect::buildParams()
         splitServerName(m_serverName); // a bad port fails here, not at the first table
         add("SERVER NAME", m_serverName);
         add("DATABASE NAME", m_databaseName);
+        add("SCHEMA", m_schema);
         add("USER NAME", m_userName);
         add("PASSWORD", m_password);
         break;
@@ -167,6 +169,7 @@ Engine::ConnectionParams TQuilSQLConnect::connectionParams() const
         params.backend = Engine::Backend::PostgreSQL;
         params.host = server.host;
         params.port = server.port;
+        params.schema = m_schema;
     } else {
         // Qt's ODBC driver stands in for the servers' own clients; its absence
         // is reported as a missing SQL client when the database opens.

@@ -27,6 +27,8 @@ class Session;
 //       DatabaseName, UserName, HostName
 //       Password      scrambled (see password_scrambler.h)
 //       UseLangDriver, LangDriver
+//       Schema        PostgreSQL only: the schema of the tables (empty: public),
+//                     so several server directories can share one database
 //
 // The password lives here and in the parameter list in the clear, as the
 // engine needs it: neither may be traced or shown.
@@ -64,6 +66,8 @@ public:
     void setPassword(const QString &password) { m_password = password; }
     QString databaseName() const { return m_databaseName; }
     void setDatabaseName(const QString &name) { m_databaseName = name; }
+    QString schema() const { return m_schema; }
+    void setSchema(const QString &schema) { m_schema = schema; }
     int useLangDriver() const { return m_useLangDriver; }
     void setUseLangDriver(int use) { m_useLangDriver = use; }
     QString langDriver() const { return m_langDriver; }
@@ -79,7 +83,7 @@ public:
     //                  (only with UseLangDriver 1)
     //   Oracle:        SERVER NAME, USER NAME, PASSWORD, ENABLE BCD=TRUE,
     //                  ENABLE INTEGERS=TRUE
-    //   PostgreSQL:    SERVER NAME, DATABASE NAME, USER NAME, PASSWORD
+    //   PostgreSQL:    SERVER NAME, DATABASE NAME, SCHEMA, USER NAME, PASSWORD
     // Built by applySettings and buildParams.
     const QStringList &params() const { return m_params; }
     // Refills the list from the current values; the same check as applySettings.
@@ -87,7 +91,7 @@ public:
 
     // The engine's connection settings: MS SQL Server and Oracle through ODBC
     // (the data source is ServerName), PostgreSQL directly (host and optional
-    // port from ServerName). KestError for a ServerName whose port is not a
+    // port from ServerName, and the schema). KestError for a ServerName whose port is not a
     // number from 1 to 65535.
     Engine::ConnectionParams connectionParams() const;
     // Makes the alias known to the session and returns its database (not yet
@@ -105,6 +109,7 @@ private:
     QString m_hostName;
     QString m_password;
     QString m_databaseName;
+    QString m_schema;
     int m_useLangDriver = 0;
     QString m_langDriver;
     bool m_forceTransactions = false;

@@ -94,6 +94,11 @@ void TestSqlConnect::parameterLists_data()
         << "[Settings]\nDriverType=2\n[PostgreSQL]\nServerName=db1:5433\nDatabaseName=kest\nUserName=kest\nPassword="
                + pw + "\n"
         << QStringList{"SERVER NAME=db1:5433", "DATABASE NAME=kest", "USER NAME=kest", "PASSWORD=pw=1'x"} << "";
+    QTest::newRow("postgresql: a schema of its own")
+        << "[Settings]\nDriverType=2\n[PostgreSQL]\nServerName=db1\nDatabaseName=kest\nSchema=site2\n"
+        << QStringList{"SERVER NAME=db1", "DATABASE NAME=kest", "SCHEMA=site2"} << "";
+    QTest::newRow("mssql: Schema is PostgreSQL's alone")
+        << "[MSSQL]\nServerName=S\nSchema=site2\n" << QStringList{"SERVER NAME=S"} << "";
     QTest::newRow("postgresql: only DatabaseName (local server)")
         << "[Settings]\nDriverType=2\n[PostgreSQL]\nDatabaseName=kest\n" << QStringList{"DATABASE NAME=kest"} << "";
     QTest::newRow("postgresql: bad port")
@@ -172,6 +177,7 @@ void TestSqlConnect::postgresServerNames()
     connect.setDatabaseName(QStringLiteral("kest"));
     connect.setUserName(QStringLiteral("kest"));
     connect.setPassword(QStringLiteral("pw"));
+    connect.setSchema(QStringLiteral("site2"));
     if (port < 0) {
         QVERIFY_THROWS_EXCEPTION(KestError, connect.connectionParams());
         QVERIFY_THROWS_EXCEPTION(KestError, connect.buildParams());
@@ -184,6 +190,7 @@ void TestSqlConnect::postgresServerNames()
     QCOMPARE(params.databaseName, QStringLiteral("kest"));
     QCOMPARE(params.userName, QStringLiteral("kest"));
     QCOMPARE(params.password, QStringLiteral("pw"));
+    QCOMPARE(params.schema, QStringLiteral("site2"));
     QVERIFY(params.dataSource.isEmpty());
 }
 

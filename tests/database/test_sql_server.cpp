@@ -18,6 +18,9 @@
 #include "support/test_databases.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,23 +46,24 @@ QString writeKestSysIni(const QString &folder, const ConnectionParams &server, c
     ini.WriteString("PostgreSQL", "DatabaseName", server.databaseName);
     ini.WriteString("PostgreSQL", "UserName", server.userName);
     ini.WriteString("PostgreSQL", "Password", scrambleText(password));
+    ini.WriteString("PostgreSQL", "Schema", server.schema);
     return path;
 }
 
 // The test database under the alias the client uses: on PostgreSQL reached
-// through KestSys.ini as the client reaches it, in the test's own schema.
+// through KestSys.ini as the client reaches it (the test's schema included).
 Database *openAsClient(const TestDatabase &db, Session &session, const QString &folder)
 {
-    ConnectionParams params = db.params();
+    Database *database = nullptr;
     if (db.backend() == Backend::PostgreSQL) {
         TIniMemo ini(writeKestSysIni(folder, db.params(), db.params().password));
         TQuilSQLConnect connect;
         connect.applySettings(ini);
-        params = connect.connectionParams();
-        params.schema = db.params().schema;
+        database = connect.configureSession(session);
+    } else {
+        session.addAlias(TQuilSQLConnect::aliasName(), db.params());
+        database = session.database(TQuilSQLConnect::aliasName());
     }
-    session.addAlias(TQuilSQLConnect::aliasName(), params);
-    Database *database = session.database(TQuilSQLConnect::aliasName());
     database->open();
     return database;
 }
@@ -107,6 +111,7 @@ private slots:
     void transactionsCommitAndRollBack();
     void oracleKeyPadding_data();
     void oracleKeyPadding();
+    void embeddedDatabaseInformation();
 };
 
 void TestSqlServer::postgresFromKestSysIni()
@@ -120,8 +125,8 @@ void TestSqlServer::postgresFromKestSysIni()
     TQuilSQLConnect connect;
     connect.applySettings(ini);
     QCOMPARE(connect.params(), (QStringList{QStringLiteral("SERVER NAME=%1:%2").arg(server.host).arg(server.port),
-                                            "DATABASE NAME=" + server.databaseName, "USER NAME=" + server.userName,
-                                            "PASSWORD=" + server.password}));
+                                            "DATABASE NAME=" + server.databaseName, "SCHEMA=" + server.schema,
+                                            "USER NAME=" + server.userName, "PASSWORD=" + server.password}));
     QVERIFY(connect.transactionsUsed());
 
     Session session;
@@ -450,6 +455,29 @@ void TestSqlServer::oracleKeyPadding()
     table.fieldByName("Code_")->setValue(QString());
     table.post();
     QCOMPARE(count(*database, "select count(*) from Code where Code_ = ' ' and Seq_ = 1"), 1);
+}
+
+void TestSqlServer::embeddedDatabaseInformation()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto makeFile = [&dir](const QString &name, qint64 size) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.resize(size); // sparse: no disk space used
+    };
+    QVERIFY(makeFile("kest.db", 1536LL * 1024 * 1024));
+    QVERIFY(makeFile(".kest.db-journal", 1000));
+    QVERIFY(makeFile("notes.txt", 600));
+    QVERIFY(QDir(dir.path()).mkpath("sub"));
+    QVERIFY(makeFile("sub/not-counted.bin", 1024 * 1024));
+
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QStringList info = ServerInfo::embeddedDatabaseInformation(dir.path() + QLatin1String("/./"));
+    QLocale::setDefault(saved);
+    // 1536 MB + 1600 bytes = 1572865.56 KB, rounded.
+    QCOMPARE(info, (QStringList{"Type:\nPARADOX Tables", "Database Path:\n" + QDir::toNativeSeparators(dir.path()),
+                                "Database Size:\n1,572,866 KB", "\n"}));
 }
 
 QTEST_GUILESS_MAIN(TestSqlServer)

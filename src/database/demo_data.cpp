@@ -1,5 +1,6 @@
 #include "database/demo_data.h"
 
+#include "access/password_hash.h"
 #include "database/catalog.h"
 #include "database/catalog_table_defs.h"
 #include "platform/engine/database.h"
@@ -30,6 +31,11 @@ const TPerson People[] = {
     {"PDUBOIS", "Pierre", "Dubois", "User"}, {"ANOVAK", "Ana", "Novak", "User"},
     {"GUEST", "Visiting", "Reviewer", "Guest"},
 };
+
+// Every demo user's password. Their hashes are of low cost (the password is
+// no secret); the first login renews each at the full cost.
+const QString DemoPassword = QStringLiteral("demo");
+constexpr int DemoPasswordIterations = 10000;
 
 const char *Priorities[] = {"1-Urgent", "2-High", "3-Medium", "4-Low", "5-Someday"};
 const char *Statuses[] = {"New", "Open", "In Progress", "On Hold", "Testing", "Resolved", "Closed", "Rejected"};
@@ -170,13 +176,14 @@ void writePeople(Engine::Database &database, const TCatalog &catalog)
 {
     const TFieldNames &f = catalog.fields();
     BatchWriter writer(database, catalog.tableName(CatalogTable::People),
-                       {f.person, f.firstName, f.lastName, f.fullName, f.email, f.perm, f.defaultProject,
-                        f.profileType, f.inactive});
+                       {f.person, f.firstName, f.lastName, f.fullName, f.email, f.perm, f.password,
+                        f.defaultProject, f.profileType, f.inactive});
     int i = 0;
     for (const TPerson &p : People) {
         const QString first = QString::fromUtf8(p.first), last = QString::fromUtf8(p.last);
         writer.write({QString::fromUtf8(p.id), first, last, first + u' ' + last,
                       QString::fromUtf8(p.id).toLower() + QStringLiteral("@example.com"), QString::fromUtf8(p.group),
+                      PasswordHash::hash(DemoPassword, DemoPasswordIterations),
                       QString::fromUtf8(Projects[i++ % std::size(Projects)]), 1, 0});
     }
 }

@@ -1,0 +1,7 @@
+#include "access/login_info.h"
+
+TLoginInfo &loginInfo()
+{
+    static TLoginInfo info;
+    return info;
+}

@@ -106,12 +106,6 @@ public:
     QStringList lines;
 };
 
-struct LiveDatabase
-{
-    Engine::Session session;
-    Engine::Database *database = nullptr;
-};
-
 } // namespace
 
 class TestTableCreate : public QObject

@@ -1,13 +1,8 @@
 #pragma once
 
-#include "work_request_generator.h"
-
-#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QVariantList>
-
-#include <functional>
 
 // What a scan or a run of key look-ups read, summed: raw and engine runs over
 // the same rows must agree, which shows both really read the values.
@@ -23,37 +18,26 @@ struct ReadTotals
 };
 
 // One side of the comparison on one database: the raw C library or the engine.
+// The driver times the calls and takes turns between the two sides, so that
+// load from elsewhere on the machine falls on both alike.
 class BenchRunner
 {
 public:
     virtual ~BenchRunner() = default;
 
-    // Each returns the milliseconds the database work took.
-    // Rows 1..count in transactions of 1,000.
-    virtual double insertRows(const WorkRequestGenerator &generator, int count) = 0;
+    // Prepares what the inserts need (outside the clock).
+    virtual void startInserting() = 0;
+    // One transaction of rows (stored values in field order).
+    virtual void insertBatch(const QList<QVariantList> &rows) = 0;
+    virtual void finishInserting() = 0;
+
     // Every row in key order, reading the ten list fields.
-    virtual double scan(ReadTotals &totals) = 0;
-    // The row of each key, read whole.
-    virtual double findKeys(const QList<qint64> &keys, ReadTotals &totals) = 0;
+    virtual void scan(ReadTotals &totals) = 0;
+
+    virtual void startFinding() = 0;
+    // The row of the key, read whole (the engine: its record made current).
+    virtual void findKey(qint64 key, ReadTotals &totals) = 0;
+    virtual void finishFinding() = 0;
 };
 
 constexpr int RowsPerTransaction = 1000;
-
-// Makes the rows a transaction at a time with the clock stopped, so that only
-// the storing is timed; returns milliseconds.
-inline double timeStoringBatches(const WorkRequestGenerator &generator, int count,
-                                 const std::function<void(const QList<QVariantList> &)> &store)
-{
-    qint64 nanoseconds = 0;
-    QList<QVariantList> batch;
-    for (int first = 1; first <= count; first += RowsPerTransaction) {
-        batch.clear();
-        for (int number = first; number < first + RowsPerTransaction && number <= count; ++number)
-            batch.append(generator.row(number));
-        QElapsedTimer clock;
-        clock.start();
-        store(batch);
-        nanoseconds += clock.nsecsElapsed();
-    }
-    return double(nanoseconds) / 1e6;
-}

@@ -1,7 +1,5 @@
 #include "engine_runner.h"
 
-#include "peak_memory.h"
-
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
 
@@ -44,33 +42,38 @@ EngineRunner::EngineRunner(Engine::Database *database, const LogLayout &layout)
 {
 }
 
-double EngineRunner::insertRows(const WorkRequestGenerator &generator, int count)
-{
-    Engine::Table table(m_database, m_layout.table.name);
-    table.open();
-    QList<Field *> fields;
-    for (const Engine::FieldDef &def : std::as_const(m_layout.table.fields))
-        fields.append(table.fieldByName(def.name));
+EngineRunner::~EngineRunner() = default;
 
-    return timeStoringBatches(generator, count, [&](const QList<QVariantList> &batch) {
-        m_database->startTransaction();
-        for (const QVariantList &row : batch) {
-            table.insert();
-            for (int i = 0; i < fields.size(); ++i) {
-                if (!row.at(i).isNull())
-                    fields.at(i)->setValue(row.at(i));
-            }
-            table.post();
-        }
-        m_database->commit();
-    });
+void EngineRunner::startInserting()
+{
+    m_table = std::make_unique<Engine::Table>(m_database, m_layout.table.name);
+    m_table->open();
+    m_fields.clear();
+    for (const Engine::FieldDef &def : std::as_const(m_layout.table.fields))
+        m_fields.append(m_table->fieldByName(def.name));
 }
 
-double EngineRunner::scan(ReadTotals &totals)
+void EngineRunner::insertBatch(const QList<QVariantList> &rows)
 {
-    PeakMemory::reset();
-    QElapsedTimer clock;
-    clock.start();
+    m_database->startTransaction();
+    for (const QVariantList &row : rows) {
+        m_table->insert();
+        for (int i = 0; i < m_fields.size(); ++i) {
+            if (!row.at(i).isNull())
+                m_fields.at(i)->setValue(row.at(i));
+        }
+        m_table->post();
+    }
+    m_database->commit();
+}
+
+void EngineRunner::finishInserting()
+{
+    m_table.reset();
+}
+
+void EngineRunner::scan(ReadTotals &totals)
+{
     Engine::Table table(m_database, m_layout.table.name);
     table.open();
     QList<Field *> fields;
@@ -83,25 +86,25 @@ double EngineRunner::scan(ReadTotals &totals)
             readField(field, totals);
         table.next();
     }
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    m_scanPeakMb = PeakMemory::peakMb();
-    return ms;
 }
 
-double EngineRunner::findKeys(const QList<qint64> &keys, ReadTotals &totals)
+void EngineRunner::startFinding()
 {
-    QElapsedTimer clock;
-    clock.start();
-    Engine::Table table(m_database, m_layout.table.name);
-    table.open();
-    const Field *id = table.fieldByName(m_layout.keyField);
-    const Field *title = table.fieldByName(m_layout.scanFields.at(1));
-    for (qint64 key : keys) {
-        if (!table.findKey({key}))
-            throw std::runtime_error("engine find key: a key was not found");
-        ++totals.rows;
-        totals.integers += id->asInteger();
-        totals.addText(title->asString());
-    }
-    return double(clock.nsecsElapsed()) / 1e6;
+    m_table = std::make_unique<Engine::Table>(m_database, m_layout.table.name);
+    m_table->open();
+    m_fields = {m_table->fieldByName(m_layout.keyField), m_table->fieldByName(m_layout.scanFields.at(1))};
+}
+
+void EngineRunner::findKey(qint64 key, ReadTotals &totals)
+{
+    if (!m_table->findKey({key}))
+        throw std::runtime_error("engine find key: a key was not found");
+    ++totals.rows;
+    totals.integers += m_fields.at(0)->asInteger();
+    totals.addText(m_fields.at(1)->asString());
+}
+
+void EngineRunner::finishFinding()
+{
+    m_table.reset();
 }

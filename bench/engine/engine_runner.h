@@ -3,9 +3,13 @@
 #include "bench_runner.h"
 #include "log_columns.h"
 
+#include <memory>
+
 namespace Engine {
 class Database;
-}
+class Field;
+class Table;
+} // namespace Engine
 
 // The same work through the engine: a Table on the work-request table,
 // inserting and posting records, walking them and finding keys.
@@ -13,16 +17,19 @@ class EngineRunner final : public BenchRunner
 {
 public:
     EngineRunner(Engine::Database *database, const LogLayout &layout);
+    ~EngineRunner() override;
 
-    double insertRows(const WorkRequestGenerator &generator, int count) override;
-    double scan(ReadTotals &totals) override;
-    double findKeys(const QList<qint64> &keys, ReadTotals &totals) override;
-
-    // The peak resident memory of the last scan, in MB.
-    double scanPeakMb() const { return m_scanPeakMb; }
+    void startInserting() override;
+    void insertBatch(const QList<QVariantList> &rows) override;
+    void finishInserting() override;
+    void scan(ReadTotals &totals) override;
+    void startFinding() override;
+    void findKey(qint64 key, ReadTotals &totals) override;
+    void finishFinding() override;
 
 private:
     Engine::Database *m_database;
     LogLayout m_layout;
-    double m_scanPeakMb = 0;
+    std::unique_ptr<Engine::Table> m_table;
+    QList<Engine::Field *> m_fields;
 };

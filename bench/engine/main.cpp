@@ -8,6 +8,7 @@
 #include "bench_report.h"
 #include "engine_runner.h"
 #include "log_columns.h"
+#include "peak_memory.h"
 #include "raw_postgres_runner.h"
 #include "raw_sqlite_runner.h"
 #include "work_request_generator.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <malloc.h>
@@ -119,6 +121,69 @@ void checkSame(const char *what, const ReadTotals &raw, const ReadTotals &engine
                                  .toStdString());
 }
 
+// Milliseconds of the raw and the engine side of one case.
+struct CaseTimes
+{
+    qint64 rawNs = 0;
+    qint64 engineNs = 0;
+
+    template<typename Work>
+    static qint64 timed(Work &&work)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        return clock.nsecsElapsed();
+    }
+    void print(const QString &caseName, Backend backend) const
+    {
+        BenchReport::printCase(caseName, backend, double(rawNs) / 1e6, double(engineNs) / 1e6);
+    }
+};
+
+// Both sides insert the same transactions in turns; the rows are made with the clock stopped.
+CaseTimes insertRows(BenchRunner &raw, BenchRunner &engine, const WorkRequestGenerator &generator, int count)
+{
+    CaseTimes times;
+    raw.startInserting();
+    engine.startInserting();
+    QList<QVariantList> batch;
+    for (int first = 1; first <= count; first += RowsPerTransaction) {
+        batch.clear();
+        for (int number = first; number < first + RowsPerTransaction && number <= count; ++number)
+            batch.append(generator.row(number));
+        times.rawNs += CaseTimes::timed([&] { raw.insertBatch(batch); });
+        times.engineNs += CaseTimes::timed([&] { engine.insertBatch(batch); });
+    }
+    raw.finishInserting();
+    engine.finishInserting();
+    return times;
+}
+
+CaseTimes findKeys(BenchRunner &raw, BenchRunner &engine, const QList<qint64> &keys)
+{
+    constexpr int KeysPerTurn = 500;
+    CaseTimes times;
+    ReadTotals rawFound, engineFound;
+    raw.startFinding();
+    engine.startFinding();
+    for (qsizetype first = 0; first < keys.size(); first += KeysPerTurn) {
+        const QList<qint64> turn = keys.mid(first, KeysPerTurn);
+        times.rawNs += CaseTimes::timed([&] {
+            for (qint64 key : turn)
+                raw.findKey(key, rawFound);
+        });
+        times.engineNs += CaseTimes::timed([&] {
+            for (qint64 key : turn)
+                engine.findKey(key, engineFound);
+        });
+    }
+    raw.finishFinding();
+    engine.finishFinding();
+    checkSame("find_key", rawFound, engineFound);
+    return times;
+}
+
 void runBackend(const BenchOptions &options, Backend backend)
 {
     const QString label = BenchReport::backendLabel(backend);
@@ -142,26 +207,23 @@ void runBackend(const BenchOptions &options, Backend backend)
     EngineRunner engine(database, layout);
 
     BenchReport::progress(QStringLiteral("%1: inserting %2 rows").arg(label).arg(options.rows));
-    const double rawInsert = raw->insertRows(generator, options.rows);
-    const double engineInsert = engine.insertRows(generator, options.rows);
-    BenchReport::printCase(QStringLiteral("insert"), backend, rawInsert, engineInsert);
+    insertRows(*raw, engine, generator, options.rows).print(QStringLiteral("insert"), backend);
 
     BenchReport::progress(QStringLiteral("%1: scanning").arg(label));
     ReadTotals rawScanned, engineScanned;
-    const double rawScan = raw->scan(rawScanned);
+    CaseTimes scan;
+    scan.rawNs = CaseTimes::timed([&] { raw->scan(rawScanned); });
     malloc_trim(0); // the scan's peak starts from what the process really holds
-    const double engineScan = engine.scan(engineScanned);
+    PeakMemory::reset();
+    scan.engineNs = CaseTimes::timed([&] { engine.scan(engineScanned); });
+    const double peakMb = PeakMemory::peakMb();
     checkSame("scan", rawScanned, engineScanned);
-    BenchReport::printCase(QStringLiteral("scan"), backend, rawScan, engineScan);
-    BenchReport::printScanMemory(backend, engine.scanPeakMb());
+    scan.print(QStringLiteral("scan"), backend);
+    BenchReport::printScanMemory(backend, peakMb);
 
     BenchReport::progress(QStringLiteral("%1: %2 find-key calls").arg(label).arg(options.findKeyCalls));
-    const QList<qint64> keys = randomKeys(options.findKeyCalls, options.rows, options.seed);
-    ReadTotals rawFound, engineFound;
-    const double rawFind = raw->findKeys(keys, rawFound);
-    const double engineFind = engine.findKeys(keys, engineFound);
-    checkSame("find_key", rawFound, engineFound);
-    BenchReport::printCase(QStringLiteral("find_key"), backend, rawFind, engineFind);
+    findKeys(*raw, engine, randomKeys(options.findKeyCalls, options.rows, options.seed))
+        .print(QStringLiteral("find_key"), backend);
 }
 
 } // namespace

@@ -101,10 +101,9 @@ void RawPostgresRunner::prepare(const char *name, const QString &sql, int parame
     PQclear(result);
 }
 
-double RawPostgresRunner::insertRows(const WorkRequestGenerator &generator, int count)
+void RawPostgresRunner::startInserting()
 {
-    const QList<Engine::FieldDef> &fields = m_layout.table.fields;
-    const int columns = int(fields.size());
+    const int columns = int(m_layout.table.fields.size());
     QStringList placeholders;
     for (int i = 1; i <= columns; ++i)
         placeholders.append(u'$' + QString::number(i));
@@ -112,46 +111,47 @@ double RawPostgresRunner::insertRows(const WorkRequestGenerator &generator, int 
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(m_layout.table.name, m_layout.columnList(), placeholders.join(u',')),
             columns);
-
-    std::vector<QByteArray> texts(static_cast<size_t>(columns));
-    std::vector<const char *> values(static_cast<size_t>(columns));
-    return timeStoringBatches(generator, count, [&](const QList<QVariantList> &batch) {
-        run("BEGIN");
-        for (const QVariantList &row : batch) {
-            for (int i = 0; i < columns; ++i) {
-                const QVariant &value = row.at(i);
-                const FieldType type = fields.at(i).type;
-                QByteArray &text = texts[size_t(i)];
-                if (value.isNull()) {
-                    values[size_t(i)] = nullptr;
-                    continue;
-                }
-                if (isInteger(type) || isFloat(type)) {
-                    char number[32];
-                    const auto end = isInteger(type) ? std::to_chars(number, number + sizeof number, value.toLongLong()).ptr
-                                                     : std::to_chars(number, number + sizeof number, value.toDouble()).ptr;
-                    text = QByteArray(number, int(end - number));
-                } else if (isDate(type)) {
-                    char date[24];
-                    text = QByteArray(date, RawDayText::format(value.toDouble(), type == FieldType::DateTime, date));
-                } else {
-                    text = value.toString().toUtf8();
-                }
-                values[size_t(i)] = text.constData();
-            }
-            PGresult *result = PQexecPrepared(m_connection, "raw_insert", columns, values.data(), nullptr, nullptr, 0);
-            if (PQresultStatus(result) != PGRES_COMMAND_OK)
-                fail("insert", result);
-            PQclear(result);
-        }
-        run("COMMIT");
-    });
+    m_texts.resize(size_t(columns));
+    m_values.resize(size_t(columns));
 }
 
-double RawPostgresRunner::scan(ReadTotals &totals)
+void RawPostgresRunner::insertBatch(const QList<QVariantList> &rows)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const QList<Engine::FieldDef> &fields = m_layout.table.fields;
+    const int columns = int(fields.size());
+    run("BEGIN");
+    for (const QVariantList &row : rows) {
+        for (int i = 0; i < columns; ++i) {
+            const QVariant &value = row.at(i);
+            const FieldType type = fields.at(i).type;
+            QByteArray &text = m_texts[size_t(i)];
+            if (value.isNull()) {
+                m_values[size_t(i)] = nullptr;
+                continue;
+            }
+            if (isInteger(type) || isFloat(type)) {
+                char number[32];
+                const auto end = isInteger(type) ? std::to_chars(number, number + sizeof number, value.toLongLong()).ptr
+                                                 : std::to_chars(number, number + sizeof number, value.toDouble()).ptr;
+                text = QByteArray(number, int(end - number));
+            } else if (isDate(type)) {
+                char date[24];
+                text = QByteArray(date, RawDayText::format(value.toDouble(), type == FieldType::DateTime, date));
+            } else {
+                text = value.toString().toUtf8();
+            }
+            m_values[size_t(i)] = text.constData();
+        }
+        PGresult *result = PQexecPrepared(m_connection, "raw_insert", columns, m_values.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+            fail("insert", result);
+        PQclear(result);
+    }
+    run("COMMIT");
+}
+
+void RawPostgresRunner::scan(ReadTotals &totals)
+{
     QList<FieldType> types;
     for (int index : std::as_const(m_layout.scanIndexes))
         types.append(m_layout.table.fields.at(index).type);
@@ -173,33 +173,31 @@ double RawPostgresRunner::scan(ReadTotals &totals)
         }
         PQclear(result);
     }
-    return double(clock.nsecsElapsed()) / 1e6;
 }
 
-double RawPostgresRunner::findKeys(const QList<qint64> &keys, ReadTotals &totals)
+void RawPostgresRunner::startFinding()
 {
-    QElapsedTimer clock;
-    clock.start();
     prepare("raw_find",
             QStringLiteral("SELECT %1 FROM %2 WHERE %3 = $1")
                 .arg(m_layout.columnList(), m_layout.table.name, m_layout.keyField),
             1);
+}
+
+void RawPostgresRunner::findKey(qint64 key, ReadTotals &totals)
+{
     const QList<Engine::FieldDef> &fields = m_layout.table.fields;
+    const int idColumn = m_layout.scanIndexes.at(0);
     const int titleColumn = m_layout.scanIndexes.at(1);
-    ReadTotals wholeRows;
-    for (qint64 key : keys) {
-        char number[24];
-        *std::to_chars(number, number + sizeof number - 1, key).ptr = '\0';
-        const char *values[] = {number};
-        PGresult *result = PQexecPrepared(m_connection, "raw_find", 1, values, nullptr, nullptr, 0);
-        if (PQresultStatus(result) != PGRES_TUPLES_OK || PQntuples(result) != 1)
-            fail("find key", result);
-        ++totals.rows;
-        for (int column = 0; column < fields.size(); ++column) {
-            ReadTotals &sink = column == 0 || column == titleColumn ? totals : wholeRows;
-            readColumn(result, 0, column, fields.at(column).type, sink);
-        }
-        PQclear(result);
-    }
-    return double(clock.nsecsElapsed()) / 1e6;
+    ReadTotals wholeRow;
+    char number[24];
+    *std::to_chars(number, number + sizeof number - 1, key).ptr = '\0';
+    const char *values[] = {number};
+    PGresult *result = PQexecPrepared(m_connection, "raw_find", 1, values, nullptr, nullptr, 0);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK || PQntuples(result) != 1)
+        fail("find key", result);
+    ++totals.rows;
+    for (int column = 0; column < fields.size(); ++column)
+        readColumn(result, 0, column, fields.at(column).type,
+                   column == idColumn || column == titleColumn ? totals : wholeRow);
+    PQclear(result);
 }

@@ -5,6 +5,8 @@
 
 #include "platform/engine/driver.h"
 
+#include <vector>
+
 struct pg_conn;
 struct pg_result;
 
@@ -17,9 +19,13 @@ public:
     RawPostgresRunner(const Engine::ConnectionParams &params, const LogLayout &layout);
     ~RawPostgresRunner() override;
 
-    double insertRows(const WorkRequestGenerator &generator, int count) override;
-    double scan(ReadTotals &totals) override;
-    double findKeys(const QList<qint64> &keys, ReadTotals &totals) override;
+    void startInserting() override;
+    void insertBatch(const QList<QVariantList> &rows) override;
+    void finishInserting() override {}
+    void scan(ReadTotals &totals) override;
+    void startFinding() override;
+    void findKey(qint64 key, ReadTotals &totals) override;
+    void finishFinding() override {}
 
 private:
     void run(const char *sql);
@@ -28,4 +34,6 @@ private:
 
     pg_conn *m_connection = nullptr;
     LogLayout m_layout;
+    std::vector<QByteArray> m_texts; // parameter texts of the row being stored
+    std::vector<const char *> m_values;
 };

@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <stdexcept>
-#include <vector>
 
 using Engine::FieldType;
 
@@ -22,6 +21,11 @@ bool isDate(FieldType type)
     return type == FieldType::Date || type == FieldType::DateTime;
 }
 
+bool isFloat(FieldType type)
+{
+    return type == FieldType::Float || type == FieldType::Currency || type == FieldType::BCD;
+}
+
 // One column of the current row into the engine's type, added to the totals.
 void readColumn(sqlite3_stmt *statement, int column, FieldType type, ReadTotals &totals)
 {
@@ -32,7 +36,7 @@ void readColumn(sqlite3_stmt *statement, int column, FieldType type, ReadTotals 
     } else if (isDate(type)) {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
         totals.numbers += RawDayText::parse(text, size_t(sqlite3_column_bytes(statement, column)));
-    } else if (type == FieldType::Float || type == FieldType::Currency || type == FieldType::BCD) {
+    } else if (isFloat(type)) {
         totals.numbers += sqlite3_column_double(statement, column);
     } else {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
@@ -54,6 +58,8 @@ RawSqliteRunner::RawSqliteRunner(const QString &file, const LogLayout &layout) :
 
 RawSqliteRunner::~RawSqliteRunner()
 {
+    for (sqlite3_stmt *statement : {m_insert, m_begin, m_commit, m_find})
+        sqlite3_finalize(statement);
     sqlite3_close_v2(m_db);
 }
 
@@ -72,64 +78,69 @@ sqlite3_stmt *RawSqliteRunner::prepare(const QString &sql)
     return statement;
 }
 
+void RawSqliteRunner::step(sqlite3_stmt *statement)
+{
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        fail("step");
+    sqlite3_reset(statement);
+}
+
 void RawSqliteRunner::run(const char *sql)
 {
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         fail(sql);
 }
 
-double RawSqliteRunner::insertRows(const WorkRequestGenerator &generator, int count)
+void RawSqliteRunner::startInserting()
 {
-    const QList<Engine::FieldDef> &fields = m_layout.table.fields;
-    QStringList placeholders(fields.size(), QStringLiteral("?"));
-    sqlite3_stmt *insert = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                       .arg(m_layout.table.name, m_layout.columnList(), placeholders.join(u',')));
-    sqlite3_stmt *begin = prepare(QStringLiteral("BEGIN IMMEDIATE"));
-    sqlite3_stmt *commit = prepare(QStringLiteral("COMMIT"));
-    std::vector<QByteArray> texts(size_t(fields.size()));
-
-    const auto step = [this](sqlite3_stmt *statement) {
-        if (sqlite3_step(statement) != SQLITE_DONE)
-            fail("step");
-        sqlite3_reset(statement);
-    };
-    const double ms = timeStoringBatches(generator, count, [&](const QList<QVariantList> &batch) {
-        step(begin);
-        for (const QVariantList &row : batch) {
-            for (int i = 0; i < fields.size(); ++i) {
-                const QVariant &value = row.at(i);
-                const FieldType type = fields.at(i).type;
-                const int parameter = i + 1;
-                if (value.isNull()) {
-                    sqlite3_bind_null(insert, parameter);
-                } else if (isInteger(type)) {
-                    sqlite3_bind_int64(insert, parameter, value.toLongLong());
-                } else if (isDate(type)) {
-                    char text[24];
-                    const int length = RawDayText::format(value.toDouble(), type == FieldType::DateTime, text);
-                    sqlite3_bind_text(insert, parameter, text, length, SQLITE_TRANSIENT);
-                } else if (type == FieldType::Float || type == FieldType::Currency || type == FieldType::BCD) {
-                    sqlite3_bind_double(insert, parameter, value.toDouble());
-                } else {
-                    QByteArray &text = texts[size_t(i)];
-                    text = value.toString().toUtf8();
-                    sqlite3_bind_text(insert, parameter, text.constData(), int(text.size()), SQLITE_STATIC);
-                }
-            }
-            step(insert);
-        }
-        step(commit);
-    });
-    sqlite3_finalize(insert);
-    sqlite3_finalize(begin);
-    sqlite3_finalize(commit);
-    return ms;
+    const QStringList placeholders(m_layout.table.fields.size(), QStringLiteral("?"));
+    m_insert = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(m_layout.table.name, m_layout.columnList(), placeholders.join(u',')));
+    m_begin = prepare(QStringLiteral("BEGIN IMMEDIATE"));
+    m_commit = prepare(QStringLiteral("COMMIT"));
+    m_texts.resize(size_t(m_layout.table.fields.size()));
 }
 
-double RawSqliteRunner::scan(ReadTotals &totals)
+void RawSqliteRunner::insertBatch(const QList<QVariantList> &rows)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const QList<Engine::FieldDef> &fields = m_layout.table.fields;
+    step(m_begin);
+    for (const QVariantList &row : rows) {
+        for (int i = 0; i < fields.size(); ++i) {
+            const QVariant &value = row.at(i);
+            const FieldType type = fields.at(i).type;
+            const int parameter = i + 1;
+            if (value.isNull()) {
+                sqlite3_bind_null(m_insert, parameter);
+            } else if (isInteger(type)) {
+                sqlite3_bind_int64(m_insert, parameter, value.toLongLong());
+            } else if (isDate(type)) {
+                char text[24];
+                const int length = RawDayText::format(value.toDouble(), type == FieldType::DateTime, text);
+                sqlite3_bind_text(m_insert, parameter, text, length, SQLITE_TRANSIENT);
+            } else if (isFloat(type)) {
+                sqlite3_bind_double(m_insert, parameter, value.toDouble());
+            } else {
+                QByteArray &text = m_texts[size_t(i)];
+                text = value.toString().toUtf8();
+                sqlite3_bind_text(m_insert, parameter, text.constData(), int(text.size()), SQLITE_STATIC);
+            }
+        }
+        step(m_insert);
+    }
+    step(m_commit);
+}
+
+void RawSqliteRunner::finishInserting()
+{
+    for (sqlite3_stmt **statement : {&m_insert, &m_begin, &m_commit}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
+}
+
+void RawSqliteRunner::scan(ReadTotals &totals)
+{
     sqlite3_stmt *select = prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                                        .arg(m_layout.scanFields.join(QLatin1String(", ")), m_layout.table.name,
                                             m_layout.keyField));
@@ -142,31 +153,34 @@ double RawSqliteRunner::scan(ReadTotals &totals)
         for (int column = 0; column < types.size(); ++column)
             readColumn(select, column, types.at(column), totals);
     }
+    sqlite3_finalize(select);
     if (rc != SQLITE_DONE)
         fail("scan");
-    sqlite3_finalize(select);
-    return double(clock.nsecsElapsed()) / 1e6;
 }
 
-double RawSqliteRunner::findKeys(const QList<qint64> &keys, ReadTotals &totals)
+void RawSqliteRunner::startFinding()
 {
-    QElapsedTimer clock;
-    clock.start();
-    sqlite3_stmt *select = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                       .arg(m_layout.columnList(), m_layout.table.name, m_layout.keyField));
+    m_find = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                         .arg(m_layout.columnList(), m_layout.table.name, m_layout.keyField));
+}
+
+void RawSqliteRunner::findKey(qint64 key, ReadTotals &totals)
+{
     const QList<Engine::FieldDef> &fields = m_layout.table.fields;
+    const int idColumn = m_layout.scanIndexes.at(0);
     const int titleColumn = m_layout.scanIndexes.at(1);
-    ReadTotals wholeRows;
-    for (qint64 key : keys) {
-        sqlite3_bind_int64(select, 1, key);
-        if (sqlite3_step(select) != SQLITE_ROW)
-            fail("find key");
-        ++totals.rows;
-        totals.integers += sqlite3_column_int64(select, 0);
-        for (int column = 0; column < fields.size(); ++column)
-            readColumn(select, column, fields.at(column).type, column == titleColumn ? totals : wholeRows);
-        sqlite3_reset(select);
-    }
-    sqlite3_finalize(select);
-    return double(clock.nsecsElapsed()) / 1e6;
+    ReadTotals wholeRow;
+    sqlite3_bind_int64(m_find, 1, key);
+    if (sqlite3_step(m_find) != SQLITE_ROW)
+        fail("find key");
+    ++totals.rows;
+    for (int column = 0; column < fields.size(); ++column)
+        readColumn(m_find, column, fields.at(column).type, column == idColumn || column == titleColumn ? totals : wholeRow);
+    sqlite3_reset(m_find);
+}
+
+void RawSqliteRunner::finishFinding()
+{
+    sqlite3_finalize(m_find);
+    m_find = nullptr;
 }

@@ -3,6 +3,8 @@
 #include "bench_runner.h"
 #include "log_columns.h"
 
+#include <vector>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -15,15 +17,25 @@ public:
     RawSqliteRunner(const QString &file, const LogLayout &layout);
     ~RawSqliteRunner() override;
 
-    double insertRows(const WorkRequestGenerator &generator, int count) override;
-    double scan(ReadTotals &totals) override;
-    double findKeys(const QList<qint64> &keys, ReadTotals &totals) override;
+    void startInserting() override;
+    void insertBatch(const QList<QVariantList> &rows) override;
+    void finishInserting() override;
+    void scan(ReadTotals &totals) override;
+    void startFinding() override;
+    void findKey(qint64 key, ReadTotals &totals) override;
+    void finishFinding() override;
 
 private:
     sqlite3_stmt *prepare(const QString &sql);
+    void step(sqlite3_stmt *statement);
     void run(const char *sql);
     [[noreturn]] void fail(const char *what);
 
     sqlite3 *m_db = nullptr;
     LogLayout m_layout;
+    sqlite3_stmt *m_insert = nullptr;
+    sqlite3_stmt *m_begin = nullptr;
+    sqlite3_stmt *m_commit = nullptr;
+    sqlite3_stmt *m_find = nullptr;
+    std::vector<QByteArray> m_texts; // bound texts, alive until the row is stored
 };

@@ -46,6 +46,7 @@ void Database::close()
         return;
     m_statements.clear();
     m_definitions.clear();
+    m_columnDefaults.clear();
     if (m_connection->inTransaction()) {
         try {
             m_connection->rollback();
@@ -150,9 +151,19 @@ const TableDef &Database::describeTable(const QString &table)
     return *it;
 }
 
+bool Database::hasColumnDefaults(const QString &table)
+{
+    const QString key = table.toLower();
+    auto it = m_columnDefaults.find(key);
+    if (it == m_columnDefaults.end())
+        it = m_columnDefaults.insert(key, connection().hasColumnDefaults(checkedIdentifier(table)));
+    return *it;
+}
+
 void Database::forget(const QString &table)
 {
     m_definitions.remove(table.toLower());
+    m_columnDefaults.remove(table.toLower());
     // Statements may name the table; a changed table needs them prepared anew.
     m_statements.clear();
 }

@@ -59,6 +59,8 @@ public:
     bool tableExists(const QString &table);
     // The table's stored definition (cached until a service changes the table).
     const TableDef &describeTable(const QString &table);
+    // Whether a column has a default value (cached likewise).
+    bool hasColumnDefaults(const QString &table);
 
     // Services.
     void createTable(const TableDef &table);
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<Connection> m_connection;
     QHash<QString, std::shared_ptr<Statement>> m_statements;
     QHash<QString, TableDef> m_definitions;
+    QHash<QString, bool> m_columnDefaults;
     int m_savepointCounter = 0;
 };
 

@@ -12,7 +12,50 @@ constexpr int MaxPostRetries = 1000;
 
 const QVariant NullValue;
 
+// The marker of a value not read yet; trivially copyable, so rows full of
+// markers copy as cheaply as rows of numbers.
+struct UnreadMarker
+{
+};
+
+const QVariant UnreadValue = QVariant::fromValue(UnreadMarker());
+
 } // namespace
+
+const QVariant &Dataset::unreadValue()
+{
+    return UnreadValue;
+}
+
+bool Dataset::isUnread(const QVariant &value)
+{
+    return value.metaType().iface() == UnreadValue.metaType().iface();
+}
+
+void Dataset::readMissingValues(QVariantList &, int)
+{
+}
+
+void Dataset::readMissing(int field)
+{
+    readMissingValues(m_record, field);
+    for (int i = 0; i < m_storedCount && i < m_record.size(); ++i) {
+        if (isUnread(m_record.at(i)))
+            m_record[i] = QVariant();
+    }
+}
+
+void Dataset::completeRecord()
+{
+    if (!m_hasRecord)
+        return;
+    for (int i = 0; i < m_storedCount && i < m_record.size(); ++i) {
+        if (isUnread(m_record.at(i))) {
+            readMissing(-1);
+            return;
+        }
+    }
+}
 
 Dataset::Dataset() = default;
 
@@ -175,7 +218,12 @@ const QVariant &Dataset::recordValue(int index) const
 {
     if (!m_hasRecord || index < 0 || index >= m_record.size())
         return NullValue;
-    return m_record.at(index);
+    const QVariant &value = m_record.at(index);
+    if (Q_UNLIKELY(isUnread(value))) {
+        const_cast<Dataset *>(this)->readMissing(index);
+        return m_record.at(index);
+    }
+    return value;
 }
 
 QVariant Dataset::originalValue(int index) const
@@ -398,6 +446,7 @@ void Dataset::edit()
         return;
     }
     fire(beforeEdit);
+    completeRecord();
     m_original = m_record;
     m_modified = false;
     setState(DatasetState::Edit);
@@ -486,6 +535,7 @@ void Dataset::remove()
     if (m_state == DatasetState::Edit)
         cancel();
     fire(beforeDelete);
+    completeRecord();
     for (int attempt = 0;; ++attempt) {
         try {
             internalDelete(m_record.mid(0, m_storedCount));

@@ -141,6 +141,17 @@ protected:
     // Default values of a new record.
     virtual void initRecord(QVariantList &record);
 
+    // Records may leave stored values unread (fields nobody has read yet, so
+    // a scan carries only what is used). The first read of such a value asks
+    // readMissingValues to fill in the record; editing and deleting fill in
+    // the whole record first, so subclasses are handed complete records.
+    static const QVariant &unreadValue();
+    static bool isUnread(const QVariant &value);
+    // Fills in every unread value of the current record (`field` is the one
+    // asked for; -1 when the whole record is wanted). Values it cannot read
+    // are left unread and then read as null.
+    virtual void readMissingValues(QVariantList &record, int field);
+
     // Makes the given stored values the current record and computes calculated fields.
     void setCurrentRecord(const QVariantList &stored);
     void clearCurrentRecord();
@@ -163,6 +174,8 @@ private:
     void setState(DatasetState state);
     void scrolled(bool moved);
     void navigate(bool (Dataset::*step)(QVariantList &), bool forward, bool fromEnd);
+    void readMissing(int field);
+    void completeRecord();
 
     std::vector<std::unique_ptr<Field>> m_fields;
     int m_storedCount = 0;

@@ -93,9 +93,20 @@ std::optional<double> parse(const Char *p, const Char *end)
     return days >= 0 ? double(days) + fraction : double(days) - fraction;
 }
 
-QString twoDigits(int value)
+// Writes value with at least `width` digits, zero-padded; returns the end.
+char *writeDigits(char *out, qint64 value, int width)
 {
-    return QString::number(value).rightJustified(2, u'0');
+    char reversed[20];
+    int count = 0;
+    do {
+        reversed[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = count; i < width; ++i)
+        *out++ = '0';
+    while (count > 0)
+        *out++ = reversed[--count];
+    return out;
 }
 
 } // namespace
@@ -125,7 +136,8 @@ void civilFromDays(qint64 days, int &year, int &month, int &day)
     year = int(qint64(yoe) + era * 400 + (month <= 2));
 }
 
-QString fromDayNumber(double dayNumber, FieldType type)
+// By hand into a buffer: inserts format every date of every row written.
+int write(double dayNumber, FieldType type, char *out)
 {
     const double whole = std::trunc(dayNumber);
     qint64 days = qint64(whole);
@@ -134,22 +146,38 @@ QString fromDayNumber(double dayNumber, FieldType type)
         msecs -= MsecsPerDay;
         ++days;
     }
-    QString time;
-    if (type != FieldType::Date) {
-        const int millis = int(msecs % 1000);
-        const qint64 seconds = msecs / 1000;
-        time = twoDigits(int(seconds / 3600)) + u':' + twoDigits(int(seconds / 60 % 60)) + u':'
-            + twoDigits(int(seconds % 60));
-        if (millis)
-            time += u'.' + QString::number(millis).rightJustified(3, u'0');
-        if (type == FieldType::Time)
-            return time;
+    char *p = out;
+    if (type != FieldType::Time) {
+        int year = 0, month = 0, day = 0;
+        civilFromDays(days, year, month, day);
+        if (year < 0)
+            *p++ = '-';
+        p = writeDigits(p, std::abs(year), 4);
+        *p++ = '-';
+        p = writeDigits(p, month, 2);
+        *p++ = '-';
+        p = writeDigits(p, day, 2);
+        if (type == FieldType::Date)
+            return int(p - out);
+        *p++ = ' ';
     }
-    int year = 0, month = 0, day = 0;
-    civilFromDays(days, year, month, day);
-    QString date = (year < 0 ? QStringLiteral("-") : QString()) + QString::number(std::abs(year)).rightJustified(4, u'0')
-        + u'-' + twoDigits(month) + u'-' + twoDigits(day);
-    return type == FieldType::Date ? date : date + u' ' + time;
+    const qint64 seconds = msecs / 1000;
+    p = writeDigits(p, seconds / 3600, 2);
+    *p++ = ':';
+    p = writeDigits(p, seconds / 60 % 60, 2);
+    *p++ = ':';
+    p = writeDigits(p, seconds % 60, 2);
+    if (const int millis = int(msecs % 1000)) {
+        *p++ = '.';
+        p = writeDigits(p, millis, 3);
+    }
+    return int(p - out);
+}
+
+QString fromDayNumber(double dayNumber, FieldType type)
+{
+    char text[MaxTextLength];
+    return QString::fromLatin1(text, write(dayNumber, type, text));
 }
 
 std::optional<double> toDayNumber(QStringView text)

@@ -14,6 +14,9 @@ namespace Engine::DayText {
 
 // Text for a day number: a date (whole days), a time (fraction only) or both.
 QString fromDayNumber(double dayNumber, FieldType type);
+// The same text, written as ASCII into `out` (MaxTextLength bytes); returns its length.
+constexpr int MaxTextLength = 48;
+int write(double dayNumber, FieldType type, char *out);
 // A day number for a date, time or date-time text ("T" also separates date and
 // time; a trailing zone such as "+00" is ignored). Nothing when the text is not one.
 std::optional<double> toDayNumber(QStringView text);

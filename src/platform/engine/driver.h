@@ -102,6 +102,15 @@ public:
     virtual void dropIndex(const QString &table, const QString &index) = 0;
     virtual void dropTable(const QString &table) = 0;
     virtual void renameTable(const QString &from, const QString &to) = 0;
+    // Whether a column of the table has a default value (an AutoInc key's
+    // numbering aside). Inserts leave out the fields left empty only then, so
+    // the defaults apply; otherwise one statement naming every field serves
+    // every insert. True when the backend cannot tell.
+    virtual bool hasColumnDefaults(const QString &table)
+    {
+        Q_UNUSED(table);
+        return true;
+    }
 
     // Maintenance: reclaim the space of deleted rows, rebuild the indexes,
     // and check a table (problems found; empty when sound).

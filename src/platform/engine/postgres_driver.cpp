@@ -32,6 +32,7 @@ public:
 
     QStringList tableNames() override;
     bool tableExists(const QString &table) override;
+    bool hasColumnDefaults(const QString &table) override;
     TableDef describeTable(const QString &table) override;
     void createTable(const TableDef &table) override;
     void createIndex(const QString &table, const IndexDef &index) override;
@@ -146,6 +147,16 @@ QStringList PostgresConnection::tableNames()
 bool PostgresConnection::tableExists(const QString &table)
 {
     return isPlainIdentifier(table) && PostgresSchema::tableOid(*m_link, table).has_value();
+}
+
+// Identity columns number themselves without an entry in pg_attrdef.
+bool PostgresConnection::hasColumnDefaults(const QString &table)
+{
+    const PgResult result = m_link->query(
+        "SELECT 1 FROM pg_catalog.pg_attrdef d JOIN pg_catalog.pg_attribute a "
+        "ON a.attrelid = d.adrelid AND a.attnum = d.adnum WHERE d.adrelid = $1 AND NOT a.attisdropped LIMIT 1",
+        {QByteArray::number(existingTable(table))});
+    return PQntuples(result.get()) > 0;
 }
 
 TableDef PostgresConnection::describeTable(const QString &table)

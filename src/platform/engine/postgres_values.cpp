@@ -192,7 +192,8 @@ Parameter toParameter(const QVariant &value, FieldType type, unsigned parameterO
     const FieldType dateType = dateTypeFor(type, parameterOid);
     if (dateType != FieldType::Unknown) {
         if (isNumberVariant(value)) {
-            parameter.data = DayText::fromDayNumber(value.toDouble(), dateType).toLatin1();
+            char text[DayText::MaxTextLength];
+            parameter.data = QByteArray(text, DayText::write(value.toDouble(), dateType, text));
             return parameter;
         }
         if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QTime

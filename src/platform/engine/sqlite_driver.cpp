@@ -199,6 +199,16 @@ public:
         return names;
     }
 
+    bool hasColumnDefaults(const QString &table) override
+    {
+        auto rows = prepare(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE dflt_value IS NOT NULL"));
+        rows->bind(0, table);
+        rows->execute();
+        const bool found = rows->next();
+        rows->reset();
+        return found;
+    }
+
     bool tableExists(const QString &table) override
     {
         auto rows = prepare(

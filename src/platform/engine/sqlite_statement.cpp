@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <limits>
 
 namespace Engine {
@@ -211,7 +212,14 @@ void SqliteStatement::bindDayNumber(int index, const QVariant &value, FieldType 
     }
     if (!ok)
         invalidParameter(index, QStringLiteral("is not a day number"));
-    bindText(index, DayText::fromDayNumber(dayNumber, type));
+    // Written straight into the kept buffer: a row can hold a score of dates.
+    char text[DayText::MaxTextLength];
+    const int length = DayText::write(dayNumber, type, text);
+    QByteArray &kept = m_boundData[index];
+    kept.resize(length);
+    std::memcpy(kept.data(), text, size_t(length));
+    checkBind(index, sqlite3_bind_text64(m_statement, index + 1, kept.constData(), sqlite3_uint64(length),
+                                         SQLITE_STATIC, SQLITE_UTF8));
 }
 
 void SqliteStatement::bindInferred(int index, const QVariant &value)

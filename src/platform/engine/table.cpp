@@ -7,6 +7,8 @@
 #include "platform/engine/session.h"
 
 #include <algorithm>
+#include <iterator>
+#include <numeric>
 
 namespace Engine {
 
@@ -230,6 +232,10 @@ void Table::buildOrder()
     for (int index : std::as_const(m_keyIndexes))
         addColumn(m_def.fields.at(index).name, false, false);
     m_keyset = std::make_unique<KeysetSql>(m_database->connection(), order);
+    // Walking in this order needs its fields in every record read.
+    for (const OrderColumn &column : std::as_const(m_keyset->order()))
+        m_read[size_t(column.recordIndex)] = true;
+    rebuildReadList();
 }
 
 // ---------------------------------------------------------------- open and close
@@ -261,8 +267,8 @@ QList<FieldDef> Table::internalOpen()
         m_registered = true;
     }
     m_selectList = selectList();
-    m_insertSql[0].clear();
-    m_insertSql[1].clear();
+    m_read.assign(size_t(m_def.fields.size()), false);
+    m_insertNamesEveryField = !m_database->hasColumnDefaults(m_tableName);
     buildOrder();
     m_growth = 0;
     if (m_masterLink)
@@ -292,25 +298,63 @@ QString Table::selectList() const
     return names.join(QLatin1String(", "));
 }
 
+void Table::readAlso(int field)
+{
+    if (field < 0 || size_t(field) >= m_read.size() || m_read[size_t(field)])
+        return;
+    m_read[size_t(field)] = true;
+    rebuildReadList();
+}
+
+void Table::rebuildReadList()
+{
+    m_readPositions.clear();
+    QStringList names;
+    for (int i = 0; i < int(m_def.fields.size()); ++i) {
+        if (m_read[size_t(i)]) {
+            m_readPositions.append(i);
+            names.append(m_def.fields.at(i).name);
+        }
+    }
+    m_readList = names.join(QLatin1String(", "));
+    m_insertSql[0].clear(); // they return the carried fields
+    m_insertSql[1].clear();
+}
+
+QList<int> Table::allPositions() const
+{
+    QList<int> positions(m_def.fields.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    return positions;
+}
+
+QString Table::insertSql(const QList<int> &fields) const
+{
+    QStringList columns, placeholders;
+    for (int i : fields) {
+        columns.append(m_def.fields.at(i).name);
+        placeholders.append(QStringLiteral("?"));
+    }
+    return columns.isEmpty()
+        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(m_tableName, m_readList)
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+              .arg(m_tableName, columns.join(QLatin1String(", ")), placeholders.join(QLatin1String(", ")), m_readList);
+}
+
 // Every stored field by name, NULL or not, except an AutoInc field left empty
 // for the database to assign: one statement per table, not one for each
 // pattern of empty fields.
 const QString &Table::insertSql(bool generatedKey)
 {
     QString &sql = m_insertSql[generatedKey ? 1 : 0];
-    if (!sql.isEmpty())
-        return sql;
-    QStringList columns, placeholders;
-    for (const FieldDef &def : std::as_const(m_def.fields)) {
-        if (generatedKey && def.type == FieldType::AutoInc)
-            continue;
-        columns.append(def.name);
-        placeholders.append(QStringLiteral("?"));
+    if (sql.isEmpty()) {
+        QList<int> fields;
+        for (int i = 0; i < int(m_def.fields.size()); ++i) {
+            if (!generatedKey || m_def.fields.at(i).type != FieldType::AutoInc)
+                fields.append(i);
+        }
+        sql = insertSql(fields);
     }
-    sql = columns.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(m_tableName, m_selectList)
-        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-              .arg(m_tableName, columns.join(QLatin1String(", ")), placeholders.join(QLatin1String(", ")), m_selectList);
     return sql;
 }
 
@@ -321,26 +365,24 @@ void Table::showAlone(const QVariantList &record)
     m_growth = 0;
 }
 
-QVariantList Table::readRow(Statement &statement) const
+QVariantList Table::readRow(Statement &statement, const QList<int> &positions) const
 {
-    const int count = int(m_def.fields.size());
-    QVariantList row;
-    row.reserve(count);
-    for (int i = 0; i < count; ++i)
-        row.append(statement.value(i));
+    QVariantList row(m_def.fields.size(), unreadValue());
+    for (int column = 0; column < positions.size(); ++column)
+        row[positions.at(column)] = statement.value(column);
     return row;
 }
 
 std::vector<QVariantList> Table::fetch(const SqlPiece &where, bool backward, int rows)
 {
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5")
-                            .arg(m_selectList, m_tableName,
+                            .arg(m_readList, m_tableName,
                                  where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text,
                                  m_keyset->orderBy(backward), m_database->connection().limitClause(rows));
     std::vector<QVariantList> result;
     result.reserve(size_t(rows));
     runQuery(m_database->statement(sql), where, [&](Statement &statement) {
-        result.push_back(readRow(statement));
+        result.push_back(readRow(statement, m_readPositions));
         return true;
     });
     return result;
@@ -454,10 +496,48 @@ QVariantList Table::currentKey() const
 {
     if (isEmpty() || !m_keyset)
         return {};
-    QVariantList record;
-    for (int i = 0; i < int(m_def.fields.size()); ++i)
-        record.append(isEditing() && state() == DatasetState::Edit ? originalValue(i) : recordValue(i));
-    return m_keyset->keyOf(record);
+    QVariantList key;
+    for (const OrderColumn &column : m_keyset->order()) {
+        const int i = column.recordIndex;
+        key.append(state() == DatasetState::Edit ? originalValue(i) : recordValue(i));
+    }
+    return key;
+}
+
+// The field becomes one that pages carry. The rest of the page is read again
+// with it, so a scan asks once per field rather than once per record; the
+// current record is read whole.
+void Table::readMissingValues(QVariantList &record, int field)
+{
+    if (!m_keyset)
+        return;
+    const bool widened = field >= 0 && size_t(field) < m_read.size() && !m_read[size_t(field)];
+    readAlso(field);
+    const QVariantList key = m_keyset->keyOf(record);
+    const bool onPage = m_position >= 0 && m_position < int(m_page.size())
+        && m_keyset->keyOf(m_page[size_t(m_position)]) == key;
+    if (widened && onPage && m_position + 1 < int(m_page.size())) {
+        std::vector<QVariantList> rest = fetch(seekCondition(int(KeysetSql::Seek::After), key), false,
+                                               int(m_page.size()) - m_position - 1);
+        m_page.resize(size_t(m_position) + 1);
+        std::move(rest.begin(), rest.end(), std::back_inserter(m_page));
+    }
+
+    SqlPiece piece;
+    piece.text = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(m_selectList, m_tableName, whereKey(record, piece));
+    QVariantList stored;
+    runQuery(m_database->statement(piece.text), piece, [&](Statement &statement) {
+        stored = readRow(statement, allPositions());
+        return false;
+    });
+    if (stored.isEmpty())
+        return; // gone meanwhile: what is unread reads as null
+    for (int i = 0; i < int(stored.size()) && i < record.size(); ++i) {
+        if (isUnread(record.at(i)))
+            record[i] = stored.at(i);
+    }
+    if (onPage)
+        m_page[size_t(m_position)] = record.mid(0, stored.size());
 }
 
 // ---------------------------------------------------------------- counting and positions
@@ -656,6 +736,7 @@ QVariant Table::lookup(const QStringList &fields, const QVariantList &values, co
     const Field *result = fieldByName(resultField);
     if (result->isCalculated())
         throw EngineError(ErrorCode::NotSupported, QStringLiteral("Cannot look up the calculated field '%1'.").arg(resultField));
+    readAlso(result->index());
     const std::vector<QVariantList> rows =
         fetch(locateCondition(*this, m_database->connection(), fields, values, 0), false, 1);
     return rows.empty() ? QVariant() : rows.front().value(result->index());
@@ -729,20 +810,24 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
 
     if (inserting) {
         SqlPiece piece;
+        piece.values.reserve(m_def.fields.size());
+        piece.types.reserve(m_def.fields.size());
         bool generatedKey = false;
+        QList<int> named;
         for (int i = 0; i < int(m_def.fields.size()); ++i) {
             const FieldType type = m_def.fields.at(i).type;
             const QVariant &value = values.at(i);
-            if (type == FieldType::AutoInc && isNullValue(value)) {
-                generatedKey = true; // the database assigns it
-                continue;
+            if (isNullValue(value) && (type == FieldType::AutoInc || !m_insertNamesEveryField)) {
+                generatedKey = generatedKey || type == FieldType::AutoInc;
+                continue; // the column's default applies (an AutoInc key is assigned)
             }
+            named.append(i);
             piece.add(isNullValue(value) ? QVariant() : value, type);
         }
-        piece.text = insertSql(generatedKey);
+        piece.text = m_insertNamesEveryField ? insertSql(generatedKey) : insertSql(named);
         m_database->runStatement([&] {
             runQuery(m_database->statement(piece.text), piece, [&](Statement &statement) {
-                stored = readRow(statement);
+                stored = readRow(statement, m_readPositions);
                 return false;
             });
         });
@@ -771,11 +856,11 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
             piece.add(original.value(i), def.type);
         }
         piece.text = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
-                         .arg(m_tableName, assignments.join(QLatin1String(", ")), where, m_selectList);
+                         .arg(m_tableName, assignments.join(QLatin1String(", ")), where, m_readList);
         bool updated = false;
         m_database->runStatement([&] {
             runQuery(m_database->statement(piece.text), piece, [&](Statement &statement) {
-                stored = readRow(statement);
+                stored = readRow(statement, m_readPositions);
                 updated = true;
                 return false;
             });

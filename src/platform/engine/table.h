@@ -102,6 +102,7 @@ protected:
                               const QList<bool> &changed) override;
     void internalDelete(const QVariantList &values) override;
     bool internalCurrent(QVariantList &record) override;
+    void readMissingValues(QVariantList &record, int field) override;
 
 private:
     friend class MasterLink;
@@ -114,11 +115,18 @@ private:
     bool positionAt(const QVariantList &key, QVariantList &record);
     void masterChanged();
     QString selectList() const;
+    // Pages and written records carry the fields of the order and those read
+    // so far; the others are read when first asked for.
+    void readAlso(int field);
+    void rebuildReadList();
     const QString &insertSql(bool generatedKey);
+    QString insertSql(const QList<int> &fields) const;
     // Makes the record the only one of the page, as after a search or a post.
     void showAlone(const QVariantList &record);
     QVariantList currentKey() const;
-    QVariantList readRow(class Statement &statement) const;
+    // A record from the statement's columns, which are the fields at `positions`.
+    QVariantList readRow(class Statement &statement, const QList<int> &positions) const;
+    QList<int> allPositions() const;
     void requireKey(const char *what) const;
     QString whereKey(const QVariantList &values, SqlPiece &piece) const;
     int nextPageSize() const;
@@ -131,7 +139,11 @@ private:
     QString m_indexName;
     QString m_indexFieldNames;
     TableDef m_def;
-    QString m_selectList;   // every stored field, for SELECT and RETURNING
+    QString m_selectList;   // every stored field
+    std::vector<bool> m_read; // per stored field: carried by pages and written records
+    QList<int> m_readPositions;
+    QString m_readList;     // the carried fields, for SELECT and RETURNING
+    bool m_insertNamesEveryField = false; // no column defaults: one INSERT serves all
     QString m_insertSql[2]; // naming every field; without a null AutoInc field
     QList<int> m_keyIndexes; // stored-field positions of the primary key
     std::unique_ptr<KeysetSql> m_keyset;

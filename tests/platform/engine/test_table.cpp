@@ -77,6 +77,10 @@ private slots:
     void servicesCopyRenamePackVerify();
     BACKEND_ROWS(missingTableAndIndex)
     void missingTableAndIndex();
+    BACKEND_ROWS(fieldsFirstReadMidWalk)
+    void fieldsFirstReadMidWalk();
+    BACKEND_ROWS(emptyFieldsTakeColumnDefaults)
+    void emptyFieldsTakeColumnDefaults();
 };
 
 void TestTable::walksEveryPageBothWays()
@@ -677,6 +681,72 @@ void TestTable::missingTableAndIndex()
     Table hostile(f.database, "Person; DROP TABLE Person");
     QVERIFY_THROWS_EXCEPTION(EngineError, hostile.open());
     QVERIFY(f.database->tableExists("Person"));
+}
+
+// Pages carry only the fields read so far: a field first read in the middle of
+// a page, or only after a post, must still show every record's own value, and
+// an edit must still change nothing but the fields it set.
+void TestTable::fieldsFirstReadMidWalk()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+
+    Table table(f.database, "Person");
+    table.setPageSize(5);
+    table.open();
+    QStringList names, scores;
+    for (table.first(); !table.eof(); table.next()) {
+        const qint64 id = table.fieldByName("Id_")->asInteger();
+        if (id >= 3)
+            names.append(table.fieldByName("Name_")->asString());
+        if (id >= 7)
+            scores.append(table.fieldByName("Score_")->asString());
+    }
+    QCOMPARE(names, (QStringList{"", "charlie", "Bravo", "alpha", "echo", "", "Foxtrot", "golf", "hotel", "India"}));
+    QCOMPARE(scores, (QStringList{"3.5", "4", "4.5", "5", "5.5", "6"}));
+
+    QVERIFY(table.findKey({9}));
+    table.edit();
+    table.fieldByName("Team_")->setValue(5);
+    table.post();
+    QCOMPARE(table.fieldByName("Note_")->isNull(), true);
+    QCOMPARE(table.fieldByName("Name_")->asString(), QStringLiteral("Foxtrot"));
+    QCOMPARE(table.fieldByName("Born_")->asDateTime(), 36526.0 + 9);
+    QCOMPARE(table.lookup({"Id_"}, {9}, "Team_").toInt(), 5);
+
+    table.insert();
+    table.fieldByName("Id_")->setValue(40);
+    table.fieldByName("Note_")->setValue("written, then read back");
+    table.post();
+    QCOMPARE(table.fieldByName("Note_")->asString(), QStringLiteral("written, then read back"));
+    table.next();
+    QVERIFY(table.eof());
+}
+
+// A column with a default gets it when the record leaves the field empty.
+void TestTable::emptyFieldsTakeColumnDefaults()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->connection().execute(
+        "CREATE TABLE Stamp (Id_ integer NOT NULL PRIMARY KEY, Kind_ varchar(20) DEFAULT 'plain', Note_ varchar(20))");
+
+    Table table(f.database, "Stamp");
+    table.open();
+    table.insert();
+    table.fieldByName("Id_")->setValue(1);
+    table.fieldByName("Note_")->setValue("first");
+    table.post();
+    table.insert();
+    table.fieldByName("Id_")->setValue(2);
+    table.fieldByName("Kind_")->setValue("special");
+    table.post();
+    QCOMPARE(walk(table, "Kind_"), (QStringList{"plain", "special"}));
+    QCOMPARE(walk(table, "Note_"), (QStringList{"first", ""}));
 }
 
 QTEST_GUILESS_MAIN(TestTable)

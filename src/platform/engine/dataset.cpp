@@ -38,6 +38,7 @@ void Dataset::readMissingValues(QVariantList &, int)
 
 void Dataset::readMissing(int field)
 {
+    recordChangedBeyondLayout();
     readMissingValues(m_record, field);
     for (int i = 0; i < m_storedCount && i < m_record.size(); ++i) {
         if (isUnread(m_record.at(i)))
@@ -174,7 +175,7 @@ void Dataset::open()
     QVariantList record;
     try {
         if (internalFirst(record)) {
-            setCurrentRecord(record);
+            setHandedRecord(record);
             setEofBof(false, true);
         } else {
             clearCurrentRecord();
@@ -242,8 +243,10 @@ void Dataset::setRecordValue(int index, const QVariant &value)
     if (calculated && !m_hasRecord)
         return;
     m_record[index] = value;
-    if (!calculated)
+    if (!calculated) {
         m_modified = true;
+        recordChangedBeyondLayout();
+    }
 }
 
 void Dataset::fieldChanged(Field *field)
@@ -255,6 +258,7 @@ void Dataset::fieldChanged(Field *field)
 
 void Dataset::setCurrentRecord(const QVariantList &stored)
 {
+    m_layoutPlaced = false;
     m_record = stored;
     // Sharing the stored row is free; resizing a shared list would copy it.
     if (m_record.size() != qsizetype(m_fields.size()))
@@ -263,8 +267,32 @@ void Dataset::setCurrentRecord(const QVariantList &stored)
     calculateFields();
 }
 
+// A scan hands out records of a few fields each: they are placed into the
+// record in place, and the unread values around them stay from the record
+// before, instead of building a full record for every row.
+void Dataset::setHandedRecord(const QVariantList &stored)
+{
+    const QList<int> *layout = handedLayout();
+    if (!layout) {
+        setCurrentRecord(stored);
+        return;
+    }
+    if (!m_layoutPlaced || *layout != m_placedLayout || m_record.size() != qsizetype(m_fields.size())) {
+        m_record = QVariantList(qsizetype(m_fields.size()));
+        for (int i = 0; i < m_storedCount; ++i)
+            m_record[i] = unreadValue();
+        m_placedLayout = *layout;
+        m_layoutPlaced = true;
+    }
+    for (qsizetype slot = 0; slot < layout->size(); ++slot)
+        m_record[layout->at(slot)] = stored.at(slot);
+    m_hasRecord = true;
+    calculateFields();
+}
+
 void Dataset::clearCurrentRecord()
 {
+    m_layoutPlaced = false;
     m_record.clear();
     m_hasRecord = false;
 }
@@ -314,7 +342,7 @@ void Dataset::first()
     fire(beforeScroll);
     QVariantList record;
     if (internalFirst(record)) {
-        setCurrentRecord(record);
+        setHandedRecord(record);
         setEofBof(false, true);
     } else {
         clearCurrentRecord();
@@ -330,7 +358,7 @@ void Dataset::last()
     fire(beforeScroll);
     QVariantList record;
     if (internalLast(record)) {
-        setCurrentRecord(record);
+        setHandedRecord(record);
         setEofBof(true, false);
     } else {
         clearCurrentRecord();
@@ -349,7 +377,7 @@ void Dataset::next()
     QVariantList record;
     const bool moved = m_hasRecord && internalNext(record);
     if (moved) {
-        setCurrentRecord(record);
+        setHandedRecord(record);
         setEofBof(false, false);
     } else {
         m_eof = true;
@@ -367,7 +395,7 @@ void Dataset::prior()
     QVariantList record;
     const bool moved = m_hasRecord && internalPrior(record);
     if (moved) {
-        setCurrentRecord(record);
+        setHandedRecord(record);
         setEofBof(false, false);
     } else {
         m_bof = true;
@@ -490,7 +518,7 @@ void Dataset::post()
     m_state = DatasetState::Browse;
     m_modified = false;
     m_original.clear();
-    setCurrentRecord(stored);
+    setHandedRecord(stored);
     setEofBof(false, false);
     notifyLinks(LinkEvent::Editing);
     notifyLinks(LinkEvent::DataSet);
@@ -509,7 +537,7 @@ void Dataset::cancel()
     if (inserting) {
         QVariantList record;
         if (internalCurrent(record))
-            setCurrentRecord(record);
+            setHandedRecord(record);
         else
             clearCurrentRecord();
         setEofBof(!m_hasRecord, !m_hasRecord);
@@ -550,7 +578,7 @@ void Dataset::remove()
     }
     QVariantList record;
     if (internalCurrent(record)) {
-        setCurrentRecord(record);
+        setHandedRecord(record);
         setEofBof(false, false);
     } else {
         clearCurrentRecord();

@@ -154,6 +154,13 @@ protected:
 
     // Makes the given stored values the current record and computes calculated fields.
     void setCurrentRecord(const QVariantList &stored);
+    // The same for a record an internal function handed out, which may carry
+    // only some stored fields (see handedLayout).
+    void setHandedRecord(const QVariantList &stored);
+    // When the records the internal functions hand out carry only some stored
+    // fields: their positions, in the order the record lists their values;
+    // the others are unread. Null when the records are complete.
+    virtual const QList<int> *handedLayout() const { return nullptr; }
     void clearCurrentRecord();
     void setEofBof(bool eof, bool bof) { m_eof = eof; m_bof = bof; }
     int storedFieldCount() const { return m_storedCount; }
@@ -176,12 +183,17 @@ private:
     void navigate(bool (Dataset::*step)(QVariantList &), bool forward, bool fromEnd);
     void readMissing(int field);
     void completeRecord();
+    void recordChangedBeyondLayout() { m_layoutPlaced = false; }
 
     std::vector<std::unique_ptr<Field>> m_fields;
     int m_storedCount = 0;
     QList<FieldDef> m_storedDefs;
     DatasetState m_state = DatasetState::Inactive;
     QVariantList m_record;
+    // While set, m_record holds unread values exactly outside m_placedLayout,
+    // so the next record of the same layout only overwrites its own values.
+    QList<int> m_placedLayout;
+    bool m_layoutPlaced = false;
     QVariantList m_original;
     bool m_hasRecord = false;
     bool m_eof = true;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <numeric>
 
 namespace Engine {
 
@@ -146,7 +145,7 @@ void Table::reopenOrder()
     QVariantList record;
     const bool found = key.isEmpty() ? internalFirst(record) : (positionAt(key, record) || internalFirst(record));
     if (found)
-        setCurrentRecord(record);
+        setHandedRecord(record);
     else
         clearCurrentRecord();
     setEofBof(!found, !found);
@@ -321,11 +320,21 @@ void Table::rebuildReadList()
     m_insertSql[1].clear();
 }
 
-QList<int> Table::allPositions() const
+QVariantList Table::keyOfRow(const QVariantList &row, const QList<int> &layout) const
 {
-    QList<int> positions(m_def.fields.size());
-    std::iota(positions.begin(), positions.end(), 0);
-    return positions;
+    QVariantList key;
+    for (const OrderColumn &column : m_keyset->order())
+        key.append(row.value(layout.indexOf(column.recordIndex)));
+    return key;
+}
+
+QVariantList Table::rowOf(const QVariantList &record, const QList<int> &layout)
+{
+    QVariantList row;
+    row.reserve(layout.size());
+    for (int position : layout)
+        row.append(record.value(position));
+    return row;
 }
 
 QString Table::insertSql(const QList<int> &fields) const
@@ -358,18 +367,20 @@ const QString &Table::insertSql(bool generatedKey)
     return sql;
 }
 
-void Table::showAlone(const QVariantList &record)
+void Table::showAlone(const QVariantList &row)
 {
-    m_page = {record};
+    m_page = {row};
+    m_pageLayout = m_readPositions;
     m_position = 0;
     m_growth = 0;
 }
 
-QVariantList Table::readRow(Statement &statement, const QList<int> &positions) const
+QVariantList Table::readRow(Statement &statement, int count) const
 {
-    QVariantList row(m_def.fields.size(), unreadValue());
-    for (int column = 0; column < positions.size(); ++column)
-        row[positions.at(column)] = statement.value(column);
+    QVariantList row;
+    row.reserve(count);
+    for (int column = 0; column < count; ++column)
+        row.append(statement.value(column));
     return row;
 }
 
@@ -382,7 +393,7 @@ std::vector<QVariantList> Table::fetch(const SqlPiece &where, bool backward, int
     std::vector<QVariantList> result;
     result.reserve(size_t(rows));
     runQuery(m_database->statement(sql), where, [&](Statement &statement) {
-        result.push_back(readRow(statement, m_readPositions));
+        result.push_back(readRow(statement, int(m_readPositions.size())));
         return true;
     });
     return result;
@@ -430,6 +441,7 @@ bool Table::loadPage(const SqlPiece &where, bool backward, QVariantList &record)
     if (backward)
         std::reverse(rows.begin(), rows.end());
     m_page = std::move(rows);
+    m_pageLayout = m_readPositions;
     m_position = backward ? int(m_page.size()) - 1 : 0;
     record = m_page[size_t(m_position)];
     return true;
@@ -462,8 +474,8 @@ bool Table::internalNext(QVariantList &record)
     if (m_position < 0)
         return internalFirst(record);
     ++m_growth;
-    return loadPage(seekCondition(int(KeysetSql::Seek::After), m_keyset->keyOf(m_page[size_t(m_position)])), false,
-                    record);
+    return loadPage(seekCondition(int(KeysetSql::Seek::After), keyOfRow(m_page[size_t(m_position)], m_pageLayout)),
+                    false, record);
 }
 
 bool Table::internalPrior(QVariantList &record)
@@ -475,8 +487,8 @@ bool Table::internalPrior(QVariantList &record)
     if (m_position < 0)
         return internalLast(record);
     ++m_growth;
-    return loadPage(seekCondition(int(KeysetSql::Seek::Before), m_keyset->keyOf(m_page[size_t(m_position)])), true,
-                    record);
+    return loadPage(seekCondition(int(KeysetSql::Seek::Before), keyOfRow(m_page[size_t(m_position)], m_pageLayout)),
+                    true, record);
 }
 
 bool Table::internalCurrent(QVariantList &record)
@@ -511,33 +523,35 @@ void Table::readMissingValues(QVariantList &record, int field)
 {
     if (!m_keyset)
         return;
-    const bool widened = field >= 0 && size_t(field) < m_read.size() && !m_read[size_t(field)];
     readAlso(field);
     const QVariantList key = m_keyset->keyOf(record);
     const bool onPage = m_position >= 0 && m_position < int(m_page.size())
-        && m_keyset->keyOf(m_page[size_t(m_position)]) == key;
-    if (widened && onPage && m_position + 1 < int(m_page.size())) {
-        std::vector<QVariantList> rest = fetch(seekCondition(int(KeysetSql::Seek::After), key), false,
-                                               int(m_page.size()) - m_position - 1);
-        m_page.resize(size_t(m_position) + 1);
-        std::move(rest.begin(), rest.end(), std::back_inserter(m_page));
-    }
+        && keyOfRow(m_page[size_t(m_position)], m_pageLayout) == key;
+    const bool pageLacksField = field >= 0 && field < int(m_def.fields.size()) && !m_pageLayout.contains(field);
+    std::vector<QVariantList> rest;
+    if (onPage && pageLacksField && m_position + 1 < int(m_page.size()))
+        rest = fetch(seekCondition(int(KeysetSql::Seek::After), key), false, int(m_page.size()) - m_position - 1);
 
     SqlPiece piece;
     piece.text = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(m_selectList, m_tableName, whereKey(record, piece));
     QVariantList stored;
     runQuery(m_database->statement(piece.text), piece, [&](Statement &statement) {
-        stored = readRow(statement, allPositions());
+        stored = readRow(statement, int(m_def.fields.size()));
         return false;
     });
-    if (stored.isEmpty())
-        return; // gone meanwhile: what is unread reads as null
+    // A record gone meanwhile keeps what it had; what is unread reads as null.
     for (int i = 0; i < int(stored.size()) && i < record.size(); ++i) {
         if (isUnread(record.at(i)))
             record[i] = stored.at(i);
     }
-    if (onPage)
-        m_page[size_t(m_position)] = record.mid(0, stored.size());
+    if (onPage && pageLacksField) {
+        m_page.erase(m_page.begin(), m_page.begin() + m_position);
+        m_page.front() = rowOf(record, m_readPositions);
+        m_page.resize(1);
+        std::move(rest.begin(), rest.end(), std::back_inserter(m_page));
+        m_pageLayout = m_readPositions;
+        m_position = 0;
+    }
 }
 
 // ---------------------------------------------------------------- counting and positions
@@ -583,7 +597,7 @@ void Table::refresh()
     else
         found = internalFirst(record);
     if (found)
-        setCurrentRecord(record);
+        setHandedRecord(record);
     else
         clearCurrentRecord();
     setEofBof(!found, !found);
@@ -604,13 +618,13 @@ bool Table::gotoBookmark(const Bookmark &bookmark)
     const std::vector<QVariantList> rows = fetch(seekCondition(int(KeysetSql::Seek::AtOrAfter), bookmark), false, 1);
     if (rows.empty())
         return false;
-    const QVariantList key = m_keyset->keyOf(rows.front());
+    const QVariantList key = keyOfRow(rows.front(), m_readPositions);
     for (int i = 0; i < bookmark.size() && i < key.size(); ++i) {
         if (!m_keyset->sameValue(i, key.at(i), bookmark.at(i)))
             return false;
     }
     showAlone(rows.front());
-    setCurrentRecord(rows.front());
+    setHandedRecord(rows.front());
     setEofBof(false, false);
     notifyLinks(LinkEvent::Scrolled);
     return true;
@@ -656,7 +670,7 @@ bool Table::findKey(const QVariantList &values)
         return false;
     // The record found is a page of its own; moving on reads from its key.
     showAlone(rows.front());
-    setCurrentRecord(rows.front());
+    setHandedRecord(rows.front());
     setEofBof(false, false);
     notifyLinks(LinkEvent::Scrolled);
     return true;
@@ -668,7 +682,7 @@ void Table::findNearest(const QVariantList &values)
     checkBrowseMode();
     QVariantList record;
     if (positionAt(values, record) || internalLast(record)) {
-        setCurrentRecord(record);
+        setHandedRecord(record);
         setEofBof(false, false);
     } else {
         clearCurrentRecord();
@@ -724,7 +738,7 @@ bool Table::locate(const QStringList &fields, const QVariantList &values, int op
     if (rows.empty())
         return false;
     showAlone(rows.front());
-    setCurrentRecord(rows.front());
+    setHandedRecord(rows.front());
     setEofBof(false, false);
     notifyLinks(LinkEvent::Scrolled);
     return true;
@@ -739,7 +753,7 @@ QVariant Table::lookup(const QStringList &fields, const QVariantList &values, co
     readAlso(result->index());
     const std::vector<QVariantList> rows =
         fetch(locateCondition(*this, m_database->connection(), fields, values, 0), false, 1);
-    return rows.empty() ? QVariant() : rows.front().value(result->index());
+    return rows.empty() ? QVariant() : rows.front().value(m_readPositions.indexOf(result->index()));
 }
 
 // ---------------------------------------------------------------- master-detail
@@ -827,7 +841,7 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
         piece.text = m_insertNamesEveryField ? insertSql(generatedKey) : insertSql(named);
         m_database->runStatement([&] {
             runQuery(m_database->statement(piece.text), piece, [&](Statement &statement) {
-                stored = readRow(statement, m_readPositions);
+                stored = readRow(statement, int(m_readPositions.size()));
                 return false;
             });
         });
@@ -841,7 +855,7 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
             piece.add(values.at(i), m_def.fields.at(i).type);
         }
         if (assignments.isEmpty())
-            return values;
+            return rowOf(values, m_pageLayout);
         QString where = whereKey(original, piece);
         // Only where nobody changed the same fields since they were read: no lost updates.
         for (int i = 0; i < int(m_def.fields.size()); ++i) {
@@ -860,7 +874,7 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
         bool updated = false;
         m_database->runStatement([&] {
             runQuery(m_database->statement(piece.text), piece, [&](Statement &statement) {
-                stored = readRow(statement, m_readPositions);
+                stored = readRow(statement, int(m_readPositions.size()));
                 updated = true;
                 return false;
             });
@@ -889,7 +903,7 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
         return stored;
     }
     QVariantList record;
-    if (positionAt(m_keyset->keyOf(stored), record))
+    if (positionAt(keyOfRow(stored, m_readPositions), record))
         return record;
     // Written, but outside the range or master key in force: keep it current until the next move.
     showAlone(stored);

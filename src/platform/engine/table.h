@@ -103,6 +103,7 @@ protected:
     void internalDelete(const QVariantList &values) override;
     bool internalCurrent(QVariantList &record) override;
     void readMissingValues(QVariantList &record, int field) override;
+    const QList<int> *handedLayout() const override { return &m_pageLayout; }
 
 private:
     friend class MasterLink;
@@ -121,12 +122,14 @@ private:
     void rebuildReadList();
     const QString &insertSql(bool generatedKey);
     QString insertSql(const QList<int> &fields) const;
-    // Makes the record the only one of the page, as after a search or a post.
-    void showAlone(const QVariantList &record);
+    // Makes the row (of the fields read now) the only one of the page, as after a search or a post.
+    void showAlone(const QVariantList &row);
     QVariantList currentKey() const;
-    // A record from the statement's columns, which are the fields at `positions`.
-    QVariantList readRow(class Statement &statement, const QList<int> &positions) const;
-    QList<int> allPositions() const;
+    // The first `count` columns of the statement's row.
+    QVariantList readRow(class Statement &statement, int count) const;
+    // A row carrying the fields at `layout` (values in that order) and a full record.
+    QVariantList keyOfRow(const QVariantList &row, const QList<int> &layout) const;
+    static QVariantList rowOf(const QVariantList &record, const QList<int> &layout);
     void requireKey(const char *what) const;
     QString whereKey(const QVariantList &values, SqlPiece &piece) const;
     int nextPageSize() const;
@@ -158,7 +161,9 @@ private:
     bool m_masterEmpty = false;
     QVariantList m_masterValues;
 
+    // Rows of the fields read when the page was read (m_pageLayout), not full records.
     std::vector<QVariantList> m_page;
+    QList<int> m_pageLayout;
     int m_position = -1;
     QVariantList m_lastKey; // the key of the record current before a delete or insert
     int m_maxPage = 1000;

@@ -9,6 +9,8 @@
 #include "platform/engine/field.h"
 #include "platform/engine/table.h"
 
+#include <algorithm>
+
 using Engine::DataAction;
 using Engine::Dataset;
 using Engine::EngineError;
@@ -128,7 +130,7 @@ void TQuilUniqueID::install()
         if (shared->beforePost)
             shared->beforePost(dataset);
         if (const auto component = self.lock())
-            (*component)->takeCountedNumber();
+            (*component)->beginPost();
     };
     table.afterPost = [self, shared](Dataset &dataset) {
         if (const auto component = self.lock())
@@ -183,36 +185,41 @@ void TQuilUniqueID::allocate()
                               QStringLiteral("The numbers of %1.%2 come from the counter %3, which only counts upwards.")
                                   .arg(m_dataset->tableName(), m_fieldName, m_counterName));
         m_nextId = counter().peek();
-    } else if (!m_masterFieldName.isEmpty()) {
-        if (!m_masterDataset)
-            throw EngineError(ErrorCode::InvalidState,
-                              QStringLiteral("The numbers of %1.%2 count within %3, but there is no master dataset.")
-                                  .arg(m_dataset->tableName(), m_fieldName, m_masterFieldName));
-        const Field *master = m_masterDataset->fieldCount() > 0 ? m_masterDataset->field(0) : nullptr;
-        if (!master || master->isNull()) {
-            // A master not saved yet has no rows of its own: its first number is the first there is.
-            m_nextId = step();
-        } else {
-            const bool throughTable = m_dataset->database()->backend() == Engine::Backend::SQLite;
-            m_nextId = (throughTable ? highestThroughTable(master->value())
-                                     : highestThroughQuery(master->value(), master->dataType()))
-                + step();
-        }
-    } else {
+    } else if (const std::optional<NumberAllocation::Scope> scope = numberScope()) {
         const bool throughTable = m_dataset->database()->backend() == Engine::Backend::SQLite;
-        m_nextId = (throughTable ? highestThroughTable(QVariant()) : highestThroughQuery(QVariant(), FieldType::Unknown))
-            + step();
+        m_nextId = (throughTable ? lastThroughTable(*scope) : lastThroughQuery(*scope)) + step();
+    } else {
+        // A master not saved yet has no rows of its own: its first number is the first there is.
+        m_nextId = step();
     }
     trace(QStringLiteral("QuilUnique ID"), QString::number(m_nextId));
 }
 
-qint64 TQuilUniqueID::highestThroughTable(const QVariant &masterValue)
+std::optional<NumberAllocation::Scope> TQuilUniqueID::numberScope() const
+{
+    NumberAllocation::Scope scope;
+    if (m_masterFieldName.isEmpty())
+        return scope;
+    if (!m_masterDataset)
+        throw EngineError(ErrorCode::InvalidState,
+                          QStringLiteral("The numbers of %1.%2 count within %3, but there is no master dataset.")
+                              .arg(m_dataset->tableName(), m_fieldName, m_masterFieldName));
+    const Field *master = m_masterDataset->fieldCount() > 0 ? m_masterDataset->field(0) : nullptr;
+    if (!master || master->isNull())
+        return std::nullopt;
+    scope.masterField = m_masterFieldName;
+    scope.masterValue = master->value();
+    scope.masterType = master->dataType();
+    return scope;
+}
+
+qint64 TQuilUniqueID::lastThroughTable(const NumberAllocation::Scope &scope)
 {
     Engine::Table &table = *m_dataset;
     const QString order = !m_indexFieldNames.isEmpty() ? m_indexFieldNames
         : m_masterFieldName.isEmpty()                 ? m_fieldName
                                                       : m_masterFieldName + u';' + m_fieldName;
-    if (!m_masterFieldName.isEmpty()
+    if (scope.hasMaster()
         && order.section(u';', 0, 0).trimmed().compare(m_masterFieldName, Qt::CaseInsensitive) != 0)
         throw EngineError(ErrorCode::InvalidState,
                           QStringLiteral("The numbers of %1.%2 count within %3, but the order %4 does not start with it.")
@@ -220,8 +227,8 @@ qint64 TQuilUniqueID::highestThroughTable(const QVariant &masterValue)
     if (table.indexFieldNames().compare(order, Qt::CaseInsensitive) != 0)
         table.setIndexFieldNames(order);
     // Set on every insert: the master may have moved on while the order stayed.
-    if (!m_masterFieldName.isEmpty())
-        table.setRange({masterValue}, {masterValue});
+    if (scope.hasMaster())
+        table.setRange({scope.masterValue}, {scope.masterValue});
     if (m_negative)
         table.first();
     else
@@ -230,14 +237,8 @@ qint64 TQuilUniqueID::highestThroughTable(const QVariant &masterValue)
     return table.isEmpty() ? 0 : numberedField()->asInteger();
 }
 
-qint64 TQuilUniqueID::highestThroughQuery(const QVariant &masterValue, FieldType masterType)
+qint64 TQuilUniqueID::lastThroughQuery(const NumberAllocation::Scope &scope)
 {
-    NumberAllocation::Scope scope;
-    if (!m_masterFieldName.isEmpty()) {
-        scope.masterField = m_masterFieldName;
-        scope.masterValue = masterValue;
-        scope.masterType = masterType;
-    }
     return NumberAllocation::extremeNumber(*m_dataset->database(), m_dataset->tableName(), m_fieldName, m_negative,
                                            scope);
 }
@@ -247,8 +248,9 @@ void TQuilUniqueID::assign()
     numberedField()->setValue(m_nextId);
 }
 
-void TQuilUniqueID::takeCountedNumber()
+void TQuilUniqueID::beginPost()
 {
+    m_retries = 0; // each post of the row may try its own run of numbers
     if (m_counterName.isEmpty() || m_dataset->state() != Engine::DatasetState::Insert)
         return;
     finishOwnTransaction(false);
@@ -267,11 +269,11 @@ void TQuilUniqueID::takeCountedNumber()
     try {
         m_nextId = counter().take();
         numbered->setValue(m_nextId);
+        trace(QStringLiteral("QuilUnique ID"), QString::number(m_nextId));
     } catch (...) {
         finishOwnTransaction(false);
         throw;
     }
-    m_retries = 0;
 }
 
 void TQuilUniqueID::finishOwnTransaction(bool commit)
@@ -316,13 +318,27 @@ DataAction TQuilUniqueID::retry(const EngineError &error)
     }
     ++m_retries;
     try {
-        m_nextId = m_counterName.isEmpty() ? field->asInteger() + step() : counter().take();
+        m_nextId = m_counterName.isEmpty() ? numberAfterRefusal(field->asInteger()) : counter().take();
     } catch (...) {
         finishOwnTransaction(false);
         throw;
     }
     field->setValue(m_nextId);
     return DataAction::Retry;
+}
+
+qint64 TQuilUniqueID::numberAfterRefusal(qint64 refused)
+{
+    // Read through a query, as the table itself is busy inserting. Under a
+    // steady stream of saves, stepping by one would chase the others' numbers
+    // for as long as they keep saving; the number after the last in use
+    // catches up at once and skips only numbers that are taken.
+    const std::optional<NumberAllocation::Scope> scope = numberScope();
+    const qint64 stepped = refused + step();
+    if (!scope)
+        return stepped;
+    const qint64 afterLast = lastThroughQuery(*scope) + step();
+    return m_negative ? std::min(stepped, afterLast) : std::max(stepped, afterLast);
 }
 
 THighWaterMark &TQuilUniqueID::counter()

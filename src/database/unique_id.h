@@ -1,11 +1,13 @@
 #pragma once
 
+#include "database/number_allocation.h"
 #include "platform/engine/dataset.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 class TCatalog;
 class THighWaterMark;
@@ -21,7 +23,8 @@ class Table;
 // numbers are proposed optimistically: before an insert, the highest number in
 // use (within the master's rows) plus one; when another client saved that
 // number first, the post is refused as a key violation and is tried again with
-// the next number, at most maxRetries() times.
+// the next number - or, when others have saved more rows meanwhile, with the
+// number after the last one now in use - at most maxRetries() times.
 //
 // Attaching a table installs the component's handlers on it: before insert
 // (propose), after insert (write the proposal), after open (check the
@@ -103,11 +106,15 @@ private:
     Engine::Field *numberedField() const;
     void allocate();
     void assign();
-    void takeCountedNumber();
+    void beginPost();
     void finishOwnTransaction(bool commit);
     Engine::DataAction retry(const Engine::EngineError &error);
-    qint64 highestThroughTable(const QVariant &masterValue);
-    qint64 highestThroughQuery(const QVariant &masterValue, Engine::FieldType masterType);
+    // The rows the number counts over; none while the master is not saved yet.
+    std::optional<NumberAllocation::Scope> numberScope() const;
+    // The highest number in use (the lowest, numbering downwards); 0 for none.
+    qint64 lastThroughTable(const NumberAllocation::Scope &scope);
+    qint64 lastThroughQuery(const NumberAllocation::Scope &scope);
+    qint64 numberAfterRefusal(qint64 refused);
     THighWaterMark &counter();
 
     const TCatalog &m_catalog;

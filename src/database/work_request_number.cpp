@@ -80,9 +80,11 @@ void TWorkRequestNumber::post(Dataset &workRequest)
         if (error.code() != ErrorCode::KeyViolation)
             return guard.saved() ? guard.saved()(dataset, error) : DataAction::Fail;
         if (m_attempts > m_maxRetries)
-            throw NumberAllocation::retriesExhausted(logTable, id->fieldName(), id->asInteger(), m_attempts);
+            throw NumberAllocation::retriesExhausted(logTable, m_catalog.fields().id, id->asInteger(), m_attempts);
         ++m_attempts;
-        id->setValue(id->asInteger() + 1);
+        // Stepping by one would chase the numbers of clients that keep saving;
+        // the proposal catches up at once and skips only numbers that are taken.
+        id->setValue(std::max(id->asInteger() + 1, proposal()));
         return DataAction::Retry;
     };
     m_attempts = 1;

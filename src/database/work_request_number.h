@@ -14,8 +14,9 @@ class Dataset;
 // Numbers of new work requests, given when the detail window saves one: the
 // highest number in use + 1 (1 in an empty table) is written into the first
 // field just before the post, and each key violation - another client saved
-// that number meanwhile - raises it by one and posts again. Two clients saving
-// at once thus end up with consecutive numbers.
+// that number meanwhile - raises it by one, or to the highest number now in
+// use + 1 when others saved more than one meanwhile, and posts again. Two
+// clients saving at once thus end up with consecutive numbers.
 //
 // Inside an open transaction each post runs in a savepoint of its own, so a
 // refused number leaves the transaction and the work done in it intact.

@@ -145,16 +145,29 @@ void TestUniqueId::twoClientsRaceForOneNumber_data()
 {
     addBackendColumn();
     QTest::addColumn<bool>("inTransaction");
+    QTest::addColumn<Rows>("savedMeanwhile"); // further notes others save before the loser posts
+    QTest::addColumn<qint64>("expected");
+    using Numbers = QList<qint64>;
+    QTest::addColumn<Numbers>("finalNumbers");
     for (Backend b : testBackends()) {
-        QTest::addRow("%s: plain posts", qPrintable(backendName(b))) << b << false;
-        QTest::addRow("%s: loser inside a transaction", qPrintable(backendName(b))) << b << true;
+        const QByteArray name = backendName(b).toUtf8();
+        QTest::addRow("%s: one saves 6, the other retries and saves 7", name.constData())
+            << b << false << Rows() << qint64(7) << Numbers({1, 2, 5, 6, 7});
+        QTest::addRow("%s: the loser inside a transaction", name.constData())
+            << b << true << Rows() << qint64(7) << Numbers({1, 2, 5, 6, 7});
+        QTest::addRow("%s: others kept saving: straight to the next free number", name.constData())
+            << b << false << Rows({{8, 7}, {8, 8}, {8, 9}}) << qint64(10) << Numbers({1, 2, 5, 6, 7, 8, 9, 10});
     }
 }
 
 void TestUniqueId::twoClientsRaceForOneNumber()
 {
+    using Numbers = QList<qint64>;
     QFETCH(Backend, backend);
     QFETCH(bool, inTransaction);
+    QFETCH(Rows, savedMeanwhile);
+    QFETCH(qint64, expected);
+    QFETCH(Numbers, finalNumbers);
     KEST_TEST_DATABASE(db, backend);
     NumberingClient first(*db);
     NumberingClient second(*db);
@@ -169,18 +182,19 @@ void TestUniqueId::twoClientsRaceForOneNumber()
     QCOMPARE(a.uniqueId.nextID(), 6);
     QCOMPARE(b.uniqueId.nextID(), 6);
     a.notes.post();
+    first.addRows(CatalogTable::LogCmt, {first.f().id, first.f().commentId}, savedMeanwhile);
     if (inTransaction) {
         // Work done earlier in the loser's transaction must survive its refused insert.
         second.database->startTransaction();
         second.addRows(CatalogTable::LogChg, {second.f().id, second.f().changeId}, {{8, 1}});
     }
-    b.notes.post(); // refused as 6, saved as 7
-    QCOMPARE(b.uniqueId.nextID(), 7);
-    QCOMPARE(b.notes.fieldByName(second.f().commentId)->asInteger(), 7);
+    b.notes.post(); // refused as 6, saved as the next free number
+    QCOMPARE(b.uniqueId.nextID(), expected);
+    QCOMPARE(b.notes.fieldByName(second.f().commentId)->asInteger(), expected);
     if (inTransaction)
         second.database->commit();
 
-    QCOMPARE(first.numbers(CatalogTable::LogCmt, first.f().commentId, 8), QList<qint64>({1, 2, 5, 6, 7}));
+    QCOMPARE(first.numbers(CatalogTable::LogCmt, first.f().commentId, 8), finalNumbers);
     QCOMPARE(first.numbers(CatalogTable::LogChg, first.f().changeId).size(), inTransaction ? 1 : 0);
 }
 
@@ -189,33 +203,36 @@ void TestUniqueId::refusedNumbersEndAfterTheBound()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     NumberingClient client(*db);
-    NumberingClient other(*db);
-    client.createTables({CatalogTable::Log, CatalogTable::LogCmt});
+    // A key violation that no number mends: a second unique index, here on the author.
+    TableDef notesDef = catalogTableDef(client.catalog, CatalogTable::LogCmt);
+    notesDef.indexes.append({QStringLiteral("AUTHOR_IDX"), {client.f().rowUpdatedBy}, false, true, false, false});
+    client.database->createTable(notesDef);
+    client.createTables({CatalogTable::Log});
     client.addRows(CatalogTable::Log, {client.f().id}, {{8}});
-    client.addRows(CatalogTable::LogCmt, {client.f().id, client.f().commentId}, {{8, 5}});
+    client.addRows(CatalogTable::LogCmt, {client.f().id, client.f().commentId, client.f().rowUpdatedBy},
+                   {{8, 5, "TWIN"}});
 
     NoteNumbering numbering(client);
     numbering.uniqueId.setMaxRetries(2);
     numbering.insertNote(8, "late");
-    QCOMPARE(numbering.uniqueId.nextID(), 6);
-    other.addRows(CatalogTable::LogCmt, {other.f().id, other.f().commentId}, {{8, 6}, {8, 7}, {8, 8}, {8, 9}});
+    numbering.notes.fieldByName(client.f().rowUpdatedBy)->setValue(QStringLiteral("TWIN"));
     client.database->startTransaction();
     try {
         numbering.notes.post();
         QFAIL("a post went on past the bound on refused numbers");
     } catch (const EngineError &error) {
         QCOMPARE(error.code(), ErrorCode::KeyViolation);
-        QVERIFY2(error.message().contains(client.f().commentId) && error.message().contains("was 8"),
+        QVERIFY2(error.message().contains(client.f().commentId) && error.message().contains("3 numbers")
+                     && error.message().contains("was 8"),
                  qPrintable(error.message()));
     }
     // Nothing lost: the note is still being inserted, the transaction still usable.
     QCOMPARE(numbering.notes.state(), DatasetState::Insert);
     QCOMPARE(numbering.notes.fieldByName(client.f().comments)->asString(), QStringLiteral("late"));
-    QCOMPARE(client.numbers(CatalogTable::LogCmt, client.f().commentId, 8), QList<qint64>({5, 6, 7, 8, 9}));
-    numbering.notes.fieldByName(client.f().commentId)->setValue(10);
+    numbering.notes.fieldByName(client.f().rowUpdatedBy)->setValue(QStringLiteral("OTHER"));
     numbering.notes.post();
     client.database->commit();
-    QCOMPARE(other.numbers(CatalogTable::LogCmt, other.f().commentId, 8), QList<qint64>({5, 6, 7, 8, 9, 10}));
+    QCOMPARE(client.numbers(CatalogTable::LogCmt, client.f().commentId, 8), QList<qint64>({5, 8}));
 }
 
 void TestUniqueId::chainedHandlersRunAndOutliveTheComponent()

@@ -36,10 +36,12 @@ int rowsPerKind()
 }
 
 // A generous bound: a hung or deadlocked client shows up as a failure, not as
-// a test run that never ends.
+// a test run that never ends. The embedded database commits to disk about
+// three times per row and process, one writer at a time: some 0.4 s per row
+// count on an ordinary disk, twice that allowed.
 int deadlineSeconds(int count)
 {
-    return 40 + count / 4;
+    return 15 + count * 4 / 5;
 }
 
 QString rowText(int worker, int row)

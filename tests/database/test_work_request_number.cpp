@@ -67,9 +67,14 @@ void TestWorkRequestNumber::concurrentSavesGetConsecutiveNumbers_data()
 {
     addBackendColumn();
     QTest::addColumn<bool>("inTransaction");
+    QTest::addColumn<Numbers>("savedMeanwhile"); // further work requests others save before the loser posts
+    QTest::addColumn<qint64>("expected");
     for (Backend b : testBackends()) {
-        QTest::addRow("%s: plain posts", qPrintable(backendName(b))) << b << false;
-        QTest::addRow("%s: loser inside a transaction", qPrintable(backendName(b))) << b << true;
+        const QByteArray name = backendName(b).toUtf8();
+        QTest::addRow("%s: one saves 42, the other 43", name.constData()) << b << false << Numbers() << qint64(43);
+        QTest::addRow("%s: the loser inside a transaction", name.constData()) << b << true << Numbers() << qint64(43);
+        QTest::addRow("%s: others kept saving: straight to the next free number", name.constData())
+            << b << false << Numbers({43, 44, 45}) << qint64(46);
     }
 }
 
@@ -77,6 +82,8 @@ void TestWorkRequestNumber::concurrentSavesGetConsecutiveNumbers()
 {
     QFETCH(Backend, backend);
     QFETCH(bool, inTransaction);
+    QFETCH(Numbers, savedMeanwhile);
+    QFETCH(qint64, expected);
     KEST_TEST_DATABASE(db, backend);
     NumberingClient first(*db);
     NumberingClient second(*db);
@@ -91,13 +98,12 @@ void TestWorkRequestNumber::concurrentSavesGetConsecutiveNumbers()
     TWorkRequestNumber bNumbers(second.database, second.catalog);
 
     // The other client saves between the proposal and the post of this one.
-    bool raced = false;
     b.beforePost = [&](Dataset &) {
-        if (std::exchange(raced, true))
-            return;
         QCOMPARE(b.fieldByName(second.f().id)->asInteger(), 42);
         a.insert();
         aNumbers.post(a);
+        for (qint64 id : savedMeanwhile)
+            first.addRows(CatalogTable::Log, {first.f().id}, {{id}});
         if (inTransaction) {
             // Work done earlier in the loser's transaction must survive its refused insert.
             second.database->startTransaction();
@@ -110,9 +116,9 @@ void TestWorkRequestNumber::concurrentSavesGetConsecutiveNumbers()
         second.database->commit();
 
     QCOMPARE(a.fieldByName(first.f().id)->asInteger(), 42);
-    QCOMPARE(b.fieldByName(second.f().id)->asInteger(), 43);
+    QCOMPARE(b.fieldByName(second.f().id)->asInteger(), expected);
     QCOMPARE(bNumbers.attempts(), 2);
-    QCOMPARE(first.numbers(CatalogTable::Log, first.f().id), Numbers({41, 42, 43}));
+    QCOMPARE(first.numbers(CatalogTable::Log, first.f().id), oneTo(expected).mid(40));
     QCOMPARE(first.numbers(CatalogTable::LogChg, first.f().changeId).size(), inTransaction ? 1 : 0);
 }
 
@@ -121,42 +127,42 @@ void TestWorkRequestNumber::refusedNumbersEndAfterTheBound()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     NumberingClient client(*db);
-    NumberingClient other(*db);
-    client.createTables({CatalogTable::Log});
-    client.addRows(CatalogTable::Log, {client.f().id}, {{41}});
+    // A key violation that no number mends: a second unique index, here on the title.
+    TableDef logDef = catalogTableDef(client.catalog, CatalogTable::Log);
+    logDef.indexes.append({QStringLiteral("TITLE_IDX"), {client.f().title}, false, true, false, false});
+    client.database->createTable(logDef);
+    client.addRows(CatalogTable::Log, {client.f().id, client.f().title}, {{41, "twin"}});
 
     Table log(client.database, client.table(CatalogTable::Log));
     log.open();
     QList<int> codesHeard;
-    const Dataset::ErrorEvent ownHandler = [&](Dataset &, const EngineError &error) {
+    log.onPostError = [&](Dataset &, const EngineError &error) {
         codesHeard << error.code();
         return DataAction::Fail;
-    };
-    log.onPostError = ownHandler;
-    log.beforePost = [&](Dataset &) {
-        if (log.fieldByName(client.f().id)->asInteger() == 42)
-            other.addRows(CatalogTable::Log, {other.f().id}, {{42}, {43}, {44}, {45}});
     };
     TWorkRequestNumber numbers(client.database, client.catalog);
     numbers.setMaxRetries(2);
     log.insert();
-    log.fieldByName(client.f().title)->setValue(QStringLiteral("unlucky"));
+    log.fieldByName(client.f().title)->setValue(QStringLiteral("twin"));
+    log.fieldByName(client.f().owner)->setValue(QStringLiteral("KEPT"));
     try {
         numbers.post(log);
         QFAIL("a save went on past the bound on refused numbers");
     } catch (const EngineError &error) {
         QCOMPARE(error.code(), ErrorCode::KeyViolation);
-        QVERIFY2(error.message().contains(client.f().id) && error.message().contains("was 44"),
+        QVERIFY2(error.message().contains(client.f().id) && error.message().contains("3 numbers")
+                     && error.message().contains("was 44"),
                  qPrintable(error.message()));
     }
     QCOMPARE(numbers.attempts(), 3);
     // Nothing lost: the work request is still being inserted, and was not written.
     QCOMPARE(log.state(), DatasetState::Insert);
-    QCOMPARE(log.fieldByName(client.f().title)->asString(), QStringLiteral("unlucky"));
-    QCOMPARE(other.numbers(CatalogTable::Log, other.f().id), Numbers({41, 42, 43, 44, 45}));
+    QCOMPARE(log.fieldByName(client.f().owner)->asString(), QStringLiteral("KEPT"));
+    QCOMPARE(client.numbers(CatalogTable::Log, client.f().id), Numbers({41}));
     QVERIFY(codesHeard.isEmpty()); // key violations are the numbering's own business
 
     // Another error reaches the dataset's own handler, which is in place again afterwards.
+    log.fieldByName(client.f().title)->setValue(QStringLiteral("unique"));
     log.fieldByName(client.f().id)->setRequired(false);
     log.beforePost = [&](Dataset &) { log.fieldByName(client.f().id)->clear(); };
     QVERIFY_THROWS_EXCEPTION(EngineError, numbers.post(log));
@@ -166,7 +172,7 @@ void TestWorkRequestNumber::refusedNumbersEndAfterTheBound()
     QCOMPARE(codesHeard.size(), 2);
     log.beforePost = nullptr;
     numbers.post(log);
-    QCOMPARE(log.fieldByName(client.f().id)->asInteger(), 46);
+    QCOMPARE(log.fieldByName(client.f().id)->asInteger(), 42);
 }
 
 void TestWorkRequestNumber::otherSavesAreLeftAlone()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class SqlDialect;
+class TFilteritem;
+class TFilterList;
+
+// The SQL condition of one condition, for a server dialect. It selects what
+// the in-memory test accepts: the same bounds (FilterRange), the same value
+// readings (FilterValues), empty meaning NULL or '' and MatchNot letting NULL
+// through unless the condition itself does.
+//
+// Values reach the text only as quoted literals (quotation marks doubled),
+// checked numbers or date literals; LIKE patterns escape their wildcards; the
+// field name is the bound field's, checked as a plain identifier. A condition
+// without a bound field, or on a calculated field, is "(1 > 0)": the server
+// returns a superset and the in-memory test decides.
+namespace FilterSql {
+
+QString conditionText(const TFilteritem &condition, const TFilterList &list, const SqlDialect &dialect);
+
+} // namespace FilterSql

@@ -56,12 +56,13 @@ void TConnectionLog::recordLogin(const QString &networkUser, const QString &pers
 {
     const QString p = person.trimmed().toUpper();
     if (!m_recordedPerson.isEmpty())
-        recordLogout(networkUser, m_recordedPerson);
+        recordLogout(m_recordedNetworkUser, m_recordedPerson);
     const double time = now();
     if (!m_sqlMode)
         optionalWork(QStringLiteral("Record Login SysInfo"), [&] { recordSysInfoLogin(networkUser, p, time); });
     optionalWork(QStringLiteral("Record Login"), [&] { recordLoginRow(networkUser, p, time); });
     m_recordedPerson = p;
+    m_recordedNetworkUser = networkUser;
 }
 
 void TConnectionLog::recordSysInfoLogin(const QString &networkUser, const QString &person, double time)
@@ -127,8 +128,10 @@ void TConnectionLog::recordLogout(const QString &networkUser, const QString &per
         if (table && table->findKey({networkUser, p}))
             table->remove();
     });
-    if (p == m_recordedPerson)
+    if (p == m_recordedPerson && networkUser == m_recordedNetworkUser) {
         m_recordedPerson.clear();
+        m_recordedNetworkUser.clear();
+    }
 }
 
 void TConnectionLog::clearConnections(const TQuilPermission &permission)

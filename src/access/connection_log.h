@@ -36,6 +36,7 @@ public:
     void recordLogout(const QString &networkUser, const QString &person);
     // The person this session's connection is recorded under; empty when none.
     QString recordedPerson() const { return m_recordedPerson; }
+    QString recordedNetworkUser() const { return m_recordedNetworkUser; }
 
     // Deletes every Login row. Only for a group with Edit Rules (KestError
     // otherwise); engine errors reach the caller, who asked for it.
@@ -60,4 +61,5 @@ private:
     bool m_sqlMode;
     Clock m_clock;
     QString m_recordedPerson;
+    QString m_recordedNetworkUser;
 };

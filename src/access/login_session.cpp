@@ -403,5 +403,5 @@ void TLoginSession::finish()
 
 void TLoginSession::recordLogout()
 {
-    m_connections.recordLogout(m_info->networkUserName, m_connections.recordedPerson());
+    m_connections.recordLogout(m_connections.recordedNetworkUser(), m_connections.recordedPerson());
 }

@@ -32,7 +32,8 @@ void applyDisplay(Engine::Dataset &dataset, const TFieldNames &f)
     }
     Engine::Field *tabSettings = dataset.findField(f.tabSettings);
     const Engine::Field *inactive = dataset.findField(f.inactive);
-    if (!tabSettings || !inactive || tabSettings->position() == inactive->position())
+    // Placed already when the dataset opened before.
+    if (!tabSettings || !inactive || tabSettings->position() + 1 == inactive->position())
         return;
     // The profile text takes the column of _Inactive; it and the columns after it move one on.
     const int place = inactive->position();

@@ -108,10 +108,8 @@ void TLoginForm::showSessionState()
 void TLoginForm::fitToContents()
 {
     // Only as large as the fields, buttons and note need.
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     layout()->activate();
-    setFixedSize(sizeHint());
+    adjustSize();
 }
 
 void TLoginForm::loginIdEdited(const QString &text)
@@ -145,6 +143,8 @@ void TLoginForm::okClicked()
         m_loginId->setFocus();
         break;
     case TLoginSession::Outcome::ChoosePassword:
+        // Both again: a mistyped confirmation says nothing about which one was meant.
+        m_confirmation->clear();
         m_password->setFocus();
         m_password->selectAll();
         break;

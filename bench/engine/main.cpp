@@ -25,12 +25,16 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 using Engine::Backend;
 
 namespace {
+
+constexpr int ScanRounds = 2;
 
 // Random existing keys, the same for both sides.
 QList<qint64> randomKeys(int count, int rows, quint64 seed)
@@ -210,14 +214,19 @@ void runBackend(const BenchOptions &options, Backend backend)
     insertRows(*raw, engine, generator, options.rows).print(QStringLiteral("insert"), backend);
 
     BenchReport::progress(QStringLiteral("%1: scanning").arg(label));
-    ReadTotals rawScanned, engineScanned;
-    CaseTimes scan;
-    scan.rawNs = CaseTimes::timed([&] { raw->scan(rawScanned); });
-    malloc_trim(0); // the scan's peak starts from what the process really holds
-    PeakMemory::reset();
-    scan.engineNs = CaseTimes::timed([&] { engine.scan(engineScanned); });
-    const double peakMb = PeakMemory::peakMb();
-    checkSame("scan", rawScanned, engineScanned);
+    // Each side scans twice in turns and keeps its faster run: a scan is one
+    // long call, so a burst of load elsewhere could otherwise land on one side.
+    CaseTimes scan{std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
+    double peakMb = 0;
+    for (int round = 0; round < ScanRounds; ++round) {
+        ReadTotals rawScanned, engineScanned;
+        scan.rawNs = std::min(scan.rawNs, CaseTimes::timed([&] { raw->scan(rawScanned); }));
+        malloc_trim(0); // the scan's peak starts from what the process really holds
+        PeakMemory::reset();
+        scan.engineNs = std::min(scan.engineNs, CaseTimes::timed([&] { engine.scan(engineScanned); }));
+        peakMb = std::max(peakMb, PeakMemory::peakMb());
+        checkSame("scan", rawScanned, engineScanned);
+    }
     scan.print(QStringLiteral("scan"), backend);
     BenchReport::printScanMemory(backend, peakMb);
 

@@ -47,6 +47,7 @@ void Database::close()
     m_statements.clear();
     m_definitions.clear();
     m_columnDefaults.clear();
+    m_writeSavepoint.clear();
     if (m_connection->inTransaction()) {
         try {
             m_connection->rollback();
@@ -68,15 +69,18 @@ Connection &Database::connection()
 void Database::startTransaction()
 {
     connection().begin();
+    m_writeSavepoint.clear();
 }
 
 void Database::commit()
 {
+    m_writeSavepoint.clear();
     connection().commit();
 }
 
 void Database::rollback()
 {
+    m_writeSavepoint.clear();
     connection().rollback();
 }
 
@@ -89,8 +93,15 @@ void Database::runWrite(const std::function<void()> &work)
 {
     Connection &c = connection();
     if (c.inTransaction()) {
+        // The savepoint of a write that succeeded is released together with
+        // setting the next one (commit and rollback end it anyway): one round
+        // trip per write on a server instead of two.
         const QString savepoint = QStringLiteral("kest_write_%1").arg(++m_savepointCounter);
-        c.savepoint(savepoint);
+        const QString released = std::exchange(m_writeSavepoint, QString());
+        if (released.isEmpty())
+            c.savepoint(savepoint);
+        else
+            c.replaceSavepoint(released, savepoint);
         try {
             work();
         } catch (...) {
@@ -98,9 +109,10 @@ void Database::runWrite(const std::function<void()> &work)
             c.releaseSavepoint(savepoint);
             throw;
         }
-        c.releaseSavepoint(savepoint);
+        m_writeSavepoint = savepoint;
         return;
     }
+    m_writeSavepoint.clear();
     c.begin();
     try {
         work();

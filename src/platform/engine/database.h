@@ -87,6 +87,7 @@ private:
     QHash<QString, TableDef> m_definitions;
     QHash<QString, bool> m_columnDefaults;
     int m_savepointCounter = 0;
+    QString m_writeSavepoint; // of the last write in the open transaction, not yet released
 };
 
 } // namespace Engine

@@ -90,6 +90,13 @@ public:
     virtual void releaseSavepoint(const QString &name) = 0;
     // Undoes the work since the savepoint; the savepoint stays until released.
     virtual void rollbackToSavepoint(const QString &name) = 0;
+    // Releases one savepoint and sets the next; a server that takes several
+    // statements in one call does both in one round trip.
+    virtual void replaceSavepoint(const QString &released, const QString &name)
+    {
+        releaseSavepoint(released);
+        savepoint(name);
+    }
 
     // Schema. Names are plain identifiers (letters, digits, "_"), written
     // unquoted; PostgreSQL folds them to lower case, lookups ignore case.

@@ -29,6 +29,7 @@ public:
     void savepoint(const QString &name) override;
     void releaseSavepoint(const QString &name) override;
     void rollbackToSavepoint(const QString &name) override;
+    void replaceSavepoint(const QString &released, const QString &name) override;
 
     QStringList tableNames() override;
     bool tableExists(const QString &table) override;
@@ -130,6 +131,13 @@ void PostgresConnection::releaseSavepoint(const QString &name)
     PostgresSchema::checkedName(name);
     requireTransaction(QStringLiteral("release a savepoint of"));
     m_link->exec(QStringLiteral("RELEASE SAVEPOINT %1").arg(PostgresSchema::checkedName(name)));
+}
+
+void PostgresConnection::replaceSavepoint(const QString &released, const QString &name)
+{
+    requireTransaction(QStringLiteral("set a savepoint in"));
+    m_link->exec(QStringLiteral("RELEASE SAVEPOINT %1; SAVEPOINT %2")
+                     .arg(PostgresSchema::checkedName(released), PostgresSchema::checkedName(name)));
 }
 
 void PostgresConnection::rollbackToSavepoint(const QString &name)

@@ -500,12 +500,20 @@ void TestTable::explicitTransactionsAndSavepoints()
     table.refresh();
     QCOMPARE(table.recordCount(), 12);
 
+    // A refused row between two accepted ones takes neither with it.
     f.database->startTransaction();
     table.insert();
     table.fieldByName("Id_")->setValue(20);
     table.post();
+    table.insert();
+    table.fieldByName("Id_")->setValue(20);
+    QVERIFY_THROWS_EXCEPTION(EngineError, table.post());
+    table.cancel();
+    table.insert();
+    table.fieldByName("Id_")->setValue(21);
+    table.post();
     f.database->commit();
-    QCOMPARE(table.recordCount(), 13);
+    QCOMPARE(table.recordCount(), 14);
 }
 
 void TestTable::calculatedFieldsAndMasterDetail()

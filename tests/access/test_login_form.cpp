@@ -1,14 +1,13 @@
 // The login dialog driven offscreen through its class: typing, Enter, OK,
 // Cancel, the Admin rule of the automatic-login box, four failures, the first
-// login's password; and a whole login on a demo server directory as kest-setup
-// lays it out, recorded in Login and SysInfo and removed at logout.
+// login's password; and a whole login on a demo server directory made by
+// kest-setup, recorded in Login and SysInfo and removed at logout.
 
 #include "access/ui/login_form.h"
 #include "core/day_number.h"
 #include "core/kest_error.h"
 #include "database/database_location.h"
 #include "database/engine_setup.h"
-#include "database/server_layout.h"
 #include "database/sql_connect.h"
 #include "login_fixture.h"
 #include "support/message_box_recorder.h"
@@ -17,6 +16,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
@@ -298,19 +298,22 @@ void TestLoginForm::demoServerLoginIsRecordedAndRemoved()
     QFETCH(Backend, backend);
     QTemporaryDir base;
     const QString directory = base.filePath("server");
-    ServerLayout::TServerLayoutOptions options;
-    options.directory = directory;
-    options.demoWorkRequests = 5;
+    QStringList arguments{directory, "--demo", "5"};
+    QProcessEnvironment environmentOfSetup = QProcessEnvironment::systemEnvironment();
     std::optional<PostgresSettings> postgres;
     const QString schema = QStringLiteral("login_%1").arg(QCoreApplication::applicationPid());
     if (backend == Backend::PostgreSQL) {
         KEST_REQUIRE_POSTGRES(server);
         postgres = server;
-        options.usePostgres = true;
-        options.postgres = {QStringLiteral("%1:%2").arg(server.host).arg(server.port), server.database, server.user,
-                            server.password, schema};
+        arguments << "--postgresql" << QStringLiteral("%1:%2").arg(server.host).arg(server.port) << "--database"
+                  << server.database << "--user" << server.user << "--schema" << schema;
+        environmentOfSetup.insert("KEST_DB_PASSWORD", server.password);
     }
-    ServerLayout::create(options);
+    QProcess setup;
+    setup.setProcessEnvironment(environmentOfSetup);
+    setup.start(QStringLiteral(KEST_SETUP_BINARY), arguments);
+    QVERIFY(setup.waitForFinished(120000));
+    QVERIFY2(setup.exitStatus() == QProcess::NormalExit && setup.exitCode() == 0, setup.readAllStandardError().constData());
     auto dropSchema = qScopeGuard([&] {
         if (postgres) {
             ConnectionParams admin;

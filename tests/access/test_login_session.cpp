@@ -34,6 +34,8 @@ private slots:
     void missingGroupFieldMakesAGuest();
     LOGIN_BACKEND_ROWS(changeOfUser)
     void changeOfUser();
+    LOGIN_BACKEND_ROWS(unreadableUserTableFailsTheLogin)
+    void unreadableUserTableFailsTheLogin();
 };
 
 void TestLoginSession::firstLoginCreatesTheAdministratorWithAPassword()
@@ -469,6 +471,22 @@ void TestLoginSession::changeOfUser()
 
     login->recordLogout();
     QCOMPARE(f.count(CatalogTable::Login), 0);
+}
+
+void TestLoginSession::unreadableUserTableFailsTheLogin()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LoginFixture f(*db);
+    f.database->deleteTable(f.catalog.tableName(CatalogTable::People));
+    MessageBoxRecorder boxes;
+    int dialogs = 0;
+    auto login = f.login();
+    QCOMPARE(login->login(false, [&] { return ++dialogs; }), 3);
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(boxes.captions(), (QStringList{"Cannot Open Database", "Database Error"}));
+    QCOMPARE(boxes.requests().last().text, QStringLiteral("Cannot read user information"));
+    QVERIFY(!f.info.loggedIn);
 }
 
 QTEST_GUILESS_MAIN(TestLoginSession)

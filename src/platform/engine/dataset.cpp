@@ -22,14 +22,11 @@ const QVariant UnreadValue = QVariant::fromValue(UnreadMarker());
 
 } // namespace
 
+const QtPrivate::QMetaTypeInterface *const Dataset::s_unreadType = QMetaType::fromType<UnreadMarker>().iface();
+
 const QVariant &Dataset::unreadValue()
 {
     return UnreadValue;
-}
-
-bool Dataset::isUnread(const QVariant &value)
-{
-    return value.metaType().iface() == UnreadValue.metaType().iface();
 }
 
 void Dataset::readMissingValues(QVariantList &, int)

@@ -146,7 +146,7 @@ protected:
     // readMissingValues to fill in the record; editing and deleting fill in
     // the whole record first, so subclasses are handed complete records.
     static const QVariant &unreadValue();
-    static bool isUnread(const QVariant &value);
+    static bool isUnread(const QVariant &value) { return value.metaType().iface() == s_unreadType; }
     // Fills in every unread value of the current record (`field` is the one
     // asked for; -1 when the whole record is wanted). Values it cannot read
     // are left unread and then read as null.
@@ -177,6 +177,7 @@ protected:
 
 private:
     friend class DataSource;
+    static const QtPrivate::QMetaTypeInterface *const s_unreadType;
     void createFields(const QList<FieldDef> &definitions);
     void setState(DatasetState state);
     void scrolled(bool moved);

@@ -372,7 +372,9 @@ bool SqliteStatement::isNull(int column) const
 
 QVariant SqliteStatement::value(int column) const
 {
-    checkRow(column);
+    // Checked inline: a scan reads every column of every row through here.
+    if (Q_UNLIKELY(m_state != State::OnRow || column < 0 || column >= m_columnTypes.size()))
+        checkRow(column);
     const int storageClass = sqlite3_column_type(m_statement, column);
     if (storageClass == SQLITE_NULL)
         return QVariant();

@@ -319,6 +319,7 @@ bool TLoginSession::createFirstAdministrator(const QString &password)
     try {
         m_people->insert();
         m_people->fieldByName(f.person)->setValue(AdminId);
+        m_people->fieldByName(f.firstName)->setValue(QStringLiteral("Administrator"));
         m_people->fieldByName(f.perm)->setValue(TQuilPermission::System);
         m_people->fieldByName(f.inactive)->setValue(0);
         m_people->fieldByName(f.profileType)->setValue(int(ProfileDefault));
@@ -340,7 +341,8 @@ void TLoginSession::loadUser()
 {
     const TFieldNames &f = m_catalog->fields();
     m_info->userId = m_people->field(0)->asString().trimmed();
-    m_info->userName = field(f.firstName) + u' ' + field(f.lastName);
+    // A user with only one of the names shows without a stray blank.
+    m_info->userName = (field(f.firstName) + u' ' + field(f.lastName)).trimmed();
     trace(QStringLiteral("Login"), QStringLiteral("Username=") + m_info->userName);
 
     if (const Engine::Field *perm = m_people->findField(f.perm)) {

@@ -112,6 +112,8 @@ public:
     // Called when the session ends.
     void recordLogout();
     QStringList connectedUsers() { return m_connections.connectedUsers(); }
+    // The Clear Users command: needs the current group's Edit Rules right.
+    void clearConnections() { m_connections.clearConnections(*m_permission); }
     TConnectionLog &connections() { return m_connections; }
 
     // The user table, on the logged-in user's row once a login succeeded.

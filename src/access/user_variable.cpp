@@ -1,5 +1,7 @@
 #include "access/user_variable.h"
 
+#include "access/login_info.h"
+
 namespace UserVariable {
 
 namespace {
@@ -20,6 +22,11 @@ QString substitute(const QString &value, const QString &currentUserId)
         return value;
     const QString name = value.mid(Open.size(), value.size() - Open.size() - 1);
     return name.compare(CurrentUserName, Qt::CaseInsensitive) == 0 ? currentUserId : value;
+}
+
+QString substitute(const QString &value)
+{
+    return substitute(value, loginInfo().userId);
 }
 
 } // namespace UserVariable

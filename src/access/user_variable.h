@@ -16,5 +16,7 @@ bool isVariable(const QString &value);
 // case) becomes the user ID; any other value, and a variable of another name,
 // is returned unchanged.
 QString substitute(const QString &value, const QString &currentUserId);
+// The same for the user logged in to this program.
+QString substitute(const QString &value);
 
 } // namespace UserVariable

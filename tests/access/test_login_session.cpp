@@ -63,6 +63,7 @@ void TestLoginSession::firstLoginCreatesTheAdministratorWithAPassword()
     QCOMPARE(login->validate("s3cret", "s3cret"), Outcome::LoggedIn);
     QVERIFY(f.info.loggedIn);
     QCOMPARE(f.info.userId, QStringLiteral("ADMIN"));
+    QCOMPARE(f.info.userName, QStringLiteral("Administrator"));
     QCOMPARE(f.permission.groupName(), QStringLiteral("System"));
     QVERIFY(f.info.defaultProject.isEmpty());
     const QString stored = f.storedPassword("ADMIN");

@@ -1,6 +1,7 @@
 // Values that depend on the user: the "[$Current User]" variable, and the
 // profile a login takes and the People grid shows.
 
+#include "access/login_info.h"
 #include "access/user_profile.h"
 #include "access/user_variable.h"
 
@@ -37,6 +38,8 @@ void TestUserValues::substitute()
     QFETCH(QString, expected);
     QCOMPARE(UserVariable::substitute(value, "RPATEL"), expected);
     QCOMPARE(UserVariable::isVariable(value), value.startsWith("[$") && value.endsWith("]"));
+    loginInfo().userId = "RPATEL";
+    QCOMPARE(UserVariable::substitute(value), expected);
 }
 
 void TestUserValues::profile_data()

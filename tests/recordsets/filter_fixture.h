@@ -35,12 +35,13 @@ inline Engine::TableDef recordTable()
         {QStringLiteral("Stamp_"), FieldType::DateTime, 0, false},
         {QStringLiteral("Done_"), FieldType::Boolean, 0, false},
         {QStringLiteral("Qty_"), FieldType::Word, 0, false},
+        {QStringLiteral("Data_"), FieldType::Blob, 0, false},
     };
     def.indexes = {{QString(), {QStringLiteral("Id_")}, true, true, false, false}};
     return def;
 }
 
-// The field names after Id_, in the order FilterRow carries them.
+// The field names after Id_, in the order FilterRow carries them (Data_ stays NULL).
 inline QStringList valueFields()
 {
     return {"Name_", "Note_", "Num_", "Flag_", "Amount_", "Price_", "Day_", "Stamp_", "Done_", "Qty_"};
@@ -170,6 +171,7 @@ private:
 };
 
 using Definition = QList<TFilteritem>;
+Q_DECLARE_METATYPE(TFilteritem)
 Q_DECLARE_METATYPE(Definition)
 
 // A list holding copies of the conditions.

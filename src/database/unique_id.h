@@ -35,9 +35,11 @@ class Table;
 // on the table. The table may outlive the component: its handlers then only
 // call the chained ones.
 //
-// On the embedded database the proposal is read through the table itself, in
-// the order of indexFieldNames() and within the master's rows, as the desktop
-// tables always were; on server databases through its own query.
+// On the embedded database the proposal is read through the table itself, as
+// the desktop tables always were: the table is put in the order of
+// indexFieldNames(), restricted to the master's rows and moved to its last
+// row (first, numbering downwards), and stays so. On server databases, and for
+// every retry, the component asks its own query instead.
 class TQuilUniqueID
 {
 public:

@@ -44,6 +44,12 @@ int deadlineSeconds(int count)
     return 15 + count * 4 / 5;
 }
 
+// Four clients saving back to back keep the embedded database's one writer
+// lock busy all the time, and SQLite's lock keeps no queue: a client waiting
+// the usual 10 s can be overtaken again and again and give up. People save far
+// less often than this; the run is about numbers, not about lock fairness.
+constexpr int SqliteBusyTimeoutMs = 60000;
+
 QString rowText(int worker, int row)
 {
     return QStringLiteral("w%1-%2").arg(worker).arg(row);
@@ -55,6 +61,7 @@ ConnectionParams workerParams(const QString &backend, const QString &location)
     if (backend == QLatin1String("sqlite")) {
         params.backend = Backend::SQLite;
         params.databaseFile = location;
+        params.busyTimeoutMs = SqliteBusyTimeoutMs;
         return params;
     }
     const PostgresSettings server = *testPostgres();
@@ -151,7 +158,7 @@ void TestUniqueIdStress::clientsNumberRowsAtOnce()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     const int count = rowsPerKind();
-    NumberingClient client(*db);
+    NumberingClient client(*db, SqliteBusyTimeoutMs);
     const TFieldNames &f = client.f();
     client.createTables({CatalogTable::Log, CatalogTable::LogCmt, CatalogTable::LogChg, CatalogTable::RevTable});
     for (int id = 1; id <= SharedWorkRequests; ++id)
@@ -180,24 +187,33 @@ void TestUniqueIdStress::clientsNumberRowsAtOnce()
             seen.append(poll.field(0)->asInteger());
         poll.close();
     };
-    const qint64 deadline = qint64(deadlineSeconds(count)) * 1000;
-    bool running = true;
-    while (running && clock.elapsed() < deadline) {
-        pollChanges();
-        running = false;
-        for (const auto &process : workers) {
-            if (process->state() != QProcess::NotRunning && !process->waitForFinished(5))
-                running = true;
-        }
-    }
-    if (running) {
+    const auto stopWorkers = [&] {
         for (const auto &process : workers)
             process->kill();
         for (const auto &process : workers)
             process->waitForFinished(5000);
+    };
+    const qint64 deadline = qint64(deadlineSeconds(count)) * 1000;
+    bool running = true;
+    try {
+        while (running && clock.elapsed() < deadline) {
+            pollChanges();
+            running = false;
+            for (const auto &process : workers) {
+                if (process->state() != QProcess::NotRunning && !process->waitForFinished(5))
+                    running = true;
+            }
+        }
+        if (!running)
+            pollChanges();
+    } catch (const EngineError &error) {
+        stopWorkers();
+        QFAIL(qPrintable(QStringLiteral("the watcher could not read the changes: ") + error.message()));
+    }
+    if (running) {
+        stopWorkers();
         QFAIL(qPrintable(QStringLiteral("the clients were still busy after %1 s").arg(deadline / 1000)));
     }
-    pollChanges();
     qInfo("%d clients x %d rows of each kind: %lld ms", Workers, count, clock.elapsed());
     for (const auto &process : workers) {
         const QByteArray errors = process->readAllStandardError();

@@ -177,6 +177,7 @@ void TestUniqueId::twoClientsRaceForOneNumber()
 
     NoteNumbering a(first);
     NoteNumbering b(second);
+    b.uniqueId.setMaxRetries(1); // one refusal, however many notes were saved meanwhile
     a.insertNote(8, "first");
     b.insertNote(8, "second");
     QCOMPARE(a.uniqueId.nextID(), 6);

@@ -33,13 +33,11 @@ HostAndPort splitServerName(const QString &serverName)
             throw KestError(QStringLiteral("The PostgreSQL server name \"%1\" lacks the closing \"]\".").arg(serverName));
         host = serverName.mid(1, close - 1);
         const QString rest = serverName.mid(close + 1);
-        if (!rest.isEmpty()) {
-            if (!rest.startsWith(u':'))
-                throw invalidPort();
-            port = rest.mid(1);
-        } else {
+        if (rest.isEmpty())
             return {host, 0};
-        }
+        if (!rest.startsWith(u':'))
+            throw invalidPort();
+        port = rest.mid(1);
     } else if (serverName.count(u':') == 1) {
         const qsizetype colon = serverName.indexOf(u':');
         host = serverName.left(colon);

@@ -28,10 +28,10 @@ TFilterList &TFilterList::operator=(const TFilterList &other)
 
 void TFilterList::copyFrom(const TFilterList &other)
 {
-    Assign(other);
     m_dataset = other.m_dataset;
     m_tableName = other.m_tableName;
     m_filterTable = other.m_filterTable;
+    Assign(other);
     m_combinedList = other.m_combinedList;
     m_rangeList = other.m_rangeList;
     m_valueProvider = other.m_valueProvider;
@@ -52,6 +52,9 @@ TFilteritem *TFilterList::insert(int index, const TFilteritem &condition)
     TFilteritem *inserted = copy.get();
     m_items.insert(m_items.begin() + std::clamp(index, 0, count()), std::move(copy));
     m_partEnds.clear();
+    // A bound list finds the field in its dataset; an unbound one keeps what the copy had.
+    if (m_dataset)
+        resolveField(*inserted);
     return inserted;
 }
 
@@ -82,7 +85,6 @@ TFilteritem *TFilterList::AddValue(const QString &fieldName, const QString &valu
     condition.fieldName = fieldName;
     condition.values = QStringList{value};
     condition.level = isEmpty() ? 1 : m_items.back()->level + 1;
-    resolveField(condition);
     return add(condition);
 }
 
@@ -137,8 +139,7 @@ void TFilterList::Assign(const TFilterList &other)
         return;
     clear();
     for (const auto &condition : other.m_items) {
-        TFilteritem *copy = add(*condition);
-        resolveField(*copy);
+        add(*condition);
     }
 }
 
@@ -152,7 +153,7 @@ void TFilterList::Append(const TFilterList &other)
         copies.push_back(*condition);
     for (TFilteritem &copy : copies) {
         copy.level += raise;
-        resolveField(*add(copy));
+        add(copy);
     }
 }
 
@@ -290,10 +291,8 @@ void TFilterList::SaveToIni(TIniMemo &ini, const QString &prefix) const
 void TFilterList::LoadFromIni(TIniMemo &ini, const QString &prefix)
 {
     clear();
-    for (TFilteritem &condition : FilterStorage::load(ini, prefix, m_dataset, m_tableName)) {
-        TFilteritem *added = add(condition);
-        resolveField(*added);
-    }
+    for (const TFilteritem &condition : FilterStorage::load(ini, prefix, m_dataset, m_tableName))
+        add(condition);
 }
 
 void TFilterList::EraseFromIni(TIniMemo &ini, const QString &prefix) const

@@ -45,7 +45,8 @@ public:
     const TFilteritem &item(int index) const { return *m_items.at(size_t(index)); }
     TFilteritem &operator[](int index) { return item(index); }
     const TFilteritem &operator[](int index) const { return item(index); }
-    // Appends or inserts a copy (levels as given); returns the list's own condition.
+    // Appends or inserts a copy (levels as given; a bound list finds the field
+    // in its dataset); returns the list's own condition.
     TFilteritem *add(const TFilteritem &condition);
     TFilteritem *insert(int index, const TFilteritem &condition);
     void removeAt(int index);
@@ -67,7 +68,8 @@ public:
     // Position of the first condition on the field, or -1 (any case); in the
     // combined list when one is in force.
     int IndexOfField(const QString &fieldName) const;
-    // Replaces the conditions by copies of the other list's (the binding stays).
+    // Replaces the conditions by copies of the other list's; a bound list
+    // finds their fields in its own dataset, an unbound one keeps theirs.
     void Assign(const TFilterList &other);
     // Appends copies of the other list's conditions, their levels raised by the
     // level of this list's last condition (1 when empty). The appended

@@ -6,6 +6,8 @@
 
 #include "core/ini_memo.h"
 #include "core/kest_error.h"
+#include "database/catalog.h"
+#include "recordsets/filter_catalog_hooks.h"
 #include "recordsets/filter_hooks.h"
 #include "recordsets/filter_storage.h"
 #include "recordsets/filter_values.h"
@@ -75,6 +77,7 @@ private slots:
     void dateValuesAreStoredAsDayNumbers();
     void loadsOldAndHandEditedTexts();
     void fieldNamesPassTheMapper();
+    void catalogHooksMapNamesAndTypes();
     void unstorableValueLeavesTheStoredDefinitionAlone();
     void missingFieldLoadsWithoutField();
     void eraseRemovesBothSections();
@@ -268,6 +271,31 @@ void TestFilterStorage::fieldNamesPassTheMapper()
     list.LoadFromIni(ini, QString());
     QCOMPARE(list.item(0).fieldName, "Company_");
     QCOMPARE(list.item(1).fieldName, "OWNER_");
+}
+
+void TestFilterStorage::catalogHooksMapNamesAndTypes()
+{
+    TCatalog sql(true, DriverType::Oracle);
+    TIniMemo ini;
+    ini.SetText(QStringLiteral("[Filters]\nCustomer_.1=Acme\n_OPEN_DATE.2=36590\n"));
+    {
+        FilterHooks::Scope scope(FilterHooks::catalogHooks(sql));
+        QCOMPARE(FilterHooks::dialect().driverType(), DriverType::Oracle);
+        // A closed table: the types come from the catalog.
+        Engine::Table closed(nullptr, sql.tableName(CatalogTable::Log));
+        TFilterList list;
+        list.Bind(&closed);
+        list.LoadFromIni(ini, QString());
+        QCOMPARE(list.item(0).fieldName, "Company_");
+        QCOMPARE(list.item(1).fieldName, "OPEN_DATE_");
+        QCOMPARE(list.item(1).value(0), FilterValues::dateValueText(day(2000, 3, 5)));
+    }
+    // The embedded database keeps stored names as they are.
+    TCatalog embedded(false, DriverType::MsSql);
+    FilterHooks::Scope scope(FilterHooks::catalogHooks(embedded));
+    TFilterList list;
+    list.LoadFromIni(ini, QString());
+    QCOMPARE(list.item(0).fieldName, "Customer_");
 }
 
 void TestFilterStorage::unstorableValueLeavesTheStoredDefinitionAlone()

@@ -97,6 +97,9 @@ TFilterDefInput TFilterDefEditor::initialInput() const
         input.changed = m_request.changeMatching ? TFilteritem::MatchConditionAndChanged : TFilteritem::MatchCondition;
         return input;
     }
+    // A condition the simple mode cannot show opens in the advanced mode, so OK loses nothing.
+    input.advanced = input.advanced || condition->type != TFilteritem::SingleValue || condition->matchCase
+        || condition->matchWhole || condition->matchNot;
     input.simpleValue = condition->value(0);
     input.useRange = condition->type == TFilteritem::Range;
     if (input.useRange) {

@@ -89,7 +89,8 @@ public:
     bool initialUseOr() const;
     static bool andOrEnabled(int partner) { return partner >= 0; }
 
-    // The controls' contents for the edited condition (or a new one).
+    // The controls' contents for the edited condition (or a new one); a list,
+    // a range or match options need the advanced mode whatever was asked for.
     TFilterDefInput initialInput() const;
 
     std::variant<TFilterDefResult, TFilterDefRefusal> accept(const TFilterDefInput &input) const;

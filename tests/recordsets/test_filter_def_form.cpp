@@ -279,11 +279,10 @@ void TestFilterDefForm::switchesModesCarryingTheValue()
     QCOMPARE(form.valueList()->item(0, 0)->text(), "carried");
     QCOMPARE(form.helpContext(), 62);
 
-    // An edited list condition opens in the advanced mode it needs.
+    // An edited list condition opens in the advanced mode it needs, even when simple was asked for.
     TFilterList conditions = definitionList({Cond("Field_", QStringList{"a", "b"}).negated()});
-    TFilterDefRequest r = request(FieldType::String, conditions, 0);
-    r.advanced = true;
-    TFilterDefForm edit(r);
+    TFilterDefForm edit(request(FieldType::String, conditions, 0));
+    QVERIFY(edit.isAdvanced());
     QVERIFY(edit.useListButton()->isChecked());
     QCOMPARE(edit.valueList()->item(1, 0)->text(), "b");
     QVERIFY(edit.matchNotBox()->isChecked());

@@ -43,10 +43,21 @@ void Dataset::readMissing(int field)
     }
 }
 
+void Dataset::placeHandedValues()
+{
+    if (!m_handedActive)
+        return;
+    m_handedActive = false;
+    for (qsizetype slot = 0; slot < m_placedLayout.size(); ++slot)
+        m_record[m_placedLayout.at(slot)] = m_handed.at(slot);
+    m_handed.clear();
+}
+
 void Dataset::completeRecord()
 {
     if (!m_hasRecord)
         return;
+    placeHandedValues();
     for (int i = 0; i < m_storedCount && i < m_record.size(); ++i) {
         if (isUnread(m_record.at(i))) {
             readMissing(-1);
@@ -216,6 +227,11 @@ const QVariant &Dataset::recordValue(int index) const
 {
     if (!m_hasRecord || index < 0 || index >= m_record.size())
         return NullValue;
+    if (m_handedActive && index < m_storedCount) {
+        const int slot = m_slotOf[size_t(index)];
+        if (slot >= 0)
+            return m_handed.at(slot);
+    }
     const QVariant &value = m_record.at(index);
     if (Q_UNLIKELY(isUnread(value))) {
         const_cast<Dataset *>(this)->readMissing(index);
@@ -255,6 +271,8 @@ void Dataset::fieldChanged(Field *field)
 
 void Dataset::setCurrentRecord(const QVariantList &stored)
 {
+    m_handedActive = false;
+    m_handed.clear();
     m_layoutPlaced = false;
     m_record = stored;
     // Sharing the stored row is free; resizing a shared list would copy it.
@@ -279,16 +297,21 @@ void Dataset::setHandedRecord(const QVariantList &stored)
         for (int i = 0; i < m_storedCount; ++i)
             m_record[i] = unreadValue();
         m_placedLayout = *layout;
+        m_slotOf.assign(size_t(m_storedCount), -1);
+        for (qsizetype slot = 0; slot < m_placedLayout.size(); ++slot)
+            m_slotOf[size_t(m_placedLayout.at(slot))] = int(slot);
         m_layoutPlaced = true;
     }
-    for (qsizetype slot = 0; slot < layout->size(); ++slot)
-        m_record[layout->at(slot)] = stored.at(slot);
+    m_handed = stored;
+    m_handedActive = true;
     m_hasRecord = true;
     calculateFields();
 }
 
 void Dataset::clearCurrentRecord()
 {
+    m_handedActive = false;
+    m_handed.clear();
     m_layoutPlaced = false;
     m_record.clear();
     m_hasRecord = false;
@@ -446,6 +469,7 @@ void Dataset::insert()
     checkCanModify();
     checkBrowseMode();
     fire(beforeInsert);
+    placeHandedValues();
     m_original = m_hasRecord ? m_record : QVariantList();
     QVariantList record;
     initRecord(record);

@@ -184,7 +184,12 @@ private:
     void navigate(bool (Dataset::*step)(QVariantList &), bool forward, bool fromEnd);
     void readMissing(int field);
     void completeRecord();
-    void recordChangedBeyondLayout() { m_layoutPlaced = false; }
+    void placeHandedValues();
+    void recordChangedBeyondLayout()
+    {
+        placeHandedValues();
+        m_layoutPlaced = false;
+    }
 
     std::vector<std::unique_ptr<Field>> m_fields;
     int m_storedCount = 0;
@@ -192,9 +197,14 @@ private:
     DatasetState m_state = DatasetState::Inactive;
     QVariantList m_record;
     // While set, m_record holds unread values exactly outside m_placedLayout,
-    // so the next record of the same layout only overwrites its own values.
+    // so the next record of the same layout only brings its own values.
     QList<int> m_placedLayout;
+    std::vector<int> m_slotOf; // per stored field: its place in m_placedLayout, or -1
     bool m_layoutPlaced = false;
+    // While set, the values of m_placedLayout's fields are read from the
+    // handed record itself, which a scan then never copies.
+    QVariantList m_handed;
+    bool m_handedActive = false;
     QVariantList m_original;
     bool m_hasRecord = false;
     bool m_eof = true;

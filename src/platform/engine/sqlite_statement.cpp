@@ -421,7 +421,10 @@ QVariant SqliteStatement::storedValue(int column, int storageClass) const
         return QVariant(sqlite3_column_double(m_statement, column));
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column)));
+        // Made in place: QVariant(const QString &) would copy the text's reference once more.
+        QVariant value(QMetaType::fromType<QString>());
+        *static_cast<QString *>(value.data()) = QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column));
+        return value;
     }
     case SQLITE_BLOB: {
         const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_statement, column));

@@ -715,6 +715,8 @@ void TestTable::fieldsFirstReadMidWalk()
     }
     QCOMPARE(names, (QStringList{"", "charlie", "Bravo", "alpha", "echo", "", "Foxtrot", "golf", "hotel", "India"}));
     QCOMPARE(scores, (QStringList{"3.5", "4", "4.5", "5", "5.5", "6"}));
+    // First read at the last record, then backwards through pages read before and after.
+    QCOMPARE(walkBackwards(table, "Team_"), (QStringList{"1", "2", "1", "2", "1", "1", "2", "2", "1", "2", "1", "2"}));
 
     QVERIFY(table.findKey({9}));
     table.edit();

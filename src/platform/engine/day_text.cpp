@@ -52,9 +52,48 @@ bool readTime(const Char *&p, const Char *end, qint64 &msecs)
     return true;
 }
 
+// The forms the backends store, "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss", read
+// straight off: a scan reads a few on every row. Anything else (other years,
+// milliseconds, a zone, blanks) takes the general way below.
+template<typename Char>
+bool parseStoredForm(const Char *p, qsizetype length, double &result)
+{
+    if ((length != 10 && length != 19) || p[4] != '-' || p[7] != '-')
+        return false;
+    const auto digit = [p](int i) { return unsigned(p[i]) - unsigned('0'); };
+    unsigned digits = 0; // any non-digit turns up as a value above 9
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        digits |= digit(i) > 9 ? 16 : 0;
+    const int year = int(digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3));
+    const int month = int(digit(5) * 10 + digit(6));
+    const int day = int(digit(8) * 10 + digit(9));
+    if (digits || month < 1 || month > 12 || day < 1 || day > 31)
+        return false;
+    qint64 msecs = 0;
+    if (length == 19) {
+        if (p[10] != ' ' || p[13] != ':' || p[16] != ':')
+            return false;
+        for (int i : {11, 12, 14, 15, 17, 18})
+            digits |= digit(i) > 9 ? 16 : 0;
+        const int hour = int(digit(11) * 10 + digit(12));
+        const int minute = int(digit(14) * 10 + digit(15));
+        const int second = int(digit(17) * 10 + digit(18));
+        if (digits || hour > 24 || minute > 59 || second > 60)
+            return false;
+        msecs = ((qint64(hour) * 60 + minute) * 60 + second) * 1000;
+    }
+    const qint64 days = daysFromCivil(year, month, day);
+    const double fraction = double(msecs) / double(MsecsPerDay);
+    result = days >= 0 ? double(days) + fraction : double(days) - fraction;
+    return true;
+}
+
 template<typename Char>
 std::optional<double> parse(const Char *p, const Char *end)
 {
+    double stored = 0;
+    if (parseStoredForm(p, end - p, stored))
+        return stored;
     while (p < end && *p == ' ')
         ++p;
     if (end - p >= 3 && p[2] == ':') { // a time alone

@@ -34,7 +34,7 @@ using Engine::Backend;
 
 namespace {
 
-constexpr int ScanRounds = 2;
+constexpr int ScanRounds = 3;
 
 // Random existing keys, the same for both sides.
 QList<qint64> randomKeys(int count, int rows, quint64 seed)
@@ -214,7 +214,7 @@ void runBackend(const BenchOptions &options, Backend backend)
     insertRows(*raw, engine, generator, options.rows).print(QStringLiteral("insert"), backend);
 
     BenchReport::progress(QStringLiteral("%1: scanning").arg(label));
-    // Each side scans twice in turns and keeps its faster run: a scan is one
+    // Each side scans three times in turns and keeps its fastest run: a scan is one
     // long call, so a burst of load elsewhere could otherwise land on one side.
     CaseTimes scan{std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
     double peakMb = 0;

@@ -183,7 +183,7 @@ void Dataset::open()
     QVariantList record;
     try {
         if (internalFirst(record)) {
-            setHandedRecord(record);
+            setHandedRecord(std::move(record));
             setEofBof(false, true);
         } else {
             clearCurrentRecord();
@@ -285,7 +285,7 @@ void Dataset::setCurrentRecord(const QVariantList &stored)
 // A scan hands out records of a few fields each: they are placed into the
 // record in place, and the unread values around them stay from the record
 // before, instead of building a full record for every row.
-void Dataset::setHandedRecord(const QVariantList &stored)
+void Dataset::setHandedRecord(QVariantList stored)
 {
     const QList<int> *layout = handedLayout();
     if (!layout) {
@@ -302,7 +302,7 @@ void Dataset::setHandedRecord(const QVariantList &stored)
             m_slotOf[size_t(m_placedLayout.at(slot))] = int(slot);
         m_layoutPlaced = true;
     }
-    m_handed = stored;
+    m_handed = std::move(stored);
     m_handedActive = true;
     m_hasRecord = true;
     calculateFields();
@@ -362,7 +362,7 @@ void Dataset::first()
     fire(beforeScroll);
     QVariantList record;
     if (internalFirst(record)) {
-        setHandedRecord(record);
+        setHandedRecord(std::move(record));
         setEofBof(false, true);
     } else {
         clearCurrentRecord();
@@ -378,7 +378,7 @@ void Dataset::last()
     fire(beforeScroll);
     QVariantList record;
     if (internalLast(record)) {
-        setHandedRecord(record);
+        setHandedRecord(std::move(record));
         setEofBof(true, false);
     } else {
         clearCurrentRecord();
@@ -397,7 +397,7 @@ void Dataset::next()
     QVariantList record;
     const bool moved = m_hasRecord && internalNext(record);
     if (moved) {
-        setHandedRecord(record);
+        setHandedRecord(std::move(record));
         setEofBof(false, false);
     } else {
         m_eof = true;
@@ -415,7 +415,7 @@ void Dataset::prior()
     QVariantList record;
     const bool moved = m_hasRecord && internalPrior(record);
     if (moved) {
-        setHandedRecord(record);
+        setHandedRecord(std::move(record));
         setEofBof(false, false);
     } else {
         m_bof = true;
@@ -539,7 +539,7 @@ void Dataset::post()
     m_state = DatasetState::Browse;
     m_modified = false;
     m_original.clear();
-    setHandedRecord(stored);
+    setHandedRecord(std::move(stored));
     setEofBof(false, false);
     notifyLinks(LinkEvent::Editing);
     notifyLinks(LinkEvent::DataSet);
@@ -558,7 +558,7 @@ void Dataset::cancel()
     if (inserting) {
         QVariantList record;
         if (internalCurrent(record))
-            setHandedRecord(record);
+            setHandedRecord(std::move(record));
         else
             clearCurrentRecord();
         setEofBof(!m_hasRecord, !m_hasRecord);
@@ -599,7 +599,7 @@ void Dataset::remove()
     }
     QVariantList record;
     if (internalCurrent(record)) {
-        setHandedRecord(record);
+        setHandedRecord(std::move(record));
         setEofBof(false, false);
     } else {
         clearCurrentRecord();

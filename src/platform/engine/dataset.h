@@ -156,7 +156,7 @@ protected:
     void setCurrentRecord(const QVariantList &stored);
     // The same for a record an internal function handed out, which may carry
     // only some stored fields (see handedLayout).
-    void setHandedRecord(const QVariantList &stored);
+    void setHandedRecord(QVariantList stored);
     // When the records the internal functions hand out carry only some stored
     // fields: their positions, in the order the record lists their values;
     // the others are unread. Null when the records are complete.

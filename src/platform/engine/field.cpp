@@ -70,6 +70,9 @@ bool Field::isNull() const
 QString Field::asString() const
 {
     const QVariant &v = m_dataset->recordValue(m_index);
+    // Text as it is stored, without the conversion machinery: lists read it on every row.
+    if (isTextType(m_type) && v.metaType() == QMetaType::fromType<QString>())
+        return *static_cast<const QString *>(v.constData());
     if (!v.isValid() || v.isNull())
         return QString();
     if (isDateType(m_type))

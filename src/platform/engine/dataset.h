@@ -181,7 +181,6 @@ private:
     void createFields(const QList<FieldDef> &definitions);
     void setState(DatasetState state);
     void scrolled(bool moved);
-    void navigate(bool (Dataset::*step)(QVariantList &), bool forward, bool fromEnd);
     void readMissing(int field);
     void completeRecord();
     void placeHandedValues();

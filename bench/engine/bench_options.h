@@ -1,24 +1,18 @@
 #pragma once
 
-#include "platform/engine/driver.h"
+#include "common/bench_command_line.h"
 
-#include <QList>
-#include <QString>
 #include <QStringList>
 
 #include <optional>
 
 // What one run of the engine benchmark does: which backends, how many rows,
-// where the files go, and how to reach the PostgreSQL server.
-struct BenchOptions
+// where the files go, how to reach the PostgreSQL server, how many keys to
+// find and the seed of the rows.
+struct BenchOptions : BenchBasics
 {
-    QList<Engine::Backend> backends;
-    int rows = 1000000;
     int findKeyCalls = 10000;
     quint64 seed = 20240613;
-    QString workFolder;
-    // Host, port, user, password and database from KEST_BENCH_PG_*.
-    Engine::ConnectionParams postgres;
 };
 
 // Reads the command line and the environment; an error text on bad input.

@@ -1,21 +1,10 @@
 #pragma once
 
+#include "common/read_totals.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantList>
-
-// What a scan or a run of key look-ups read, summed: raw and engine runs over
-// the same rows must agree, which shows both really read the values.
-struct ReadTotals
-{
-    qint64 rows = 0;
-    qint64 integers = 0;
-    qint64 characters = 0;
-    double numbers = 0;
-
-    void addText(const QString &text) { characters += text.size(); }
-    bool operator==(const ReadTotals &) const = default;
-};
 
 // One side of the comparison on one database: the raw C library or the engine.
 // The driver times the calls and takes turns between the two sides, so that

@@ -1,41 +1,13 @@
 #include "engine_runner.h"
 
+#include "common/field_totals.h"
+
 #include "platform/engine/database.h"
 #include "platform/engine/table.h"
 
 #include <stdexcept>
 
 using Engine::Field;
-using Engine::FieldType;
-
-namespace {
-
-// A field's value in the type the application reads it as, added to the totals.
-void readField(const Field *field, ReadTotals &totals)
-{
-    switch (field->dataType()) {
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::Word:
-    case FieldType::AutoInc:
-        totals.integers += field->asInteger();
-        break;
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::BCD:
-        totals.numbers += field->asFloat();
-        break;
-    case FieldType::Date:
-    case FieldType::DateTime:
-        totals.numbers += field->asDateTime();
-        break;
-    default:
-        totals.addText(field->asString());
-        break;
-    }
-}
-
-} // namespace
 
 EngineRunner::EngineRunner(Engine::Database *database, const LogLayout &layout)
     : m_database(database), m_layout(layout)
@@ -83,7 +55,7 @@ void EngineRunner::scan(ReadTotals &totals)
     while (!table.eof()) {
         ++totals.rows;
         for (const Field *field : std::as_const(fields))
-            readField(field, totals);
+            addFieldValue(*field, totals);
         table.next();
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bench_runner.h"
-#include "log_columns.h"
+#include "common/log_columns.h"
 
 #include <memory>
 

@@ -5,13 +5,14 @@
 // engine costs.
 
 #include "bench_options.h"
-#include "bench_report.h"
 #include "engine_runner.h"
-#include "log_columns.h"
-#include "peak_memory.h"
 #include "raw_postgres_runner.h"
 #include "raw_sqlite_runner.h"
 #include "work_request_generator.h"
+
+#include "common/bench_report.h"
+#include "common/log_columns.h"
+#include "common/peak_memory.h"
 
 #include "database/catalog.h"
 #include "platform/engine/database.h"
@@ -111,20 +112,6 @@ std::unique_ptr<BenchRunner> rawRunner(const Engine::ConnectionParams &params, c
     return std::make_unique<RawPostgresRunner>(params, layout);
 }
 
-void checkSame(const char *what, const ReadTotals &raw, const ReadTotals &engine)
-{
-    if (raw == engine)
-        return;
-    throw std::runtime_error(QStringLiteral("%1: the raw run and the engine read different values "
-                                            "(rows %2/%3, integers %4/%5, characters %6/%7, numbers %8/%9)")
-                                 .arg(QLatin1String(what))
-                                 .arg(raw.rows).arg(engine.rows)
-                                 .arg(raw.integers).arg(engine.integers)
-                                 .arg(raw.characters).arg(engine.characters)
-                                 .arg(raw.numbers, 0, 'g', 17).arg(engine.numbers, 0, 'g', 17)
-                                 .toStdString());
-}
-
 // Milliseconds of the raw and the engine side of one case.
 struct CaseTimes
 {
@@ -141,7 +128,8 @@ struct CaseTimes
     }
     void print(const QString &caseName, Backend backend) const
     {
-        BenchReport::printCase(caseName, backend, double(rawNs) / 1e6, double(engineNs) / 1e6);
+        BenchReport::printRatio(caseName, backend, QStringLiteral("raw_ms"), double(rawNs) / 1e6, QStringLiteral("engine_ms"),
+                                double(engineNs) / 1e6);
     }
 };
 
@@ -184,7 +172,7 @@ CaseTimes findKeys(BenchRunner &raw, BenchRunner &engine, const QList<qint64> &k
     }
     raw.finishFinding();
     engine.finishFinding();
-    checkSame("find_key", rawFound, engineFound);
+    checkSameTotals("find_key", rawFound, engineFound, "the engine");
     return times;
 }
 
@@ -225,10 +213,10 @@ void runBackend(const BenchOptions &options, Backend backend)
         PeakMemory::reset();
         scan.engineNs = std::min(scan.engineNs, CaseTimes::timed([&] { engine.scan(engineScanned); }));
         peakMb = std::max(peakMb, PeakMemory::peakMb());
-        checkSame("scan", rawScanned, engineScanned);
+        checkSameTotals("scan", rawScanned, engineScanned, "the engine");
     }
     scan.print(QStringLiteral("scan"), backend);
-    BenchReport::printScanMemory(backend, peakMb);
+    BenchReport::printFigure(QStringLiteral("scan_memory"), backend, QStringLiteral("peak_mb"), peakMb);
 
     BenchReport::progress(QStringLiteral("%1: %2 find-key calls").arg(label).arg(options.findKeyCalls));
     findKeys(*raw, engine, randomKeys(options.findKeyCalls, options.rows, options.seed))

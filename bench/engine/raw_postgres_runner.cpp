@@ -1,6 +1,8 @@
 #include "raw_postgres_runner.h"
 
-#include "raw_day_text.h"
+#include "common/raw_day_text.h"
+#include "common/raw_field_kind.h"
+#include "common/raw_postgres.h"
 
 #include <libpq-fe.h>
 
@@ -10,66 +12,9 @@
 
 using Engine::FieldType;
 
-namespace {
-
-bool isInteger(FieldType type)
-{
-    return type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Word
-        || type == FieldType::AutoInc;
-}
-
-bool isDate(FieldType type)
-{
-    return type == FieldType::Date || type == FieldType::DateTime;
-}
-
-bool isFloat(FieldType type)
-{
-    return type == FieldType::Float || type == FieldType::Currency || type == FieldType::BCD;
-}
-
-// One column of a row in text format into the engine's type, added to the totals.
-void readColumn(const PGresult *result, int row, int column, FieldType type, ReadTotals &totals)
-{
-    if (PQgetisnull(result, row, column))
-        return;
-    const char *text = PQgetvalue(result, row, column);
-    const int length = PQgetlength(result, row, column);
-    if (isInteger(type)) {
-        qint64 number = 0;
-        std::from_chars(text, text + length, number);
-        totals.integers += number;
-    } else if (type == FieldType::Boolean) {
-        totals.integers += text[0] == 't' ? 1 : 0;
-    } else if (isDate(type)) {
-        totals.numbers += RawDayText::parse(text, size_t(length));
-    } else if (isFloat(type)) {
-        double number = 0;
-        std::from_chars(text, text + length, number);
-        totals.numbers += number;
-    } else {
-        totals.addText(QString::fromUtf8(text, length));
-    }
-}
-
-} // namespace
-
 RawPostgresRunner::RawPostgresRunner(const Engine::ConnectionParams &params, const LogLayout &layout)
-    : m_layout(layout)
+    : m_connection(RawPostgres::connect(params)), m_layout(layout)
 {
-    const QByteArray host = params.host.toUtf8(), port = QByteArray::number(params.port),
-                     user = params.userName.toUtf8(), password = params.password.toUtf8(),
-                     database = params.databaseName.toUtf8();
-    const char *keys[] = {"host", "port", "user", "password", "dbname", "client_encoding", nullptr};
-    const char *values[] = {host.constData(), port.constData(), user.constData(), password.constData(),
-                            database.constData(), "UTF8", nullptr};
-    m_connection = PQconnectdbParams(keys, values, 0);
-    if (PQstatus(m_connection) != CONNECTION_OK)
-        fail("connect");
-    run(QStringLiteral("SET DateStyle = ISO, YMD; SET extra_float_digits = 3; SET search_path = %1")
-            .arg(params.schema)
-            .toUtf8()
-            .constData());
 }
 
 RawPostgresRunner::~RawPostgresRunner()
@@ -79,18 +24,12 @@ RawPostgresRunner::~RawPostgresRunner()
 
 void RawPostgresRunner::fail(const char *what, PGresult *result)
 {
-    const std::string message = std::string("raw PostgreSQL ") + what + ": "
-        + (result ? PQresultErrorMessage(result) : PQerrorMessage(m_connection));
-    PQclear(result);
-    throw std::runtime_error(message);
+    RawPostgres::fail(m_connection, what, result);
 }
 
 void RawPostgresRunner::run(const char *sql)
 {
-    PGresult *result = PQexec(m_connection, sql);
-    if (PQresultStatus(result) != PGRES_COMMAND_OK && PQresultStatus(result) != PGRES_TUPLES_OK)
-        fail(sql, result);
-    PQclear(result);
+    RawPostgres::run(m_connection, sql);
 }
 
 void RawPostgresRunner::prepare(const char *name, const QString &sql, int parameters)
@@ -124,17 +63,19 @@ void RawPostgresRunner::insertBatch(const QList<QVariantList> &rows)
         for (int i = 0; i < columns; ++i) {
             const QVariant &value = row.at(i);
             const FieldType type = fields.at(i).type;
+            const RawFieldKind kind = rawFieldKind(type);
             QByteArray &text = m_texts[size_t(i)];
             if (value.isNull()) {
                 m_values[size_t(i)] = nullptr;
                 continue;
             }
-            if (isInteger(type) || isFloat(type)) {
+            if (kind == RawFieldKind::Integer || kind == RawFieldKind::Float) {
                 char number[32];
-                const auto end = isInteger(type) ? std::to_chars(number, number + sizeof number, value.toLongLong()).ptr
-                                                 : std::to_chars(number, number + sizeof number, value.toDouble()).ptr;
+                const auto end = kind == RawFieldKind::Integer
+                    ? std::to_chars(number, number + sizeof number, value.toLongLong()).ptr
+                    : std::to_chars(number, number + sizeof number, value.toDouble()).ptr;
                 text = QByteArray(number, int(end - number));
-            } else if (isDate(type)) {
+            } else if (kind == RawFieldKind::Date) {
                 char date[24];
                 text = QByteArray(date, RawDayText::format(value.toDouble(), type == FieldType::DateTime, date));
             } else {
@@ -167,7 +108,7 @@ void RawPostgresRunner::scan(ReadTotals &totals)
         if (status == PGRES_SINGLE_TUPLE) {
             ++totals.rows;
             for (int column = 0; column < types.size(); ++column)
-                readColumn(result, 0, column, types.at(column), totals);
+                RawPostgres::addValue(result, 0, column, types.at(column), totals);
         } else if (status != PGRES_TUPLES_OK) {
             fail("scan", result);
         }
@@ -197,7 +138,7 @@ void RawPostgresRunner::findKey(qint64 key, ReadTotals &totals)
         fail("find key", result);
     ++totals.rows;
     for (int column = 0; column < fields.size(); ++column)
-        readColumn(result, 0, column, fields.at(column).type,
+        RawPostgres::addValue(result, 0, column, fields.at(column).type,
                    column == idColumn || column == titleColumn ? totals : wholeRow);
     PQclear(result);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bench_runner.h"
-#include "log_columns.h"
+#include "common/log_columns.h"
 
 #include "platform/engine/driver.h"
 
@@ -15,7 +15,7 @@ struct pg_result;
 class RawPostgresRunner final : public BenchRunner
 {
 public:
-    // Connects and works in the given schema (the search path).
+    // Connects and works in the given schema (RawPostgres::connect).
     RawPostgresRunner(const Engine::ConnectionParams &params, const LogLayout &layout);
     ~RawPostgresRunner() override;
 

@@ -1,6 +1,8 @@
 #include "raw_sqlite_runner.h"
 
-#include "raw_day_text.h"
+#include "common/raw_day_text.h"
+#include "common/raw_field_kind.h"
+#include "common/raw_sqlite.h"
 
 #include <sqlite3.h>
 
@@ -8,52 +10,9 @@
 
 using Engine::FieldType;
 
-namespace {
-
-bool isInteger(FieldType type)
+RawSqliteRunner::RawSqliteRunner(const QString &file, const LogLayout &layout)
+    : m_db(RawSqlite::open(file)), m_layout(layout)
 {
-    return type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Word
-        || type == FieldType::AutoInc || type == FieldType::Boolean;
-}
-
-bool isDate(FieldType type)
-{
-    return type == FieldType::Date || type == FieldType::DateTime;
-}
-
-bool isFloat(FieldType type)
-{
-    return type == FieldType::Float || type == FieldType::Currency || type == FieldType::BCD;
-}
-
-// One column of the current row into the engine's type, added to the totals.
-void readColumn(sqlite3_stmt *statement, int column, FieldType type, ReadTotals &totals)
-{
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
-        return;
-    if (isInteger(type)) {
-        totals.integers += sqlite3_column_int64(statement, column);
-    } else if (isDate(type)) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        totals.numbers += RawDayText::parse(text, size_t(sqlite3_column_bytes(statement, column)));
-    } else if (isFloat(type)) {
-        totals.numbers += sqlite3_column_double(statement, column);
-    } else {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        totals.addText(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
-    }
-}
-
-} // namespace
-
-RawSqliteRunner::RawSqliteRunner(const QString &file, const LogLayout &layout) : m_layout(layout)
-{
-    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
-    if (rc != SQLITE_OK)
-        fail("open");
-    sqlite3_busy_timeout(m_db, 10000);
-    run("PRAGMA journal_mode = DELETE");
 }
 
 RawSqliteRunner::~RawSqliteRunner()
@@ -65,7 +24,7 @@ RawSqliteRunner::~RawSqliteRunner()
 
 void RawSqliteRunner::fail(const char *what)
 {
-    throw std::runtime_error(std::string("raw SQLite ") + what + ": " + sqlite3_errmsg(m_db));
+    RawSqlite::fail(m_db, what);
 }
 
 sqlite3_stmt *RawSqliteRunner::prepare(const QString &sql)
@@ -109,16 +68,17 @@ void RawSqliteRunner::insertBatch(const QList<QVariantList> &rows)
         for (int i = 0; i < fields.size(); ++i) {
             const QVariant &value = row.at(i);
             const FieldType type = fields.at(i).type;
+            const RawFieldKind kind = rawFieldKind(type);
             const int parameter = i + 1;
             if (value.isNull()) {
                 sqlite3_bind_null(m_insert, parameter);
-            } else if (isInteger(type)) {
+            } else if (kind == RawFieldKind::Integer || kind == RawFieldKind::Boolean) {
                 sqlite3_bind_int64(m_insert, parameter, value.toLongLong());
-            } else if (isDate(type)) {
+            } else if (kind == RawFieldKind::Date) {
                 char text[24];
                 const int length = RawDayText::format(value.toDouble(), type == FieldType::DateTime, text);
                 sqlite3_bind_text(m_insert, parameter, text, length, SQLITE_TRANSIENT);
-            } else if (isFloat(type)) {
+            } else if (kind == RawFieldKind::Float) {
                 sqlite3_bind_double(m_insert, parameter, value.toDouble());
             } else {
                 QByteArray &text = m_texts[size_t(i)];
@@ -151,7 +111,7 @@ void RawSqliteRunner::scan(ReadTotals &totals)
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         ++totals.rows;
         for (int column = 0; column < types.size(); ++column)
-            readColumn(select, column, types.at(column), totals);
+            RawSqlite::addColumn(select, column, types.at(column), totals);
     }
     sqlite3_finalize(select);
     if (rc != SQLITE_DONE)
@@ -175,7 +135,7 @@ void RawSqliteRunner::findKey(qint64 key, ReadTotals &totals)
         fail("find key");
     ++totals.rows;
     for (int column = 0; column < fields.size(); ++column)
-        readColumn(m_find, column, fields.at(column).type, column == idColumn || column == titleColumn ? totals : wholeRow);
+        RawSqlite::addColumn(m_find, column, fields.at(column).type, column == idColumn || column == titleColumn ? totals : wholeRow);
     sqlite3_reset(m_find);
 }
 

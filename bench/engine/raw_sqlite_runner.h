@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bench_runner.h"
-#include "log_columns.h"
+#include "common/log_columns.h"
 
 #include <vector>
 
@@ -13,7 +13,7 @@ struct sqlite3_stmt;
 class RawSqliteRunner final : public BenchRunner
 {
 public:
-    // Opens the file the way the engine does (no mutex, busy wait, rollback journal).
+    // Opens the file the way the engine does (RawSqlite::open).
     RawSqliteRunner(const QString &file, const LogLayout &layout);
     ~RawSqliteRunner() override;
 

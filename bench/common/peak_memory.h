@@ -8,5 +8,7 @@ namespace PeakMemory {
 bool reset();
 // The peak resident size since the last reset, in MB; 0 when unknown.
 double peakMb();
+// The resident size now (VmRSS), in MB; 0 when unknown.
+double residentMb();
 
 } // namespace PeakMemory

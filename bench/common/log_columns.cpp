@@ -1,4 +1,4 @@
-#include "log_columns.h"
+#include "common/log_columns.h"
 
 #include "database/catalog.h"
 #include "database/catalog_table_defs.h"

@@ -1,4 +1,4 @@
-#include "raw_day_text.h"
+#include "common/raw_day_text.h"
 
 #include <cmath>
 #include <cstdio>

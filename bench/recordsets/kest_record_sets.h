@@ -1,0 +1,44 @@
+#pragma once
+
+#include "common/log_columns.h"
+#include "common/read_totals.h"
+
+#include <QList>
+
+#include <memory>
+
+class TCatalog;
+class TFilterTable;
+namespace Engine {
+class Database;
+}
+
+// The system's side of the record-set cases: TFilterTable on the
+// work-request table, set up as the record-set windows set it up.
+class KestRecordSets
+{
+public:
+    KestRecordSets(Engine::Database *database, const TCatalog &catalog);
+
+    // An open "All Open Records" (OpenRecords::define): the scan has built its key list.
+    std::unique_ptr<TFilterTable> openOpenRecords() const;
+    // An open table sorted by priority and owner, without a filter.
+    std::unique_ptr<TFilterTable> openSortedOnly() const;
+    // An open table in plain mode: no filter, no sorts.
+    std::unique_ptr<TFilterTable> openPlain() const;
+
+    // The identifiers of a key list, in its order.
+    static QList<qint64> keyListIds(const TFilterTable &table);
+    // Opens "All Open Records", collects its identifiers and closes it.
+    QList<qint64> openRecordIds() const;
+    // Opens in plain mode, reads the first `rows` records (the list fields)
+    // and closes, as a list window showing its first page would.
+    void readFirstPage(int rows, ReadTotals &totals) const;
+
+private:
+    std::unique_ptr<TFilterTable> newTable() const;
+
+    Engine::Database *m_database;
+    const TCatalog &m_catalog;
+    LogLayout m_layout;
+};

@@ -1,0 +1,120 @@
+#include "raw_postgres_source.h"
+
+#include "open_records.h"
+
+#include "common/raw_postgres.h"
+
+#include "database/catalog.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Clears the result however the reading ends.
+using ResultHolder = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+qint64 integerValue(const PGresult *result, int row, int column)
+{
+    return QByteArray::fromRawData(PQgetvalue(result, row, column), PQgetlength(result, row, column)).toLongLong();
+}
+
+QString textValue(const PGresult *result, int row, int column)
+{
+    return QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
+}
+
+} // namespace
+
+RawPostgresSource::RawPostgresSource(const Engine::ConnectionParams &params, const TCatalog &catalog)
+    : m_connection(RawPostgres::connect(params)), m_layout(logLayout(catalog))
+{
+    const TFieldNames &f = catalog.fields();
+    const QString table = m_layout.table.name;
+    m_openRecordsSql = OpenRecords::selectIdsSql(Engine::Backend::PostgreSQL, catalog);
+    m_firstPageSql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT $1")
+                         .arg(m_layout.scanFields.join(QLatin1String(", ")), table, f.id);
+    m_countSql = QStringLiteral("SELECT COUNT(%1) FROM %2").arg(f.id, table);
+    m_readSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = $1").arg(f.title, f.status, table, f.id);
+    m_writeSql = QStringLiteral("UPDATE %1 SET %2 = $1, %3 = $2 WHERE %4 = $3").arg(table, f.title, f.status, f.id);
+}
+
+RawPostgresSource::~RawPostgresSource()
+{
+    PQfinish(m_connection);
+}
+
+PGresult *RawPostgresSource::execute(const QString &sql, const QList<QByteArray> &parameters, bool returnsRows)
+{
+    std::vector<const char *> values;
+    for (const QByteArray &value : parameters)
+        values.push_back(value.constData());
+    PGresult *result = PQexecParams(m_connection, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(),
+                                    nullptr, nullptr, 0);
+    if (PQresultStatus(result) != (returnsRows ? PGRES_TUPLES_OK : PGRES_COMMAND_OK))
+        RawPostgres::fail(m_connection, returnsRows ? "query" : "command", result);
+    return result;
+}
+
+QList<qint64> RawPostgresSource::openRecordIds()
+{
+    QList<QByteArray> parameters;
+    for (const QString &value : OpenRecords::parameters())
+        parameters.append(value.toUtf8());
+    const ResultHolder result(execute(m_openRecordsSql, parameters, true), &PQclear);
+    const int rows = PQntuples(result.get());
+    QList<qint64> ids;
+    ids.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        ids.append(integerValue(result.get(), row, 0));
+    return ids;
+}
+
+void RawPostgresSource::readFirstPage(int rows, ReadTotals &totals)
+{
+    const ResultHolder result(execute(m_firstPageSql, {QByteArray::number(rows)}, true), &PQclear);
+    for (int row = 0, count = PQntuples(result.get()); row < count; ++row) {
+        ++totals.rows;
+        for (int column = 0; column < m_layout.scanIndexes.size(); ++column)
+            RawPostgres::addValue(result.get(), row, column,
+                                  m_layout.table.fields.at(m_layout.scanIndexes.at(column)).type, totals);
+    }
+}
+
+qint64 RawPostgresSource::countRecords()
+{
+    const ResultHolder result(execute(m_countSql, {}, true), &PQclear);
+    return integerValue(result.get(), 0, 0);
+}
+
+QList<TitleAndStatus> RawPostgresSource::titlesAndStatuses(const QList<qint64> &ids)
+{
+    QList<TitleAndStatus> records;
+    for (qint64 id : ids) {
+        const ResultHolder result(execute(m_readSql, {QByteArray::number(id)}, true), &PQclear);
+        if (PQntuples(result.get()) != 1)
+            RawPostgres::fail(m_connection, "read title and status: no such work request");
+        records.append({id, textValue(result.get(), 0, 0), textValue(result.get(), 0, 1)});
+    }
+    return records;
+}
+
+void RawPostgresSource::writeTitlesAndStatuses(const QList<TitleAndStatus> &records)
+{
+    RawPostgres::run(m_connection, "BEGIN");
+    try {
+        for (const TitleAndStatus &record : records) {
+            const ResultHolder result(
+                execute(m_writeSql, {record.title.toUtf8(), record.status.toUtf8(), QByteArray::number(record.id)}, false),
+                &PQclear);
+            if (QByteArray(PQcmdTuples(result.get())) != "1")
+                RawPostgres::fail(m_connection, "write title and status: no such work request");
+        }
+    } catch (...) {
+        PQclear(PQexec(m_connection, "ROLLBACK"));
+        throw;
+    }
+    RawPostgres::run(m_connection, "COMMIT");
+}

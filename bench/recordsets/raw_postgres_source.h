@@ -1,0 +1,39 @@
+#pragma once
+
+#include "raw_record_source.h"
+
+#include "common/log_columns.h"
+
+#include "platform/engine/driver.h"
+
+struct pg_conn;
+struct pg_result;
+
+class TCatalog;
+
+// The record-set work straight on libpq, on the demo schema.
+class RawPostgresSource final : public RawRecordSource
+{
+public:
+    RawPostgresSource(const Engine::ConnectionParams &params, const TCatalog &catalog);
+    ~RawPostgresSource() override;
+
+    QList<qint64> openRecordIds() override;
+    void readFirstPage(int rows, ReadTotals &totals) override;
+    qint64 countRecords() override;
+    QList<TitleAndStatus> titlesAndStatuses(const QList<qint64> &ids) override;
+    void writeTitlesAndStatuses(const QList<TitleAndStatus> &records) override;
+
+private:
+    // Runs a statement with text parameters; the result has rows or, for a
+    // command, none. Throws on failure.
+    pg_result *execute(const QString &sql, const QList<QByteArray> &parameters, bool returnsRows);
+
+    pg_conn *m_connection = nullptr;
+    LogLayout m_layout;
+    QString m_openRecordsSql;
+    QString m_firstPageSql;
+    QString m_countSql;
+    QString m_readSql;
+    QString m_writeSql;
+};

@@ -1,0 +1,135 @@
+#include "raw_sqlite_source.h"
+
+#include "open_records.h"
+
+#include "common/raw_sqlite.h"
+
+#include "database/catalog.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// Finalizes the statement however the reading ends.
+struct Finalizer
+{
+    sqlite3_stmt *statement;
+    ~Finalizer() { sqlite3_finalize(statement); }
+};
+
+} // namespace
+
+RawSqliteSource::RawSqliteSource(const QString &file, const TCatalog &catalog)
+    : m_db(RawSqlite::open(file)), m_layout(logLayout(catalog))
+{
+    const TFieldNames &f = catalog.fields();
+    const QString table = m_layout.table.name;
+    m_openRecordsSql = OpenRecords::selectIdsSql(Engine::Backend::SQLite, catalog);
+    m_firstPageSql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT ?")
+                         .arg(m_layout.scanFields.join(QLatin1String(", ")), table, f.id);
+    m_countSql = QStringLiteral("SELECT COUNT(%1) FROM %2").arg(f.id, table);
+    m_readSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?").arg(f.title, f.status, table, f.id);
+    m_writeSql = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?").arg(table, f.title, f.status, f.id);
+}
+
+RawSqliteSource::~RawSqliteSource()
+{
+    sqlite3_close_v2(m_db);
+}
+
+sqlite3_stmt *RawSqliteSource::prepare(const QString &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        RawSqlite::fail(m_db, "prepare");
+    return statement;
+}
+
+void RawSqliteSource::bindText(sqlite3_stmt *statement, int parameter, const QByteArray &text)
+{
+    if (sqlite3_bind_text(statement, parameter, text.constData(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        RawSqlite::fail(m_db, "bind");
+}
+
+void RawSqliteSource::run(const char *sql)
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        RawSqlite::fail(m_db, sql);
+}
+
+QList<qint64> RawSqliteSource::openRecordIds()
+{
+    const Finalizer select{prepare(m_openRecordsSql)};
+    const QStringList values = OpenRecords::parameters();
+    for (int i = 0; i < values.size(); ++i)
+        bindText(select.statement, i + 1, values.at(i).toUtf8());
+    QList<qint64> ids;
+    int rc;
+    while ((rc = sqlite3_step(select.statement)) == SQLITE_ROW)
+        ids.append(sqlite3_column_int64(select.statement, 0));
+    if (rc != SQLITE_DONE)
+        RawSqlite::fail(m_db, "open records");
+    return ids;
+}
+
+void RawSqliteSource::readFirstPage(int rows, ReadTotals &totals)
+{
+    const Finalizer select{prepare(m_firstPageSql)};
+    sqlite3_bind_int(select.statement, 1, rows);
+    int rc;
+    while ((rc = sqlite3_step(select.statement)) == SQLITE_ROW) {
+        ++totals.rows;
+        for (int column = 0; column < m_layout.scanIndexes.size(); ++column)
+            RawSqlite::addColumn(select.statement, column, m_layout.table.fields.at(m_layout.scanIndexes.at(column)).type,
+                                 totals);
+    }
+    if (rc != SQLITE_DONE)
+        RawSqlite::fail(m_db, "first page");
+}
+
+qint64 RawSqliteSource::countRecords()
+{
+    const Finalizer count{prepare(m_countSql)};
+    if (sqlite3_step(count.statement) != SQLITE_ROW)
+        RawSqlite::fail(m_db, "count");
+    return sqlite3_column_int64(count.statement, 0);
+}
+
+QList<TitleAndStatus> RawSqliteSource::titlesAndStatuses(const QList<qint64> &ids)
+{
+    const Finalizer select{prepare(m_readSql)};
+    QList<TitleAndStatus> records;
+    for (qint64 id : ids) {
+        sqlite3_bind_int64(select.statement, 1, id);
+        if (sqlite3_step(select.statement) != SQLITE_ROW)
+            RawSqlite::fail(m_db, "read title and status");
+        const auto text = [&](int column) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select.statement, column)),
+                                     sqlite3_column_bytes(select.statement, column));
+        };
+        records.append({id, text(0), text(1)});
+        sqlite3_reset(select.statement);
+    }
+    return records;
+}
+
+void RawSqliteSource::writeTitlesAndStatuses(const QList<TitleAndStatus> &records)
+{
+    const Finalizer update{prepare(m_writeSql)};
+    run("BEGIN IMMEDIATE");
+    try {
+        for (const TitleAndStatus &record : records) {
+            bindText(update.statement, 1, record.title.toUtf8());
+            bindText(update.statement, 2, record.status.toUtf8());
+            sqlite3_bind_int64(update.statement, 3, record.id);
+            if (sqlite3_step(update.statement) != SQLITE_DONE || sqlite3_changes(m_db) != 1)
+                RawSqlite::fail(m_db, "write title and status");
+            sqlite3_reset(update.statement);
+        }
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    run("COMMIT");
+}

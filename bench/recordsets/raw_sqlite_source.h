@@ -1,0 +1,37 @@
+#pragma once
+
+#include "raw_record_source.h"
+
+#include "common/log_columns.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class TCatalog;
+
+// The record-set work straight on the sqlite3 C API, on the demo database file.
+class RawSqliteSource final : public RawRecordSource
+{
+public:
+    RawSqliteSource(const QString &file, const TCatalog &catalog);
+    ~RawSqliteSource() override;
+
+    QList<qint64> openRecordIds() override;
+    void readFirstPage(int rows, ReadTotals &totals) override;
+    qint64 countRecords() override;
+    QList<TitleAndStatus> titlesAndStatuses(const QList<qint64> &ids) override;
+    void writeTitlesAndStatuses(const QList<TitleAndStatus> &records) override;
+
+private:
+    sqlite3_stmt *prepare(const QString &sql);
+    void bindText(sqlite3_stmt *statement, int parameter, const QByteArray &text);
+    void run(const char *sql);
+
+    sqlite3 *m_db = nullptr;
+    LogLayout m_layout;
+    QString m_openRecordsSql;
+    QString m_firstPageSql;
+    QString m_countSql;
+    QString m_readSql;
+    QString m_writeSql;
+};

@@ -10,6 +10,7 @@
 #include "raw_sqlite_runner.h"
 #include "work_request_generator.h"
 
+#include "common/bench_main.h"
 #include "common/bench_report.h"
 #include "common/log_columns.h"
 #include "common/peak_memory.h"
@@ -234,15 +235,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
-    try {
+    return runReportingFailures("kest-bench-engine", [&] {
         for (Backend backend : options->backends)
             runBackend(*options, backend);
-    } catch (const Engine::EngineError &failure) {
-        std::fprintf(stderr, "kest-bench-engine: %s\n", qPrintable(failure.message()));
-        return 1;
-    } catch (const std::exception &failure) {
-        std::fprintf(stderr, "kest-bench-engine: %s\n", failure.what());
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -11,11 +11,11 @@
 #include "recordset_cases.h"
 #include "recordset_options.h"
 
+#include "common/bench_main.h"
 #include "common/bench_report.h"
 
 #include "database/catalog.h"
 #include "platform/engine/database.h"
-#include "platform/engine/engine_error.h"
 #include "platform/engine/session.h"
 #include "recordsets/filter_catalog_hooks.h"
 
@@ -91,15 +91,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
-    try {
+    return runReportingFailures("kest-bench-recordsets", [&] {
         for (Backend backend : options->backends)
             runBackend(*options, backend);
-    } catch (const Engine::EngineError &failure) {
-        std::fprintf(stderr, "kest-bench-recordsets: %s\n", qPrintable(failure.message()));
-        return 1;
-    } catch (const std::exception &failure) {
-        std::fprintf(stderr, "kest-bench-recordsets: %s\n", failure.what());
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -1,5 +1,7 @@
 #include "open_records.h"
 
+#include "raw_statements.h"
+
 #include "database/catalog.h"
 #include "recordsets/filter_table.h"
 
@@ -44,7 +46,7 @@ QString selectIdsSql(Engine::Backend backend, const TCatalog &catalog)
     const bool postgres = backend == Engine::Backend::PostgreSQL;
     QStringList placeholders;
     for (int i = 1; i <= statuses().size() + 1; ++i)
-        placeholders.append((postgres ? u'$' : u'?') + QString::number(i));
+        placeholders.append(rawPlaceholder(backend, i));
     const QString word = placeholders.takeLast();
     const QString contains = postgres ? QStringLiteral("STRPOS(UPPER(%1), %2) > 0").arg(f.title, word)
                                       : QStringLiteral("INSTR(UPPER(%1), %2) > 0").arg(f.title, word);

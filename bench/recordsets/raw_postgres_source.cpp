@@ -4,8 +4,6 @@
 
 #include "common/raw_postgres.h"
 
-#include "database/catalog.h"
-
 #include <libpq-fe.h>
 
 #include <memory>
@@ -29,16 +27,8 @@ QString textValue(const PGresult *result, int row, int column)
 } // namespace
 
 RawPostgresSource::RawPostgresSource(const Engine::ConnectionParams &params, const TCatalog &catalog)
-    : m_connection(RawPostgres::connect(params)), m_layout(logLayout(catalog))
+    : m_connection(RawPostgres::connect(params)), m_layout(logLayout(catalog)), m_sql(rawStatements(Engine::Backend::PostgreSQL, catalog))
 {
-    const TFieldNames &f = catalog.fields();
-    const QString table = m_layout.table.name;
-    m_openRecordsSql = OpenRecords::selectIdsSql(Engine::Backend::PostgreSQL, catalog);
-    m_firstPageSql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT $1")
-                         .arg(m_layout.scanFields.join(QLatin1String(", ")), table, f.id);
-    m_countSql = QStringLiteral("SELECT COUNT(%1) FROM %2").arg(f.id, table);
-    m_readSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = $1").arg(f.title, f.status, table, f.id);
-    m_writeSql = QStringLiteral("UPDATE %1 SET %2 = $1, %3 = $2 WHERE %4 = $3").arg(table, f.title, f.status, f.id);
 }
 
 RawPostgresSource::~RawPostgresSource()
@@ -63,7 +53,7 @@ QList<qint64> RawPostgresSource::openRecordIds()
     QList<QByteArray> parameters;
     for (const QString &value : OpenRecords::parameters())
         parameters.append(value.toUtf8());
-    const ResultHolder result(execute(m_openRecordsSql, parameters, true), &PQclear);
+    const ResultHolder result(execute(m_sql.openRecords, parameters, true), &PQclear);
     const int rows = PQntuples(result.get());
     QList<qint64> ids;
     ids.reserve(rows);
@@ -74,7 +64,7 @@ QList<qint64> RawPostgresSource::openRecordIds()
 
 void RawPostgresSource::readFirstPage(int rows, ReadTotals &totals)
 {
-    const ResultHolder result(execute(m_firstPageSql, {QByteArray::number(rows)}, true), &PQclear);
+    const ResultHolder result(execute(m_sql.firstPage, {QByteArray::number(rows)}, true), &PQclear);
     for (int row = 0, count = PQntuples(result.get()); row < count; ++row) {
         ++totals.rows;
         for (int column = 0; column < m_layout.scanIndexes.size(); ++column)
@@ -85,7 +75,7 @@ void RawPostgresSource::readFirstPage(int rows, ReadTotals &totals)
 
 qint64 RawPostgresSource::countRecords()
 {
-    const ResultHolder result(execute(m_countSql, {}, true), &PQclear);
+    const ResultHolder result(execute(m_sql.count, {}, true), &PQclear);
     return integerValue(result.get(), 0, 0);
 }
 
@@ -93,7 +83,7 @@ QList<TitleAndStatus> RawPostgresSource::titlesAndStatuses(const QList<qint64> &
 {
     QList<TitleAndStatus> records;
     for (qint64 id : ids) {
-        const ResultHolder result(execute(m_readSql, {QByteArray::number(id)}, true), &PQclear);
+        const ResultHolder result(execute(m_sql.readTitleAndStatus, {QByteArray::number(id)}, true), &PQclear);
         if (PQntuples(result.get()) != 1)
             RawPostgres::fail(m_connection, "read title and status: no such work request");
         records.append({id, textValue(result.get(), 0, 0), textValue(result.get(), 0, 1)});
@@ -107,7 +97,7 @@ void RawPostgresSource::writeTitlesAndStatuses(const QList<TitleAndStatus> &reco
     try {
         for (const TitleAndStatus &record : records) {
             const ResultHolder result(
-                execute(m_writeSql, {record.title.toUtf8(), record.status.toUtf8(), QByteArray::number(record.id)}, false),
+                execute(m_sql.writeTitleAndStatus, {record.title.toUtf8(), record.status.toUtf8(), QByteArray::number(record.id)}, false),
                 &PQclear);
             if (QByteArray(PQcmdTuples(result.get())) != "1")
                 RawPostgres::fail(m_connection, "write title and status: no such work request");

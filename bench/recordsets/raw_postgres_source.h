@@ -1,6 +1,7 @@
 #pragma once
 
 #include "raw_record_source.h"
+#include "raw_statements.h"
 
 #include "common/log_columns.h"
 
@@ -31,9 +32,5 @@ private:
 
     pg_conn *m_connection = nullptr;
     LogLayout m_layout;
-    QString m_openRecordsSql;
-    QString m_firstPageSql;
-    QString m_countSql;
-    QString m_readSql;
-    QString m_writeSql;
+    RawStatements m_sql;
 };

@@ -4,8 +4,6 @@
 
 #include "common/raw_sqlite.h"
 
-#include "database/catalog.h"
-
 #include <sqlite3.h>
 
 namespace {
@@ -20,16 +18,8 @@ struct Finalizer
 } // namespace
 
 RawSqliteSource::RawSqliteSource(const QString &file, const TCatalog &catalog)
-    : m_db(RawSqlite::open(file)), m_layout(logLayout(catalog))
+    : m_db(RawSqlite::open(file)), m_layout(logLayout(catalog)), m_sql(rawStatements(Engine::Backend::SQLite, catalog))
 {
-    const TFieldNames &f = catalog.fields();
-    const QString table = m_layout.table.name;
-    m_openRecordsSql = OpenRecords::selectIdsSql(Engine::Backend::SQLite, catalog);
-    m_firstPageSql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT ?")
-                         .arg(m_layout.scanFields.join(QLatin1String(", ")), table, f.id);
-    m_countSql = QStringLiteral("SELECT COUNT(%1) FROM %2").arg(f.id, table);
-    m_readSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?").arg(f.title, f.status, table, f.id);
-    m_writeSql = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?").arg(table, f.title, f.status, f.id);
 }
 
 RawSqliteSource::~RawSqliteSource()
@@ -60,7 +50,7 @@ void RawSqliteSource::run(const char *sql)
 
 QList<qint64> RawSqliteSource::openRecordIds()
 {
-    const Finalizer select{prepare(m_openRecordsSql)};
+    const Finalizer select{prepare(m_sql.openRecords)};
     const QStringList values = OpenRecords::parameters();
     for (int i = 0; i < values.size(); ++i)
         bindText(select.statement, i + 1, values.at(i).toUtf8());
@@ -75,7 +65,7 @@ QList<qint64> RawSqliteSource::openRecordIds()
 
 void RawSqliteSource::readFirstPage(int rows, ReadTotals &totals)
 {
-    const Finalizer select{prepare(m_firstPageSql)};
+    const Finalizer select{prepare(m_sql.firstPage)};
     sqlite3_bind_int(select.statement, 1, rows);
     int rc;
     while ((rc = sqlite3_step(select.statement)) == SQLITE_ROW) {
@@ -90,7 +80,7 @@ void RawSqliteSource::readFirstPage(int rows, ReadTotals &totals)
 
 qint64 RawSqliteSource::countRecords()
 {
-    const Finalizer count{prepare(m_countSql)};
+    const Finalizer count{prepare(m_sql.count)};
     if (sqlite3_step(count.statement) != SQLITE_ROW)
         RawSqlite::fail(m_db, "count");
     return sqlite3_column_int64(count.statement, 0);
@@ -98,7 +88,7 @@ qint64 RawSqliteSource::countRecords()
 
 QList<TitleAndStatus> RawSqliteSource::titlesAndStatuses(const QList<qint64> &ids)
 {
-    const Finalizer select{prepare(m_readSql)};
+    const Finalizer select{prepare(m_sql.readTitleAndStatus)};
     QList<TitleAndStatus> records;
     for (qint64 id : ids) {
         sqlite3_bind_int64(select.statement, 1, id);
@@ -116,7 +106,7 @@ QList<TitleAndStatus> RawSqliteSource::titlesAndStatuses(const QList<qint64> &id
 
 void RawSqliteSource::writeTitlesAndStatuses(const QList<TitleAndStatus> &records)
 {
-    const Finalizer update{prepare(m_writeSql)};
+    const Finalizer update{prepare(m_sql.writeTitleAndStatus)};
     run("BEGIN IMMEDIATE");
     try {
         for (const TitleAndStatus &record : records) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "raw_record_source.h"
+#include "raw_statements.h"
 
 #include "common/log_columns.h"
 
@@ -29,9 +30,5 @@ private:
 
     sqlite3 *m_db = nullptr;
     LogLayout m_layout;
-    QString m_openRecordsSql;
-    QString m_firstPageSql;
-    QString m_countSql;
-    QString m_readSql;
-    QString m_writeSql;
+    RawStatements m_sql;
 };

@@ -60,7 +60,10 @@ QList<qint64> KestRecordSets::openRecordIds() const
 
 void KestRecordSets::readFirstPage(int rows, ReadTotals &totals) const
 {
-    const std::unique_ptr<TFilterTable> table = openPlain();
+    // The list fields are the window's columns.
+    std::unique_ptr<TFilterTable> table = newTable();
+    table->Columns = m_layout.scanFields;
+    table->open();
     QList<const Engine::Field *> fields;
     for (const QString &name : std::as_const(m_layout.scanFields))
         fields.append(table->fieldByName(name));

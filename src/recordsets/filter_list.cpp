@@ -162,7 +162,7 @@ void TFilterList::Bind(Engine::Dataset *dataset)
     m_dataset = dataset;
     m_filterTable = dynamic_cast<TFilterTableInterface *>(dataset);
     const auto *table = dynamic_cast<const Engine::Table *>(dataset);
-    m_tableName = table ? table->tableName() : QString();
+    m_tableName = table ? table->tableName() : m_filterTable ? m_filterTable->filterTableName() : QString();
     for (const auto &condition : m_items)
         resolveField(*condition);
 }
@@ -242,21 +242,61 @@ QString TFilterList::BuildWhere() const
 
 QString TFilterList::BuildWhere(const SqlDialect &dialect) const
 {
+    return BuildWhere([&dialect](const TFilteritem &condition, const TFilterList &list) {
+        return FilterSql::conditionText(condition, list, dialect);
+    });
+}
+
+QString TFilterList::BuildWhere(const ConditionWriter &writer) const
+{
     const TFilterList &list = effective();
     QStringList parts;
     int from = 0;
     for (const int end : list.partEnds()) {
-        parts << list.wherePart(from, end, dialect);
+        parts << list.wherePart(from, end, writer);
         from = end;
     }
     return SqlDialect::joinConditions(parts);
 }
 
-QString TFilterList::wherePart(int from, int to, const SqlDialect &dialect) const
+std::function<bool()> TFilterList::preparedMatcher() const
+{
+    struct Prepared
+    {
+        std::shared_ptr<TFilterList> combined; // holds the combined list while the matcher lives
+        const TFilterList *list = nullptr;
+        std::vector<std::pair<int, FilterGrouping::Node>> parts;
+    };
+    auto prepared = std::make_shared<Prepared>();
+    const TFilterList &list = effective();
+    if (&list != this) {
+        prepared->combined = std::shared_ptr<TFilterList>(m_combined.release());
+        prepared->list = prepared->combined.get();
+    } else {
+        prepared->list = this;
+    }
+    const QList<int> levels = prepared->list->levels();
+    int from = 0;
+    for (const int end : prepared->list->partEnds()) {
+        prepared->parts.emplace_back(from, FilterGrouping::build(levels.mid(from, end - from)));
+        from = end;
+    }
+    return [prepared] {
+        const TFilterList &list = *prepared->list;
+        for (const auto &[from, grouping] : prepared->parts) {
+            const int first = from;
+            if (!FilterGrouping::evaluate(grouping, [&](int index) { return FilterMatcher::test(list.item(first + index), list); }))
+                return false;
+        }
+        return true;
+    };
+}
+
+QString TFilterList::wherePart(int from, int to, const ConditionWriter &writer) const
 {
     const FilterGrouping::Node grouping = FilterGrouping::build(levels().mid(from, to - from));
     return FilterGrouping::text(
-        grouping, [this, from, &dialect](int index) { return FilterSql::conditionText(item(from + index), *this, dialect); },
+        grouping, [this, from, &writer](int index) { return writer(item(from + index), *this); },
         QStringLiteral(" AND \r"), QStringLiteral(" OR \r"));
 }
 

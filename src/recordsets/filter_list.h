@@ -105,6 +105,14 @@ public:
     // "Invalid SQL field: " + name for a range on a field without an order.
     QString BuildWhere() const;
     QString BuildWhere(const SqlDialect &dialect) const;
+    // The same walk with another writer of single conditions (the embedded
+    // database's pre-selection writes a superset of each condition).
+    using ConditionWriter = std::function<QString(const TFilteritem &condition, const TFilterList &list)>;
+    QString BuildWhere(const ConditionWriter &writer) const;
+    // Matches for many records of the bound dataset: the combined list and
+    // its grouping are put together once. Valid while the list, its binding
+    // and the hooks stay as they are.
+    std::function<bool()> preparedMatcher() const;
     // Conditions of its own, or a user restriction for the bound dataset.
     bool HasConditions() const;
     // The lower-case field names of the conditions, each once, in order;
@@ -121,7 +129,7 @@ private:
     const TFilterList &effective() const;
     void resolveField(TFilteritem &condition) const;
     bool matchesPart(int from, int to) const;
-    QString wherePart(int from, int to, const SqlDialect &dialect) const;
+    QString wherePart(int from, int to, const ConditionWriter &writer) const;
     QList<int> partEnds() const;
     void copyFrom(const TFilterList &other);
 

@@ -23,6 +23,9 @@ public:
     virtual bool UseOrigValues() const = 0;
     virtual std::optional<QString> originalText(const QString &fieldName) const = 0;
 
+    // The table whose records the dataset holds (its user restriction applies).
+    virtual QString filterTableName() const { return QString(); }
+
     // Crosstab datasets show no filter in the outline.
     virtual bool isCrosstabDataset() const { return false; }
     // Whether the list of filter field names leaves calculated fields out.

@@ -8,6 +8,7 @@
 #include "platform/engine/session.h"
 #include "platform/engine/table.h"
 #include "recordsets/filter_list.h"
+#include "recordsets/filter_table.h"
 #include "support/test_databases.h"
 
 #include <QtTest>
@@ -125,6 +126,21 @@ public:
         QList<int> ids;
         for (query.first(); !query.eof(); query.next())
             ids << int(query.field(0)->asInteger());
+        return ids;
+    }
+
+    // The ids of the record set a filtered table with the definition holds
+    // (its scan: the server's WHERE text, or the embedded pre-selection, then
+    // the in-memory test), in identifier order.
+    QList<int> filterTableIds(const TFilterList &list)
+    {
+        TFilterTable records(m_database, QStringLiteral("FltRec"));
+        records.filter().Assign(list);
+        records.setSortOrFilter(true);
+        records.open();
+        QList<int> ids;
+        for (int i = 0; i < records.keyList().size(); ++i)
+            ids << records.keyList().identifier(i).toInt();
         return ids;
     }
 

@@ -210,16 +210,20 @@ void TestFilterAgreement::memoryAndServerSelectTheSameRecords()
             QFAIL(qPrintable(QStringLiteral("definition %1 (seed %2) failed: %3\n%4")
                                  .arg(i).arg(seed).arg(QString::fromUtf8(error.what()), describe(list, where))));
         }
-        if (embeddedIds != memoryIds || memoryIds != serverIds) {
+        const QList<int> embeddedTableIds = embedded.filterTableIds(list);
+        const QList<int> serverTableIds = postgres.filterTableIds(list);
+        if (embeddedIds != memoryIds || memoryIds != serverIds || embeddedTableIds != memoryIds
+            || serverTableIds != memoryIds) {
             const auto ids = [](const QList<int> &list) {
                 QStringList texts;
                 for (int id : list)
                     texts << QString::number(id);
                 return texts.join(u' ');
             };
-            QFAIL(qPrintable(QStringLiteral("definition %1 (seed %2) disagrees\nembedded: %3\nmemory:   %4\nserver:   %5\n%6")
+            QFAIL(qPrintable(QStringLiteral("definition %1 (seed %2) disagrees\nembedded: %3\nmemory:   %4\nserver:   %5\n"
+                                            "embedded filtered table: %6\nserver filtered table:   %7\n%8")
                                  .arg(i).arg(seed).arg(ids(embeddedIds), ids(memoryIds), ids(serverIds),
-                                                       describe(list, where))));
+                                                       ids(embeddedTableIds), ids(serverTableIds), describe(list, where))));
         }
         if (!serverIds.isEmpty() && serverIds.size() < RecordCount)
             ++nonTrivial;

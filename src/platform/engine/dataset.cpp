@@ -179,9 +179,10 @@ void Dataset::open()
         return;
     fire(beforeOpen);
     createFields(internalOpen());
-    m_state = DatasetState::Browse;
     QVariantList record;
     try {
+        internalOpened();
+        m_state = DatasetState::Browse;
         if (internalFirst(record)) {
             setHandedRecord(std::move(record));
             setEofBof(false, true);

@@ -127,6 +127,9 @@ protected:
     // Subclasses: make the stored field definitions known before the first record is read.
     virtual QList<FieldDef> internalOpen() = 0;
     virtual void internalClose() = 0;
+    // After the fields exist and before the first record is read; the
+    // dataset is not active yet. Throwing closes it again.
+    virtual void internalOpened() {}
     // Each returns the record read (stored values), or nothing at the end.
     virtual bool internalFirst(QVariantList &record) = 0;
     virtual bool internalLast(QVariantList &record) = 0;

@@ -367,6 +367,62 @@ const QString &Table::insertSql(bool generatedKey)
     return sql;
 }
 
+void Table::carryFields(const QList<int> &fields)
+{
+    bool changed = false;
+    for (const int field : fields) {
+        if (field >= 0 && size_t(field) < m_read.size() && !m_read[size_t(field)]) {
+            m_read[size_t(field)] = true;
+            changed = true;
+        }
+    }
+    if (changed)
+        rebuildReadList();
+}
+
+QVariantList Table::primaryKeyOfRow(const QVariantList &row) const
+{
+    QVariantList key;
+    for (const int index : m_keyIndexes)
+        key.append(row.value(m_readPositions.indexOf(index)));
+    return key;
+}
+
+// One statement for every block: a short block repeats its last key.
+std::vector<QVariantList> Table::fetchByKeys(const QList<QVariantList> &keys)
+{
+    requireKey("read records by key");
+    if (keys.isEmpty())
+        return {};
+    if (keys.size() > KeyBlockRows)
+        throw EngineError(ErrorCode::InvalidValue, QStringLiteral("Too many keys in one block."));
+    SqlPiece where;
+    QStringList terms;
+    for (int i = 0; i < KeyBlockRows; ++i) {
+        const QVariantList &key = keys.at(std::min(i, int(keys.size()) - 1));
+        QStringList parts;
+        for (int k = 0; k < m_keyIndexes.size(); ++k) {
+            const FieldDef &def = m_def.fields.at(m_keyIndexes.at(k));
+            parts << def.name + QStringLiteral(" = ?");
+            where.add(def.type == FieldType::String ? QVariant(key.value(k).toString()) : key.value(k), def.type);
+        }
+        terms << (parts.size() == 1 ? parts.front() : u'(' + parts.join(QLatin1String(" AND ")) + u')');
+    }
+    if (m_keyIndexes.size() == 1) // "id IN (...)" lets both servers use the key index at once
+        where.text = QStringLiteral("%1 IN (%2)").arg(m_def.fields.at(m_keyIndexes.front()).name,
+                                                      QStringList(KeyBlockRows, QStringLiteral("?")).join(QLatin1String(", ")));
+    else
+        where.text = u'(' + terms.join(QLatin1String(" OR ")) + u')';
+    where.andWith(rangeCondition());
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(m_readList, m_tableName, where.text);
+    std::vector<QVariantList> result;
+    runQuery(m_database->statement(sql), where, [&](Statement &statement) {
+        result.push_back(readRow(statement, int(m_readPositions.size())));
+        return true;
+    });
+    return result;
+}
+
 void Table::showAlone(const QVariantList &row)
 {
     m_page = {row};

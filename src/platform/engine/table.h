@@ -105,6 +105,22 @@ protected:
     void readMissingValues(QVariantList &record, int field) override;
     const QList<int> *handedLayout() const override { return &m_pageLayout; }
 
+    // For tables that choose their records themselves (a sorted record set):
+    // the stored-field positions that rows carry, in row order.
+    const QList<int> &carriedFields() const { return m_readPositions; }
+    // Makes pages carry these fields as well (by stored-field position).
+    void carryFields(const QList<int> &fields);
+    // The rows of the records with these primary-key values (at most
+    // KeyBlockRows at a time), carrying carriedFields(), in any order; rows
+    // outside the range or master link are left out.
+    std::vector<QVariantList> fetchByKeys(const QList<QVariantList> &keys);
+    static constexpr int KeyBlockRows = 64;
+    // The primary-key values of a row carrying carriedFields().
+    QVariantList primaryKeyOfRow(const QVariantList &row) const;
+    // Makes the row the current page on its own (as after a search); the
+    // dataset then reads it through handedLayout().
+    void showRowAlone(const QVariantList &row) { showAlone(row); }
+
 private:
     friend class MasterLink;
     void buildOrder();

@@ -144,6 +144,11 @@ Statement &Database::statement(const QString &sql)
     return **it;
 }
 
+std::unique_ptr<Statement> Database::streamingStatement(const QString &sql, int rowsPerFetch)
+{
+    return connection().prepareStreaming(sql, rowsPerFetch);
+}
+
 QStringList Database::tableNames()
 {
     return connection().tableNames();

@@ -54,6 +54,10 @@ public:
 
     // A prepared statement kept for reuse; it must be reset before the next use of the same text.
     Statement &statement(const QString &sql);
+    // A query whose rows are read as they come (Connection::prepareStreaming),
+    // for scans too large to hold; not kept for reuse.
+    std::unique_ptr<Statement> streamingStatement(const QString &sql,
+                                                  int rowsPerFetch = Connection::DefaultRowsPerFetch);
 
     QStringList tableNames();
     bool tableExists(const QString &table);

@@ -77,6 +77,23 @@ public:
 
     // SQL with "?" placeholders; prepared once, run many times.
     virtual std::unique_ptr<Statement> prepare(const QString &sql) = 0;
+
+    static constexpr int DefaultRowsPerFetch = 10000;
+
+    // A query whose rows are read as they come, so that a scan over millions
+    // of rows never holds the whole result: SQLite steps row by row anyway; a
+    // server reads through a cursor, `rowsPerFetch` (at least 1) rows a time.
+    // On a server the cursor needs a transaction. Outside the caller's the
+    // read runs in a read-only one of its own until its last row, reset() or
+    // an error: a transaction begun meanwhile is refused and a write fails,
+    // so writes that go along with a streaming read belong in a transaction
+    // begun before it (the read never ends the caller's transaction).
+    virtual std::unique_ptr<Statement> prepareStreaming(const QString &sql, int rowsPerFetch)
+    {
+        Q_UNUSED(rowsPerFetch);
+        return prepare(sql);
+    }
+
     // Runs statements without results (DDL, maintenance).
     virtual void execute(const QString &sql) = 0;
 

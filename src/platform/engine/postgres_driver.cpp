@@ -1,6 +1,7 @@
 #include "platform/engine/postgres_driver.h"
 
 #include "platform/engine/engine_error.h"
+#include "platform/engine/postgres_cursor_statement.h"
 #include "platform/engine/postgres_link.h"
 #include "platform/engine/postgres_schema.h"
 #include "platform/engine/postgres_statement.h"
@@ -20,6 +21,7 @@ public:
     QString serverVersion() override;
 
     std::unique_ptr<Statement> prepare(const QString &sql) override;
+    std::unique_ptr<Statement> prepareStreaming(const QString &sql, int rowsPerFetch) override;
     void execute(const QString &sql) override;
 
     void begin() override;
@@ -71,6 +73,11 @@ std::unique_ptr<Statement> PostgresConnection::prepare(const QString &sql)
     return std::make_unique<PostgresStatement>(m_link, sql);
 }
 
+std::unique_ptr<Statement> PostgresConnection::prepareStreaming(const QString &sql, int rowsPerFetch)
+{
+    return std::make_unique<PostgresCursorStatement>(m_link, sql, rowsPerFetch);
+}
+
 void PostgresConnection::execute(const QString &sql)
 {
     m_link->exec(sql);
@@ -78,6 +85,12 @@ void PostgresConnection::execute(const QString &sql)
 
 void PostgresConnection::begin()
 {
+    // The read-only transaction of a streaming read cannot take the caller's writes.
+    if (m_link->inReadTransaction())
+        throw EngineError(ErrorCode::InvalidState,
+                          QStringLiteral("A streaming read is open outside a transaction; begin the transaction "
+                                         "before the read, or finish the read first (PostgreSQL %1).")
+                              .arg(m_link->where()));
     if (m_link->inTransaction())
         throw EngineError(ErrorCode::InvalidState,
                           QStringLiteral("A transaction is already active (PostgreSQL %1).").arg(m_link->where()));
@@ -88,7 +101,7 @@ void PostgresConnection::requireTransaction(const QString &action)
 {
     // A lost connection has no transaction either; say what really happened.
     m_link->handle();
-    if (!m_link->inTransaction())
+    if (!inTransaction())
         throw EngineError(ErrorCode::InvalidState, QStringLiteral("There is no transaction to %1 (PostgreSQL %2).")
                                                        .arg(action, m_link->where()));
 }
@@ -96,6 +109,8 @@ void PostgresConnection::requireTransaction(const QString &action)
 void PostgresConnection::commit()
 {
     requireTransaction(QStringLiteral("commit"));
+    // Whatever happens below, the transaction and the cursors declared in it end.
+    m_link->transactionEnded();
     // PostgreSQL answers COMMIT of a failed transaction with a silent rollback;
     // the caller must hear that its work is gone.
     if (m_link->transactionFailed()) {
@@ -111,12 +126,14 @@ void PostgresConnection::commit()
 void PostgresConnection::rollback()
 {
     requireTransaction(QStringLiteral("roll back"));
+    m_link->transactionEnded();
     m_link->exec(QStringLiteral("ROLLBACK"));
 }
 
 bool PostgresConnection::inTransaction() const
 {
-    return m_link->inTransaction();
+    // A streaming read's own transaction is none of the caller's.
+    return m_link->inTransaction() && !m_link->inReadTransaction();
 }
 
 void PostgresConnection::savepoint(const QString &name)

@@ -154,6 +154,8 @@ void PostgresLink::close()
         m_connection = nullptr;
     }
     m_pendingDeallocations.clear();
+    m_readers = 0;
+    transactionEnded();
 }
 
 void PostgresLink::exec(const QString &sql)
@@ -227,6 +229,48 @@ bool PostgresLink::inTransaction()
 bool PostgresLink::transactionFailed()
 {
     return m_connection && PQtransactionStatus(m_connection) == PQTRANS_INERROR;
+}
+
+bool PostgresLink::joinReadTransaction()
+{
+    if (inReadTransaction()) {
+        if (!transactionFailed()) {
+            ++m_readers;
+            return true;
+        }
+        // A statement failed in it: the cursors open there cannot go on, the new read starts afresh.
+        m_readers = 0;
+        transactionEnded();
+        exec(QStringLiteral("ROLLBACK"));
+    }
+    if (inTransaction())
+        return false;
+    // A read transaction ended behind the link's back (a COMMIT sent as plain SQL) left its count.
+    if (m_readers > 0) {
+        m_readers = 0;
+        transactionEnded();
+    }
+    exec(QStringLiteral("BEGIN READ ONLY"));
+    m_readers = 1;
+    return true;
+}
+
+void PostgresLink::leaveReadTransaction(quint64 serial)
+{
+    if (serial != m_transactionSerial || m_readers == 0)
+        return;
+    const bool failed = transactionFailed();
+    if (!failed && --m_readers > 0)
+        return;
+    m_readers = 0;
+    transactionEnded();
+    if (inTransaction())
+        exec(failed ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
+}
+
+bool PostgresLink::inReadTransaction()
+{
+    return m_readers > 0 && inTransaction();
 }
 
 QByteArray PostgresLink::nextStatementName()

@@ -50,6 +50,25 @@ public:
     bool inTransaction();
     bool transactionFailed();
 
+    // A streaming read keeps a cursor open, and a cursor lives in a
+    // transaction. Outside a transaction of the caller's the link begins one
+    // of its own for the reads: read-only, so that a write meanwhile fails
+    // clearly instead of sharing the fate of the read; shared by every
+    // streaming read open at the time and ended when the last of them is done.
+    // Joins that transaction (beginning it when needed) and returns true, or
+    // returns false inside the caller's transaction.
+    bool joinReadTransaction();
+    // Leaves the read transaction joined under `serial`: the last reader
+    // commits it; a failed one is rolled back at once, since no cursor in it
+    // can go on, and the connection is usable again.
+    void leaveReadTransaction(quint64 serial);
+    // True while the link's own read transaction is open.
+    bool inReadTransaction();
+    // Counts the transactions that ended, so a cursor can tell whether the
+    // one it was declared in is still open.
+    quint64 transactionSerial() const { return m_transactionSerial; }
+    void transactionEnded() { ++m_transactionSerial; }
+
     // Names for server-side prepared statements, and their release. A statement
     // cannot be deallocated inside a failed transaction, so the release waits
     // until the link is in a state that accepts it.
@@ -68,6 +87,8 @@ private:
     PGconn *m_connection = nullptr;
     QString m_where;
     quint64 m_statementCounter = 0;
+    quint64 m_transactionSerial = 0;
+    int m_readers = 0; // streaming reads in the link's own read transaction
     QList<QByteArray> m_pendingDeallocations;
 };
 

@@ -2,13 +2,12 @@
 
 #include "platform/engine/driver.h"
 #include "platform/engine/postgres_link.h"
-#include "platform/engine/postgres_values.h"
+#include "platform/engine/postgres_parameters.h"
+#include "platform/engine/postgres_result_rows.h"
 
 #include <QByteArray>
-#include <QStringList>
 
 #include <memory>
-#include <vector>
 
 namespace Engine {
 
@@ -16,7 +15,8 @@ namespace Engine {
 // the types the server inferred for them steer how bound values are written.
 //
 // A query's rows are fully buffered in the client (PQexecPrepared returns them
-// all at once); datasets keep this cheap by fetching in pages.
+// all at once); datasets keep this cheap by fetching in pages, and long reads
+// go through PostgresCursorStatement.
 class PostgresStatement final : public Statement
 {
 public:
@@ -40,24 +40,12 @@ public:
 private:
     void prepareOnServer();
     PgResult run();
-    void checkColumn(int column) const;
-    void checkRow(int column) const;
 
     std::shared_ptr<PostgresLink> m_link;
     QByteArray m_text; // with $n placeholders
     QByteArray m_name;
-    int m_parameterCount = 0;
-
-    std::vector<unsigned> m_parameterTypes;
-    std::vector<PostgresValues::Parameter> m_parameters;
-
-    QStringList m_columnNames;
-    std::vector<unsigned> m_columnTypes;
-    std::vector<int> m_columnModifiers;
-
-    PgResult m_result;
-    int m_rowCount = 0;
-    int m_row = -1;
+    PostgresParameters m_parameters;
+    PostgresResultRows m_rows;
     qint64 m_rowsAffected = 0;
 };
 

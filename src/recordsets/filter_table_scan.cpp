@@ -81,12 +81,12 @@ void TFilterTable::runScan()
     }
 }
 
-// The fields the definition reads: pages carry them, so testing and sorting
-// records read by identifier never goes back for a field.
+// The fields the definition reads and the columns a list shows: pages carry
+// them, so testing, sorting and showing records never goes back for a field.
 void TFilterTable::carryDefinitionFields()
 {
     QList<int> positions;
-    for (const QString &name : definitionFieldNames() + m_filter->FieldNames()) {
+    for (const QString &name : definitionFieldNames() + m_filter->FieldNames() + visibleColumns()) {
         const Engine::Field *field = findField(name);
         if (field && !field->isCalculated())
             positions << field->index();

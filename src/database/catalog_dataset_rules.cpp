@@ -8,38 +8,13 @@ namespace CatalogDatasetRules {
 
 using Engine::FieldType;
 
-namespace {
-
-bool isSimpleType(FieldType type)
-{
-    switch (type) {
-    case FieldType::String:
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::Word:
-    case FieldType::Boolean:
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::BCD:
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime:
-    case FieldType::AutoInc:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 bool qualifiesForFieldLabels(FieldType type, int size, bool hidden, int width)
 {
     if (hidden)
         return false;
     if (type == FieldType::Memo)
         return width == AnyWidthWithMemos;
-    return isSimpleType(type) && (width < 0 || size <= width);
+    return Engine::isSimpleType(type) && (width < 0 || size <= width);
 }
 
 void loadFieldLabels(const TCatalog &catalog, const QList<TLabelField> &fields, int width,

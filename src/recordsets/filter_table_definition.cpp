@@ -24,34 +24,6 @@ QString section(const QString &prefix, const char *name)
     return prefix.isEmpty() ? QString::fromLatin1(name) : prefix + u':' + QString::fromLatin1(name);
 }
 
-// Fields shown when no column list is held: simple types (texts up to
-// date-times, and auto-increments).
-bool isSimpleType(FieldType type)
-{
-    switch (type) {
-    case FieldType::String:
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::Word:
-    case FieldType::Boolean:
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::BCD:
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime:
-    case FieldType::AutoInc:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isBlobType(FieldType type)
-{
-    return type == FieldType::Memo || type == FieldType::Blob;
-}
-
 QString keyOfLine(const QString &line)
 {
     const qsizetype equals = line.indexOf(u'=');
@@ -272,7 +244,7 @@ QStringList TFilterTable::visibleColumns() const
         return Columns;
     QList<const Engine::Field *> shown;
     for (const auto &field : fields()) {
-        if (field->isVisible() && isSimpleType(field->dataType()) && !field->isCalculated())
+        if (field->isVisible() && Engine::isSimpleType(field->dataType()) && !field->isCalculated())
             shown << field.get();
     }
     std::stable_sort(shown.begin(), shown.end(), [](const Engine::Field *a, const Engine::Field *b) { return a->position() < b->position(); });

@@ -51,4 +51,9 @@ bool isBlobType(FieldType type)
     return type == FieldType::Memo || type == FieldType::Blob;
 }
 
+bool isSimpleType(FieldType type)
+{
+    return type != FieldType::Unknown && !isBlobType(type);
+}
+
 } // namespace Engine

@@ -29,5 +29,7 @@ bool isIntegerType(FieldType type);   // SmallInt, Integer, Word, AutoInc
 bool isNumericType(FieldType type);   // integers, Float, Currency, BCD
 bool isDateType(FieldType type);      // Date, Time, DateTime
 bool isBlobType(FieldType type);      // Memo, Blob
+// Types a list shows as a column: texts of a size up to date-times, and AutoInc.
+bool isSimpleType(FieldType type);
 
 } // namespace Engine

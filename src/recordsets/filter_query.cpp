@@ -66,8 +66,6 @@ QList<Engine::FieldDef> TFilterQuery::internalOpen()
     m_statement = m_table->database()->streamingStatement(m_sql);
     for (int i = 0; i < m_params.size(); ++i)
         m_statement->bind(i, m_params.at(i), m_paramTypes.value(i, Engine::FieldType::Unknown));
-    m_rowsRead = 0;
-    autoCalcFields = CalcFields;
     return m_columns;
 }
 

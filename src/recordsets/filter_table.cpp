@@ -378,49 +378,32 @@ qint64 TFilterTable::countRecords()
         where.text = id + QStringLiteral(" > 0");
     const QString sql = QStringLiteral("SELECT COUNT(%1) FROM %2%3")
                             .arg(id, tableName(), where.text.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text);
-    m_cachedCount = singleInteger(sql, where);
+    m_cachedCount = integerColumn(sql, where).value(0);
     m_countTime.start();
     return m_cachedCount;
 }
 
-qint64 TFilterTable::singleInteger(const QString &sql, const Engine::SqlPiece &piece)
-{
-    Engine::Statement &statement = database()->statement(sql);
-    qint64 result = 0;
-    try {
-        for (int i = 0; i < piece.values.size(); ++i)
-            statement.bind(i, piece.values.at(i), piece.types.value(i));
-        statement.execute();
-        if (statement.next())
-            result = statement.value(0).toLongLong();
-    } catch (...) {
-        statement.reset();
-        throw;
-    }
-    statement.reset();
-    return result;
-}
-
 qint64 TFilterTable::MaxID()
 {
-    if (!m_idField)
-        return 0;
-    const Engine::SqlPiece where = rangeSql();
-    return singleInteger(QStringLiteral("SELECT MAX(%1) FROM %2%3")
-                             .arg(m_idField->fieldName(), tableName(),
-                                  where.text.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text),
-                         where);
+    return idAggregate(QStringLiteral("MAX"));
 }
 
 qint64 TFilterTable::MinID()
 {
+    return idAggregate(QStringLiteral("MIN"));
+}
+
+// MAX or MIN of the identifier within the range.
+qint64 TFilterTable::idAggregate(const QString &function)
+{
     if (!m_idField)
         return 0;
     const Engine::SqlPiece where = rangeSql();
-    return singleInteger(QStringLiteral("SELECT MIN(%1) FROM %2%3")
-                             .arg(m_idField->fieldName(), tableName(),
+    return integerColumn(QStringLiteral("SELECT %1(%2) FROM %3%4")
+                             .arg(function, m_idField->fieldName(), tableName(),
                                   where.text.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text),
-                         where);
+                         where)
+        .value(0);
 }
 
 qint64 TFilterTable::recordCount()

@@ -259,7 +259,7 @@ private:
     void cancelRangeNow();
     Engine::SqlPiece rangeSql() const;
     qint64 countRecords();
-    qint64 singleInteger(const QString &sql, const Engine::SqlPiece &piece);
+    qint64 idAggregate(const QString &function);
     QList<qint64> integerColumn(const QString &sql, const Engine::SqlPiece &piece);
 
     // definition

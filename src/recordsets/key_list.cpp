@@ -100,41 +100,6 @@ int TKeyList::removeIds(const QSet<qint64> &ids, std::vector<NewEntry> *removed)
     return int(before - m_entries.size());
 }
 
-int TKeyList::removeTextIds(const QSet<QString> &ids)
-{
-    if (ids.isEmpty() || m_kind != IdKind::Text)
-        return 0;
-    const size_t before = m_entries.size();
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                   [&](const Entry &entry) {
-                                       if (!ids.contains(m_textIds[size_t(entry.id)]))
-                                           return false;
-                                       m_deadBytes += entry.keyLength;
-                                       return true;
-                                   }),
-                    m_entries.end());
-    return int(before - m_entries.size());
-}
-
-int TKeyList::insertSorted(std::string_view key, const QVariant &id)
-{
-    // Keys of removed entries stay in the store until they outweigh the live ones.
-    if (m_deadBytes > 4096 && m_deadBytes * 2 > qint64(m_store.size()))
-        compactStore();
-    Entry entry;
-    if (m_kind == IdKind::Text) {
-        m_textIds.push_back(id.toString());
-        entry = makeEntry(key, qint64(m_textIds.size() - 1));
-    } else {
-        entry = makeEntry(key, id.toLongLong());
-    }
-    const auto at = std::upper_bound(m_entries.begin(), m_entries.end(), entry,
-                                     [this](const Entry &a, const Entry &b) { return less(a, b); });
-    const int position = int(at - m_entries.begin());
-    m_entries.insert(at, entry);
-    return position;
-}
-
 void TKeyList::insertSorted(std::vector<NewEntry> entries)
 {
     if (entries.empty())

@@ -48,9 +48,6 @@ public:
     // Removes every entry whose identifier is listed (one pass); returns how
     // many went and, when asked, the removed entries.
     int removeIds(const QSet<qint64> &ids, std::vector<NewEntry> *removed = nullptr);
-    int removeTextIds(const QSet<QString> &ids);
-    // Inserts in order; returns the position.
-    int insertSorted(std::string_view key, const QVariant &id);
     // Puts entries in order among the others in one pass.
     void insertSorted(std::vector<NewEntry> entries);
     // The first position holding the identifier, or -1 (a linear search).

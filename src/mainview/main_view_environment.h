@@ -9,6 +9,7 @@ class TIniMemo;
 class TLoginSession;
 class TQuilPermission;
 class TSettingsStore;
+class QWidget;
 namespace Engine {
 class Database;
 }
@@ -34,4 +35,12 @@ struct TMainViewEnvironment
     // Starts the administration utility with a task number (1 backup and
     // database utility) and an extra argument.
     std::function<void(int task, const QString &extra)> startAdministration;
+    // The start-up windows the main window also opens from its menus; each
+    // may be missing, and its menu item is then disabled. `atStartup` is true
+    // for the opening at the end of the main window's creation, which shows
+    // the read-me only when a new one is out and the welcome only when the
+    // user wants it.
+    std::function<void(QWidget *parent, bool atStartup)> showReadme;
+    std::function<void(QWidget *parent, bool atStartup)> showWelcome;
+    std::function<void(QWidget *parent)> showBackupReminder;
 };

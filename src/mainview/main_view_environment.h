@@ -42,5 +42,6 @@ struct TMainViewEnvironment
     // user wants it.
     std::function<void(QWidget *parent, bool atStartup)> showReadme;
     std::function<void(QWidget *parent, bool atStartup)> showWelcome;
-    std::function<void(QWidget *parent)> showBackupReminder;
+    // The backup reminder: from the menu always, on exit only when a backup is due.
+    std::function<void(QWidget *parent, bool atExit)> showBackupReminder;
 };

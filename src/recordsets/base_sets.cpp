@@ -164,8 +164,13 @@ void SelectBaseSet(TFilterTable &table, int entry, const QString &userName)
     const bool reopen = table.isActive() && table.IndexName().compare(index, Qt::CaseInsensitive) != 0;
     if (reopen)
         table.close();
-    if (table.IndexName() != index)
+    if (table.IndexName() != index) {
+        // A range belongs to the index it was set on; the hook sets the new one.
+        if (table.hasRange())
+            table.cancelRange();
+        table.setRangeConditions(TFilterList());
         table.setIndexName(index);
+    }
     table.RangeList = logTable ? entryRangeLines(entry, userName, layout) : QStringList();
     table.setRangeActive(!allRecords);
     if (reopen)

@@ -105,6 +105,14 @@ void TQuilTabList::DeleteTab(int k)
         --m_current;
 }
 
+void TQuilTabList::requireTabTable(const TFilterTable &table) const
+{
+    // A shared tab or list file names its table; tabs show work requests only,
+    // so a file cannot turn a tab into a view of another table (the users, say).
+    if (table.tableName().compare(m_tableName, Qt::CaseInsensitive) != 0)
+        throw KestError(QStringLiteral("A tab shows records of %1, not of %2.").arg(m_tableName, table.tableName()));
+}
+
 bool TQuilTabList::LoadTabs(TIniMemo &ini)
 {
     const int count = ini.ReadInteger(TabsSection, QStringLiteral("Count"), 0);
@@ -117,6 +125,7 @@ bool TQuilTabList::LoadTabs(TIniMemo &ini)
         tab->table->IniOptions = iniOptionsFor(m_privateColumns);
         // Mode 2: the column list is read but not applied; nothing is opened.
         tab->table->LoadDefinition(ini, key, nullptr, 2);
+        requireTabTable(*tab->table);
         tab->table->clearChanges();
         loaded.push_back(std::move(tab));
     }

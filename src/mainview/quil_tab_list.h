@@ -108,6 +108,9 @@ public:
     // visible columns and widths become the shared list.
     void ColumnsChanged(const TFilterTable &table);
 
+    // KestError unless the table is the one tabs are made on.
+    void requireTabTable(const TFilterTable &table) const;
+
 private:
     struct Tab;
     std::unique_ptr<Tab> makeTab(const QString &label);

@@ -4,9 +4,13 @@
 // The PostgreSQL password comes from KEST_DB_PASSWORD or is asked for.
 
 #include "core/kest_error.h"
+#include "database/catalog.h"
 #include "database/server_layout.h"
+#include "mainview/default_tab_file.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -105,6 +109,10 @@ int main(int argc, char *argv[])
 
     try {
         ServerLayout::create(options);
+        // The tabs new users start with, unless the installation has its own.
+        const QString tabFile = QDir(options.directory).filePath(DefaultTabFile::FileName);
+        if (!QFileInfo::exists(tabFile))
+            DefaultTabFile::write(tabFile, TCatalog());
     } catch (const KestError &error) {
         err() << "kest-setup: " << error.message() << Qt::endl;
         return 1;

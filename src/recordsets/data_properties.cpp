@@ -57,9 +57,12 @@ void TDataProperties::load(QObject *owner, const QString &title, TFilterTable *t
     m_crosstabEdit = crosstab ? *crosstab : TCrosstabTableDef();
     if (!table)
         return;
+    // Names as the open table spells them (servers may fold their case).
     for (const QString &name : std::as_const(table->Sorts)) {
-        if (!m_sorts.contains(name, Qt::CaseInsensitive))
-            m_sorts << name;
+        const Engine::Field *field = fieldOf(name);
+        const QString spelled = field ? field->fieldName() : name;
+        if (!m_sorts.contains(spelled, Qt::CaseInsensitive))
+            m_sorts << spelled;
     }
     // The copy keeps the binding, so conditions show the fields' labels.
     m_filter = table->filter();

@@ -1,0 +1,335 @@
+// The Data Properties state on both backends: the sort outline's texts and
+// edits, what each kind of change applies to the record set and tells the
+// owner, the refusal without columns, and the prompt on leaving with changes.
+
+#include "log_fixture.h"
+
+#include "core/window_message.h"
+#include "platform/engine/field.h"
+#include "recordsets/data_properties.h"
+#include "recordsets/filter_table.h"
+#include "support/message_box_recorder.h"
+
+#include <QtTest>
+
+using Engine::Backend;
+
+namespace {
+
+// Servers may fold the case of field names; the lists are compared without it.
+QStringList lowered(const QStringList &names)
+{
+    QStringList result;
+    for (const QString &name : names)
+        result << name.toLower();
+    return result;
+}
+
+// An owner window as far as the dialog is concerned: it takes window messages.
+class MessageSink : public QObject
+{
+public:
+    QList<int> codes;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == KestMessageEvent::eventType()) {
+            codes << static_cast<KestMessageEvent *>(event)->code();
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+// The fixture's table as a tab shows it: the user's own records sorted by
+// priority, in four labelled columns, counting its scans.
+class OpenRecordSet
+{
+public:
+    explicit OpenRecordSet(const LogFixture &fixture) : table(fixture.database(), fixture.logTable())
+    {
+        const TFieldNames &f = fixture.catalog().fields();
+        id = f.id;
+        title = f.title;
+        priority = f.priority;
+        owner = f.owner;
+        table.Sorts = {priority};
+        table.Columns = {id, title, priority, owner};
+        SelectBaseSet(table, BaseSets::OwnerRecords, QStringLiteral("ME"));
+        table.setSortOrFilter(true);
+        table.BeforeScan = [this](TFilterTable &) { ++scans; };
+        table.open();
+        table.fieldByName(id)->setDisplayLabel(QStringLiteral("ID"));
+        table.fieldByName(title)->setDisplayLabel(QStringLiteral("Title"));
+        table.fieldByName(priority)->setDisplayLabel(QStringLiteral("Priority"));
+        table.fieldByName(owner)->setDisplayLabel(QStringLiteral("Owner"));
+        // From here on the names as the open table spells them.
+        for (QString *name : {&id, &title, &priority, &owner})
+            *name = table.fieldByName(*name)->fieldName();
+        scans = 0;
+    }
+
+    TFilterTable table;
+    QString id, title, priority, owner;
+    int scans = 0;
+};
+
+} // namespace
+
+class TestDataProperties : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TDataProperties::setUserName([] { return QStringLiteral("ME"); }); }
+    void sortOutline_data() { addBackendColumn(); addBackendRows("sort outline"); }
+    void sortOutline();
+    void applyTellsTheOwnerWhatChanged_data();
+    void applyTellsTheOwnerWhatChanged();
+    void noColumnsIsRefused_data() { addBackendColumn(); addBackendRows("no columns"); }
+    void noColumnsIsRefused();
+    void leavingWithChangesAsks_data();
+    void leavingWithChangesAsks();
+    void recordsPage_data() { addBackendColumn(); addBackendRows("records page"); }
+    void recordsPage();
+};
+
+void TestDataProperties::sortOutline()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    OpenRecordSet set(fixture);
+    TDataProperties properties;
+    properties.load(nullptr, QStringLiteral("KestViewMine"), &set.table);
+    QCOMPARE(properties.sortTexts(), QStringList{"Sort by  \"Priority\""});
+    QCOMPARE(properties.availableSortFields(), (QStringList{set.id, set.title, set.owner}));
+
+    // Added after the selected entry; the first entry keeps "Sort by".
+    QVERIFY(properties.addSort(set.owner));
+    QVERIFY(properties.addSort(set.title, 0));
+    QVERIFY(!properties.addSort(set.title));
+    QVERIFY(!properties.addSort(QStringLiteral("NoSuchField")));
+    QCOMPARE(properties.sorts(), (QStringList{set.priority, set.title, set.owner}));
+    QCOMPARE(properties.sortTexts(),
+             (QStringList{"Sort by  \"Priority\"", "then sort by  \"Title\"", "then sort by  \"Owner\""}));
+    QCOMPARE(properties.availableSortFields(), QStringList{set.id});
+
+    // Removing the first moves the rest up: its successor now reads "Sort by".
+    properties.removeSort(0);
+    QCOMPARE(properties.sortTexts(), (QStringList{"Sort by  \"Title\"", "then sort by  \"Owner\""}));
+    properties.moveSort(1, 0);
+    QCOMPARE(properties.sorts(), (QStringList{set.owner, set.title}));
+    QVERIFY(properties.changes() & TDataProperties::SortsChanged);
+    properties.clearSorts();
+    QVERIFY(properties.sorts().isEmpty());
+    // Nothing reached the table before apply.
+    QCOMPARE(lowered(set.table.Sorts), lowered({set.priority}));
+}
+
+void TestDataProperties::applyTellsTheOwnerWhatChanged_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("rescans"); // the dialog itself starts a scan
+    for (Backend backend : testBackends()) {
+        const QByteArray prefix = Engine::backendName(backend).toLower().toUtf8();
+        // On the server the range is emulated, so dropping the sort scans for the range.
+        const bool emulated = backend != Backend::SQLite;
+        // Only a column change leaves the record set alone everywhere.
+        QTest::addRow("%s: columns only", prefix.constData()) << backend << "columns" << 0 << false;
+        QTest::addRow("%s: sorts", prefix.constData()) << backend << "sorts" << 1 << emulated;
+        QTest::addRow("%s: filter", prefix.constData()) << backend << "filter" << 3 << emulated;
+        QTest::addRow("%s: base set", prefix.constData()) << backend << "base set" << 3 << emulated;
+        QTest::addRow("%s: crosstab", prefix.constData()) << backend << "crosstab" << 2 << false;
+    }
+}
+
+void TestDataProperties::applyTellsTheOwnerWhatChanged()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, change);
+    QFETCH(int, code);
+    QFETCH(bool, rescans);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    OpenRecordSet set(fixture);
+    MessageSink owner;
+    QStringList shared{QStringLiteral("Old")};
+    TCrosstabTableDef crosstab;
+    crosstab.functions = {QStringLiteral("Count"), QStringLiteral("Sum")};
+    crosstab.function = QStringLiteral("Count");
+    QList<TCrosstabTableDef> applied;
+    crosstab.apply = [&applied](const TCrosstabTableDef &def) { applied << def; };
+    TDataProperties properties;
+    properties.load(&owner, QStringLiteral("KestViewMine"), &set.table, &shared, &crosstab);
+
+    const QStringList columnsBefore = set.table.visibleColumns();
+    if (change == QLatin1String("columns")) {
+        properties.moveColumn(3, 0);
+        properties.removeColumn(3);
+    } else if (change == QLatin1String("sorts")) {
+        properties.addSort(set.title, -1);
+    } else if (change == QLatin1String("filter")) {
+        TFilterList filter;
+        filter.AddValue(set.title, QStringLiteral("Request 2"))->matchWhole = true;
+        properties.setFilter(filter);
+    } else if (change == QLatin1String("base set")) {
+        properties.setBaseSet(BaseSets::AllRecords);
+    } else {
+        TCrosstabTableDef edited = properties.crosstab();
+        edited.rowField = set.owner;
+        edited.function = QStringLiteral("Sum");
+        edited.blanksAsZeros = true;
+        properties.setCrosstab(edited);
+    }
+    QVERIFY(properties.hasChanges());
+    QCOMPARE(properties.apply(), std::optional<int>(code));
+    QCOMPARE(owner.codes, QList<int>{code});
+    QVERIFY(!properties.hasChanges());
+    QCOMPARE(set.scans > 0, rescans);
+    QVERIFY(set.table.changeFlags() & TFilterTable::ColumnsChanged);
+
+    // The columns and the shared list follow the chosen columns in every case.
+    QCOMPARE(set.table.visibleColumns(), properties.columns());
+    QCOMPARE(shared, properties.columns());
+    if (change == QLatin1String("columns")) {
+        QCOMPARE(set.table.visibleColumns(), (QStringList{set.owner, set.id, set.title}));
+        QVERIFY(set.table.SortOrFilter()); // the record set stays as it was
+        QCOMPARE(set.table.keyList().size(), 2);
+    } else {
+        QCOMPARE(lowered(set.table.visibleColumns()), lowered(columnsBefore));
+    }
+    if (change == QLatin1String("sorts")) {
+        QCOMPARE(lowered(set.table.Sorts), lowered({set.priority, set.title}));
+        QVERIFY(!set.table.SortOrFilter());
+    }
+    if (change == QLatin1String("filter")) {
+        QCOMPARE(set.table.filter().count(), 1);
+        QCOMPARE(set.table.filter().item(0).values, QStringList{"Request 2"});
+        QVERIFY(!set.table.SortOrFilter());
+    }
+    if (change == QLatin1String("base set")) {
+        QVERIFY(!set.table.RangeActive());
+        QVERIFY(set.table.IndexName().isEmpty());
+        QCOMPARE(set.table.RecNum(), qint64(7));
+    }
+    if (change == QLatin1String("crosstab")) {
+        QCOMPARE(applied.size(), 1);
+        QCOMPARE(applied.first().rowField, set.owner);
+        QCOMPARE(crosstab.function, QStringLiteral("Sum"));
+        QVERIFY(crosstab.blanksAsZeros);
+        QCOMPARE(crosstab.functions.size(), 2);
+    } else {
+        QVERIFY(applied.isEmpty());
+    }
+
+    // Applying again without changes does nothing.
+    QCOMPARE(properties.apply(), std::nullopt);
+    QCOMPARE(owner.codes.size(), 1);
+}
+
+void TestDataProperties::noColumnsIsRefused()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    OpenRecordSet set(fixture);
+    MessageSink owner;
+    TDataProperties properties;
+    properties.load(&owner, QStringLiteral("KestViewMine"), &set.table);
+    properties.addSort(set.title);
+    properties.clearColumns();
+    MessageBoxRecorder recorder;
+    QCOMPARE(properties.apply(), std::nullopt);
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().first().caption, QStringLiteral("No Columns Selected"));
+    QCOMPARE(recorder.requests().first().text, QStringLiteral("Select at least one column."));
+    QVERIFY(owner.codes.isEmpty());
+    QCOMPARE(lowered(set.table.Sorts), lowered({set.priority}));
+    QCOMPARE(set.table.visibleColumns().size(), 4);
+    QVERIFY(properties.hasChanges());
+
+    // Closing is refused the same way; the changes stay for the user to mend.
+    QVERIFY(!properties.confirmLeave(true));
+    QCOMPARE(recorder.captions(), (QStringList{"No Columns Selected", "No Columns Selected"}));
+    properties.defaultColumns();
+    QVERIFY(!properties.columns().isEmpty());
+}
+
+void TestDataProperties::leavingWithChangesAsks_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<bool>("cancellable"); // closing; re-targeting cannot be cancelled
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("leaves");
+    QTest::addColumn<bool>("applied");
+    for (Backend backend : testBackends()) {
+        const QByteArray prefix = Engine::backendName(backend).toLower().toUtf8();
+        QTest::addRow("%s: close, yes applies", prefix.constData()) << backend << true << int(IdYes) << true << true;
+        QTest::addRow("%s: close, no drops", prefix.constData()) << backend << true << int(IdNo) << true << false;
+        QTest::addRow("%s: close, cancel stays", prefix.constData()) << backend << true << int(IdCancel) << false << false;
+        QTest::addRow("%s: re-target, yes applies", prefix.constData()) << backend << false << int(IdYes) << true << true;
+        QTest::addRow("%s: re-target, no drops", prefix.constData()) << backend << false << int(IdNo) << true << false;
+    }
+}
+
+void TestDataProperties::leavingWithChangesAsks()
+{
+    QFETCH(Backend, backend);
+    QFETCH(bool, cancellable);
+    QFETCH(int, answer);
+    QFETCH(bool, leaves);
+    QFETCH(bool, applied);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    OpenRecordSet set(fixture);
+    MessageSink owner;
+    TDataProperties properties;
+    properties.load(&owner, QStringLiteral("KestViewMine"), &set.table);
+    MessageBoxRecorder recorder({answer});
+    // Without changes nothing is asked.
+    QVERIFY(properties.confirmLeave(cancellable));
+    QVERIFY(recorder.requests().isEmpty());
+
+    properties.addSort(set.title);
+    QCOMPARE(properties.confirmLeave(cancellable), leaves);
+    QCOMPARE(recorder.requests().size(), 1);
+    const MessageBoxRequest &asked = recorder.requests().first();
+    QCOMPARE(asked.caption, QStringLiteral("Confirm Save Changes"));
+    QCOMPARE(asked.text, QStringLiteral("Save changes to 'KestViewMine' data properties?"));
+    QCOMPARE(asked.buttons, cancellable ? MsgButtons::YesNoCancel : MsgButtons::YesNo);
+    QCOMPARE(owner.codes, applied ? QList<int>{1} : QList<int>{});
+    QCOMPARE(lowered(set.table.Sorts), lowered(applied ? QStringList{set.priority, set.title} : QStringList{set.priority}));
+    QCOMPARE(properties.hasChanges(), !leaves);
+}
+
+void TestDataProperties::recordsPage()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    OpenRecordSet set(fixture);
+    TDataProperties properties;
+    properties.load(nullptr, QStringLiteral("KestViewMine"), &set.table);
+    QCOMPARE(properties.baseSet(), int(BaseSets::OwnerRecords));
+    QVERIFY(properties.baseSetEditable());
+    properties.setBaseSet(BaseSets::OpenRecords);
+    QCOMPARE(properties.recordsDescription(),
+             QStringLiteral("This selection determines the initial set of records displayed before filters are "
+                            "applied.\n\nThe record set includes all records that are not closed."));
+    properties.setBaseSet(9);
+    QCOMPARE(properties.baseSet(), int(BaseSets::OpenRecords));
+
+    // Another table's single set cannot be changed, and says so.
+    TFilterTable other(fixture.database(), fixture.logTable() + QStringLiteral("X"));
+    properties.load(nullptr, QStringLiteral("Other"), &other);
+    QVERIFY(!properties.baseSetEditable());
+    QVERIFY(properties.recordsDescription().endsWith(
+        QStringLiteral("records.\n\nNote: The data source for this item cannot be modified.")));
+}
+
+QTEST_MAIN(TestDataProperties)
+#include "test_data_properties.moc"

@@ -22,6 +22,22 @@ TDataProperties::UserName &userNameProvider()
     return provider;
 }
 
+// Whether `order` holds exactly the names of `list`, in any order.
+bool samePermutation(const QStringList &list, const QStringList &order)
+{
+    if (list.size() != order.size())
+        return false;
+    QStringList sortedList = list;
+    QStringList sortedOrder = order;
+    sortedList.sort(Qt::CaseInsensitive);
+    sortedOrder.sort(Qt::CaseInsensitive);
+    for (int i = 0; i < sortedList.size(); ++i) {
+        if (sortedList.at(i).compare(sortedOrder.at(i), Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
 void moveWithin(QStringList &list, int from, int to)
 {
     if (from < 0 || from >= list.size() || to < 0 || to >= list.size() || from == to)
@@ -151,6 +167,17 @@ void TDataProperties::moveSort(int from, int to)
         m_changes |= SortsChanged;
 }
 
+bool TDataProperties::reorderSorts(const QStringList &order)
+{
+    if (!samePermutation(m_sorts, order))
+        return false;
+    if (order != m_sorts) {
+        m_sorts = order;
+        m_changes |= SortsChanged;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- filters
 
 void TDataProperties::setFilter(const TFilterList &filter)
@@ -252,6 +279,17 @@ void TDataProperties::moveColumn(int from, int to)
     moveWithin(m_columns, from, to);
     if (m_columns != before)
         m_changes |= ColumnsChanged;
+}
+
+bool TDataProperties::reorderColumns(const QStringList &order)
+{
+    if (!samePermutation(m_columns, order))
+        return false;
+    if (order != m_columns) {
+        m_columns = order;
+        m_changes |= ColumnsChanged;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- records

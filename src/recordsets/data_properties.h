@@ -55,6 +55,8 @@ public:
     void removeSort(int index);
     void clearSorts();
     void moveSort(int from, int to);
+    // A new order of the same fields (after a drag); false for anything else.
+    bool reorderSorts(const QStringList &order);
 
     // --- Filters
     const TFilterList &filter() const { return m_filter; }
@@ -72,6 +74,7 @@ public:
     void clearColumns();
     void defaultColumns();
     void moveColumn(int from, int to);
+    bool reorderColumns(const QStringList &order);
     // Display label of a field of the table (the name when unknown).
     QString label(const QString &fieldName) const;
 

@@ -223,7 +223,8 @@ TableDef peopleDef(const TCatalog &c)
         text(f.defaultProject, Size::Name),
         typed(f.profileType, FieldType::Integer),
         text(f.profile, Size::Long),
-        text(f.profileInfo, Size::Long),
+        // A user's private tab settings: a whole settings text, one tab alone passes 254 characters.
+        typed(f.profileInfo, FieldType::Memo),
         typed(f.settings, FieldType::Memo),
         text(f.jobTitle, Size::Name),
         text(f.businessPhone, Size::Name),

@@ -1,0 +1,282 @@
+// A user's tabs by profile type on both backends: where they are read from
+// and written to, the fall-backs and their messages, the private copy a
+// default user gets on saving, and the shared column list.
+
+#include "tab_fixture.h"
+
+#include "access/user_profile.h"
+#include "mainview/tab_settings_store.h"
+#include "support/message_box_recorder.h"
+
+using Engine::Backend;
+
+namespace {
+
+const QString LoadCaption = QStringLiteral("Cannot Load Tab Settings");
+const QString SaveCaption = QStringLiteral("Cannot Save Tab Settings");
+
+// The store over a fixture, with the installation's default file holding two tabs.
+struct StoreFixture : TabFixture
+{
+    explicit StoreFixture(const TestDatabase &db) : TabFixture(db)
+    {
+        defaultFile = writeFile(QStringLiteral("Default.atp"), tabsText({{"Shared A", 0}, {"Shared B", 3}}));
+        environment.database = database;
+        environment.catalog = &catalog;
+        environment.info = &info;
+        environment.permission = &permission;
+        environment.userSettings = &userSettings;
+        environment.defaultTabSettingsFile = defaultFile;
+    }
+
+    // A fresh store and tab list loaded as the user's profile says.
+    std::unique_ptr<TQuilTabList> loadTabs()
+    {
+        auto tabs = tabList();
+        store = std::make_unique<TTabSettingsStore>(environment);
+        store->load(*tabs);
+        return tabs;
+    }
+
+    QString defaultFile;
+    TIniMemo userSettings;
+    TTabSettingsEnvironment environment;
+    std::unique_ptr<TTabSettingsStore> store;
+};
+
+} // namespace
+
+class TestTabSettingsStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void savedTabsComeBackByProfileType_data();
+    void savedTabsComeBackByProfileType();
+    void unreadableSourcesFallBack_data();
+    void unreadableSourcesFallBack();
+    TAB_BACKEND_ROWS(failedSavesSayWhyAndKeepTheProfile)
+    void failedSavesSayWhyAndKeepTheProfile();
+    TAB_BACKEND_ROWS(sharedColumnsComeFromTheUserSettings)
+    void sharedColumnsComeFromTheUserSettings();
+    void tabHintShowsLabelWithLongHints();
+};
+
+void TestTabSettingsStore::savedTabsComeBackByProfileType_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("loaded");
+    QTest::addColumn<bool>("changedOnLoad");
+    for (Backend b : testBackends()) {
+        const QString name = Engine::backendName(b) + QStringLiteral(": ");
+        QTest::newRow(qPrintable(name + "default tabs")) << b << 1 << QStringList{"Shared A", "Shared B"} << false;
+        // A private profile without data starts from the default and asks to be saved.
+        QTest::newRow(qPrintable(name + "private, empty")) << b << 2 << QStringList{"Shared A", "Shared B"} << true;
+        QTest::newRow(qPrintable(name + "tab file")) << b << 3 << QStringList{"From file"} << false;
+    }
+}
+
+void TestTabSettingsStore::savedTabsComeBackByProfileType()
+{
+    QFETCH(Backend, backend);
+    QFETCH(int, type);
+    QFETCH(QStringList, loaded);
+    QFETCH(bool, changedOnLoad);
+    KEST_TEST_DATABASE(db, backend);
+    StoreFixture fx(*db);
+    const QString userFile = fx.writeFile(QStringLiteral("mine.atp"), fx.tabsText({{"From file", 4}}));
+    fx.addUser(QStringLiteral("JSMITH"), type, QString(), type == 3 ? userFile : QString());
+    fx.info.profile = UserProfile::fromRow(type == 3 ? userFile : QString(), type, fx.defaultFile);
+    const QString defaultText = TabFixture::readFile(fx.defaultFile);
+    MessageBoxRecorder boxes;
+
+    auto tabs = fx.loadTabs();
+    QCOMPARE(tabs->Labels(), loaded);
+    QCOMPARE(fx.store->changedOnLoad(), changedOnLoad);
+    QCOMPARE(tabs->Modified(), changedOnLoad);
+    QCOMPARE(tabs->Current(), 0);
+
+    TFilterTable &added = tabs->AddTab(QStringLiteral("Added"), 0);
+    SelectBaseSet(added, BaseSets::CoOwnerRecords, QStringLiteral("JSMITH"));
+    tabs->SetModified();
+    QVERIFY(fx.store->save(*tabs, true));
+    QVERIFY(!tabs->Modified());
+    QVERIFY(!fx.store->changedOnLoad());
+    QVERIFY(boxes.requests().isEmpty());
+
+    // Saving default tabs gives the user a private copy; the shared file stays.
+    const int storedType = type == 3 ? 3 : 2;
+    QCOMPARE(fx.userValue("JSMITH", fx.f().profileType).toInt(), storedType);
+    QCOMPARE(fx.info.profile.type, storedType);
+    QCOMPARE(TabFixture::readFile(fx.defaultFile), defaultText);
+    const QString stored = type == 3 ? TabFixture::readFile(userFile) : fx.userValue("JSMITH", fx.f().profileInfo);
+    QVERIFY2(stored.contains(QStringLiteral("Tab1=Added")), qPrintable(stored));
+    if (type == 3)
+        QVERIFY(fx.userValue("JSMITH", fx.f().profileInfo).isEmpty());
+
+    auto again = fx.loadTabs();
+    QCOMPARE(again->Labels(), QStringList{"Added"} + loaded);
+    QCOMPARE(BaseSetOf(*again->TableAt(0)), int(BaseSets::CoOwnerRecords));
+    QVERIFY(!again->Modified());
+}
+
+void TestTabSettingsStore::unreadableSourcesFallBack_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("userFile");    // "missing", "corrupt", "" for none
+    QTest::addColumn<bool>("defaultMissing");
+    QTest::addColumn<QStringList>("messages"); // texts, {file} and {default} filled in
+    QTest::addColumn<QStringList>("loaded");
+    const QString cannotFind = QStringLiteral("Cannot find tab settings file. \r\rCannot find: ");
+    const QString corrupt = QStringLiteral("Corrupt tab settings file. \r\rCannot read: ");
+    for (Backend b : testBackends()) {
+        const QString name = Engine::backendName(b) + QStringLiteral(": ");
+        QTest::newRow(qPrintable(name + "missing tab file"))
+            << b << "missing" << false << QStringList{cannotFind + "{file}"} << QStringList{"Shared A", "Shared B"};
+        QTest::newRow(qPrintable(name + "corrupt tab file"))
+            << b << "corrupt" << false << QStringList{corrupt + "{file}"} << QStringList{"Shared A", "Shared B"};
+        QTest::newRow(qPrintable(name + "nothing readable"))
+            << b << "corrupt" << true << QStringList{corrupt + "{file}", cannotFind + "{default}"}
+            << QStringList{"My Work"};
+        QTest::newRow(qPrintable(name + "no default in the installation"))
+            << b << "" << true << QStringList{} << QStringList{"My Work"};
+    }
+}
+
+void TestTabSettingsStore::unreadableSourcesFallBack()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, userFile);
+    QFETCH(bool, defaultMissing);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, loaded);
+    KEST_TEST_DATABASE(db, backend);
+    StoreFixture fx(*db);
+    QString file;
+    if (userFile == QLatin1String("missing"))
+        file = fx.dir.filePath(QStringLiteral("gone.atp"));
+    else if (userFile == QLatin1String("corrupt"))
+        file = fx.writeFile(QStringLiteral("bad.atp"), QStringLiteral("[Tabs]\nCount=1\nTab1=X\n[Tab1:Table]\nTableName=Nope\n"));
+    if (defaultMissing) {
+        QFile::remove(fx.defaultFile);
+        if (userFile.isEmpty())
+            fx.environment.defaultTabSettingsFile.clear();
+    }
+    fx.addUser(QStringLiteral("JSMITH"), file.isEmpty() ? 1 : 3, QString(), file);
+    fx.info.profile = UserProfile::fromRow(file, file.isEmpty() ? 1 : 3, fx.environment.defaultTabSettingsFile);
+    MessageBoxRecorder boxes;
+
+    auto tabs = fx.loadTabs();
+    QStringList shown;
+    for (const MessageBoxRequest &request : boxes.requests()) {
+        QCOMPARE(request.caption, LoadCaption);
+        shown << request.text;
+    }
+    for (QString &message : messages)
+        message.replace(QStringLiteral("{file}"), file).replace(QStringLiteral("{default}"), fx.defaultFile);
+    QCOMPARE(shown, messages);
+    QCOMPARE(tabs->Labels(), loaded);
+    if (loaded == QStringList{"My Work"})
+        QCOMPARE(tabs->TableAt(0)->Title(), QStringLiteral("My Work"));
+}
+
+void TestTabSettingsStore::failedSavesSayWhyAndKeepTheProfile()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    StoreFixture fx(*db);
+    fx.addUser(QStringLiteral("JSMITH"), 1);
+    fx.info.profile = UserProfile::fromRow(QString(), 1, fx.defaultFile);
+    auto tabs = fx.loadTabs();
+    tabs->SetModified();
+
+    {
+        // A user whose row went away.
+        MessageBoxRecorder boxes;
+        fx.info.userId = QStringLiteral("GHOST");
+        QVERIFY(!fx.store->save(*tabs, true));
+        QCOMPARE(boxes.captions(), QStringList{SaveCaption});
+        QCOMPARE(boxes.requests().first().text, QStringLiteral("The user is not found: GHOST."));
+        QCOMPARE(fx.info.profile.type, 1);
+        QVERIFY(tabs->Modified());
+        fx.info.userId = QStringLiteral("JSMITH");
+    }
+    {
+        // A tab file that cannot be written.
+        MessageBoxRecorder boxes;
+        const QString file = fx.dir.filePath(QStringLiteral("no/such/folder/tabs.atp"));
+        fx.info.profile = {file, 3};
+        QVERIFY(!fx.store->save(*tabs, true));
+        QCOMPARE(boxes.captions(), QStringList{SaveCaption});
+        QVERIFY(boxes.requests().first().text.startsWith(QStringLiteral("Cannot save tab settings to file: \r") + file
+                                                         + QStringLiteral("\r\r")));
+        QVERIFY(tabs->Modified());
+    }
+    {
+        // Guests keep no tab settings, silently.
+        MessageBoxRecorder boxes;
+        fx.info.profile = UserProfile::fromRow(QString(), 1, fx.defaultFile);
+        fx.permission.setGroup(TQuilPermission::Guest);
+        QVERIFY(!fx.store->canSave());
+        QVERIFY(!fx.store->save(*tabs, true));
+        QVERIFY(boxes.requests().isEmpty());
+        QCOMPARE(fx.userValue("JSMITH", fx.f().profileType).toInt(), 1);
+        QVERIFY(fx.userValue("JSMITH", fx.f().profileInfo).isEmpty());
+    }
+}
+
+void TestTabSettingsStore::sharedColumnsComeFromTheUserSettings()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    StoreFixture fx(*db);
+    const TFieldNames &f = fx.f();
+    fx.addUser(QStringLiteral("JSMITH"), 2);
+    fx.info.profile = UserProfile::fromRow(QString(), 2, fx.defaultFile);
+    fx.userSettings.SetText(QStringLiteral("[Settings]\nPrivateColumns=0\n[Log:DefaultColumns]\n%1=12\n%2=40\n%3=x\n")
+                                .arg(f.id, f.title, f.priority));
+
+    auto tabs = fx.loadTabs();
+    QVERIFY(!tabs->PrivateColumns());
+    const QList<TTabColumn> expected{{f.id, 12}, {f.title, 40}, {f.priority, 0}};
+    QCOMPARE(tabs->SharedColumns(), expected);
+    QCOMPARE(tabs->TableAt(0)->Columns, QStringList({f.id, f.title, f.priority}));
+
+    // Saved with shared columns, the tabs carry no column lists of their own.
+    QVERIFY(fx.store->save(*tabs, true));
+    TIniMemo stored;
+    stored.SetText(fx.userValue("JSMITH", f.profileInfo));
+    QVERIFY(stored.SectionExists("Tab1:Table"));
+    QVERIFY(!stored.SectionExists("Tab1:Fields"));
+    QVERIFY(!stored.SectionExists("Tab2:Fields"));
+
+    // The section is rewritten from the main table's visible fields, in their order.
+    Engine::Table log(fx.database, fx.catalog.tableName(CatalogTable::Log));
+    log.open();
+    for (const auto &field : log.fields())
+        field->setVisible(false);
+    log.fieldByName(f.status)->setVisible(true);
+    log.fieldByName(f.status)->setPosition(0);
+    log.fieldByName(f.status)->setDisplayWidth(15);
+    log.fieldByName(f.id)->setVisible(true);
+    log.fieldByName(f.id)->setPosition(1);
+    log.fieldByName(f.id)->setDisplayWidth(6);
+    TTabSettingsStore::writeSharedColumns(fx.userSettings, log);
+    QStringList lines;
+    fx.userSettings.ReadSectionLines("Log:DefaultColumns", lines);
+    // PostgreSQL reports field names in small letters; names match without regard to case.
+    QCOMPARE(lines.join(u',').toUpper(), (f.status + "=15," + f.id + "=6").toUpper());
+    QVERIFY(!fx.userSettings.ReadBool("Settings", "PrivateColumns", true));
+}
+
+void TestTabSettingsStore::tabHintShowsLabelWithLongHints()
+{
+    TQuilTabList tabs;
+    tabs.AddTab(QStringLiteral("Mine"), 0).SetTitle(QStringLiteral("What I own"));
+    QCOMPARE(TTabSettingsStore::tabHint(tabs, 0, true), QStringLiteral("Mine|What I own"));
+    QCOMPARE(TTabSettingsStore::tabHint(tabs, 0, false), QStringLiteral("What I own"));
+}
+
+QTEST_MAIN(TestTabSettingsStore)
+#include "test_tab_settings_store.moc"

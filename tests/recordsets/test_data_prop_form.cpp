@@ -1,0 +1,401 @@
+// The Data Properties window offscreen on both backends, driven through its
+// own widgets: one instance opened on a page and re-targeted, the pages'
+// buttons, double-click and drag, Apply, OK, Cancel and closing, the Table
+// page of crosstabs, and the disabling while the owner scans.
+
+#include "log_fixture.h"
+
+#include "core/window_message.h"
+#include "platform/engine/field.h"
+#include "recordsets/filter_table.h"
+#include "recordsets/ui/data_prop_form.h"
+#include "recordsets/ui/quil_condition.h"
+#include "support/message_box_recorder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using Engine::Backend;
+
+namespace {
+
+// The owner window: takes the dialog's window messages.
+class OwnerWindow : public QWidget
+{
+public:
+    QList<int> codes;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == KestMessageEvent::eventType()) {
+            codes << static_cast<KestMessageEvent *>(event)->code();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+};
+
+// The user's own records, sorted by priority, in three columns.
+class RecordSet
+{
+public:
+    explicit RecordSet(const LogFixture &fixture) : table(fixture.database(), fixture.logTable())
+    {
+        const TFieldNames &f = fixture.catalog().fields();
+        table.Sorts = {f.priority};
+        table.Columns = {f.id, f.title, f.priority};
+        SelectBaseSet(table, BaseSets::OwnerRecords, QStringLiteral("ME"));
+        table.setSortOrFilter(true);
+        table.BeforeScan = [this](TFilterTable &) { ++scans; };
+        table.open();
+        for (const QString &name : {f.id, f.title, f.priority, f.owner})
+            names << table.fieldByName(name)->fieldName();
+        table.fieldByName(f.title)->setDisplayLabel(QStringLiteral("Title"));
+        table.fieldByName(f.owner)->setDisplayLabel(QStringLiteral("Owner"));
+        scans = 0;
+    }
+    QString id() const { return names.at(0); }
+    QString title() const { return names.at(1); }
+    QString priority() const { return names.at(2); }
+    QString owner() const { return names.at(3); }
+
+    TFilterTable table;
+    QStringList names;
+    int scans = 0;
+};
+
+template<typename T>
+T *child(const char *name)
+{
+    T *widget = TDataPropForm::instance()->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no child %s", name);
+    return widget;
+}
+
+void click(const char *buttonName)
+{
+    QTest::mouseClick(child<QPushButton>(buttonName), Qt::LeftButton);
+}
+
+QStringList texts(const QListWidget *list)
+{
+    QStringList result;
+    for (int row = 0; row < list->count(); ++row)
+        result << list->item(row)->text();
+    return result;
+}
+
+// Selects the item carrying the field (any case).
+bool selectField(QListWidget *list, const QString &field)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->data(Qt::UserRole).toString().compare(field, Qt::CaseInsensitive) == 0) {
+            list->setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestDataPropForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TDataProperties::setUserName([] { return QStringLiteral("ME"); }); }
+    void opensOneInstanceAndRetargets_data() { addBackendColumn(); addBackendRows("instance"); }
+    void opensOneInstanceAndRetargets();
+    void columnsPage_data() { addBackendColumn(); addBackendRows("columns"); }
+    void columnsPage();
+    void sortsPage_data() { addBackendColumn(); addBackendRows("sorts"); }
+    void sortsPage();
+    void filtersPage_data() { addBackendColumn(); addBackendRows("filters"); }
+    void filtersPage();
+    void allRecordsTurnsTheRangeOff_data() { addBackendColumn(); addBackendRows("all records"); }
+    void allRecordsTurnsTheRangeOff();
+    void noColumnsKeepsTheDialogOpen_data() { addBackendColumn(); addBackendRows("no columns"); }
+    void noColumnsKeepsTheDialogOpen();
+    void closingWithChangesAsks_data();
+    void closingWithChangesAsks();
+    void crosstabTablePage_data() { addBackendColumn(); addBackendRows("crosstab"); }
+    void crosstabTablePage();
+};
+
+void TestDataPropForm::opensOneInstanceAndRetargets()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    RecordSet mine(fixture);
+    RecordSet open(fixture);
+    SelectBaseSet(open.table, BaseSets::OpenRecords, QStringLiteral("ME"));
+    OwnerWindow owner;
+    QStringList shared;
+    ShowDataProperties(&owner, QStringLiteral("KestViewMine"), 0, DataPropColumns, &shared, nullptr, &mine.table);
+    TDataPropForm *form = TDataPropForm::instance();
+    QVERIFY(form && form->isVisible());
+    QCOMPARE(form->windowTitle(), QStringLiteral("Data Properties - KestViewMine"));
+    QCOMPARE(form->currentPage(), int(DataPropColumns));
+    QVERIFY(form->isPageShown(DataPropSorts) && form->isPageShown(DataPropColumns));
+    QVERIFY(!form->isPageShown(DataPropTable));
+    QCOMPARE(child<QListWidget>("BaseSets")->currentRow(), int(BaseSets::OwnerRecords));
+
+    // The owner scanning disables it; another owner's scans do not.
+    OwnerWindow stranger;
+    TDataPropForm::setOwnerScanning(&stranger, true);
+    QVERIFY(form->isEnabled());
+    TDataPropForm::setOwnerScanning(&owner, true);
+    QVERIFY(!form->isEnabled());
+    TDataPropForm::setOwnerScanning(&owner, false);
+    QVERIFY(form->isEnabled());
+
+    // The owner switching tabs with a change pending: asked, Yes applies to the old tab.
+    click("ColumnClearButton");
+    QVERIFY(selectField(child<QListWidget>("ColumnAvailable"), mine.title()));
+    click("ColumnAddButton");
+    MessageBoxRecorder recorder({IdYes});
+    TDataPropForm::retarget(&owner, QStringLiteral("KestViewOpen"), &open.table);
+    QCOMPARE(recorder.captions(), QStringList{"Confirm Save Changes"});
+    QCOMPARE(recorder.requests().first().text, QStringLiteral("Save changes to 'KestViewMine' data properties?"));
+    QCOMPARE(owner.codes, QList<int>{0});
+    QCOMPARE(mine.table.visibleColumns(), QStringList{mine.title()});
+    QCOMPARE(shared, QStringList{mine.title()});
+    QCOMPARE(TDataPropForm::instance(), form);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Data Properties - KestViewOpen"));
+    QCOMPARE(form->currentPage(), int(DataPropColumns));
+    QCOMPARE(child<QListWidget>("BaseSets")->currentRow(), int(BaseSets::OpenRecords));
+
+    // A crosstab's call hides the sorts and columns and opens on the first page left.
+    ShowDataProperties(&owner, QStringLiteral("Crosstab"), DataPropHideSortsAndColumns, DataPropSorts, nullptr,
+                       nullptr, &mine.table);
+    QCOMPARE(TDataPropForm::instance(), form);
+    QVERIFY(!form->isPageShown(DataPropSorts) && !form->isPageShown(DataPropColumns));
+    QCOMPARE(form->currentPage(), int(DataPropFilters));
+    QCOMPARE(recorder.requests().size(), 1); // nothing was pending this time
+}
+
+void TestDataPropForm::columnsPage()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    RecordSet set(fixture);
+    OwnerWindow owner;
+    ShowDataProperties(&owner, QStringLiteral("KestViewMine"), 0, DataPropColumns, nullptr, nullptr, &set.table);
+    QListWidget *available = child<QListWidget>("ColumnAvailable");
+    QListWidget *chosen = child<QListWidget>("ColumnList");
+    QVERIFY(!child<QPushButton>("ApplyButton")->isEnabled());
+
+    // Double-click adds after the selected column.
+    chosen->setCurrentRow(0);
+    QVERIFY(selectField(available, set.owner()));
+    available->scrollToItem(available->currentItem());
+    const QRect rect = available->visualItemRect(available->currentItem());
+    // A double-click arrives as a click and then the double-click event.
+    QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(available->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(texts(chosen).at(1), QStringLiteral("Owner"));
+    QVERIFY(!selectField(available, set.owner()));
+
+    // Move Down, then a drag that puts the last column first.
+    chosen->setCurrentRow(1);
+    click("ColumnDownButton");
+    QCOMPARE(TDataPropForm::instance()->properties().columns(),
+             (QStringList{set.id(), set.title(), set.owner(), set.priority()}));
+    QVERIFY(chosen->model()->moveRow(QModelIndex(), 3, QModelIndex(), 0));
+    QTRY_COMPARE(TDataPropForm::instance()->properties().columns(),
+                 (QStringList{set.priority(), set.id(), set.title(), set.owner()}));
+
+    QVERIFY(child<QPushButton>("ApplyButton")->isEnabled());
+    click("ApplyButton");
+    QCOMPARE(owner.codes, QList<int>{0});
+    QCOMPARE(set.table.visibleColumns(), (QStringList{set.priority(), set.id(), set.title(), set.owner()}));
+    QCOMPARE(set.scans, 0);
+    QVERIFY(TDataPropForm::instance()->isVisible());
+    QVERIFY(!child<QPushButton>("ApplyButton")->isEnabled());
+
+    click("ColumnAddAllButton");
+    QCOMPARE(available->count(), 0);
+    click("ColumnDefaultButton");
+    QVERIFY(chosen->count() > 4);
+    click("CancelButton");
+    QVERIFY(!TDataPropForm::instance()->isVisible());
+    QCOMPARE(set.table.visibleColumns().size(), 4);
+    QCOMPARE(owner.codes.size(), 1);
+}
+
+void TestDataPropForm::sortsPage()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    RecordSet set(fixture);
+    OwnerWindow owner;
+    ShowDataProperties(&owner, QStringLiteral("KestViewMine"), 0, DataPropSorts, nullptr, nullptr, &set.table);
+    QListWidget *sorts = child<QListWidget>("SortList");
+    QCOMPARE(texts(sorts), QStringList{"Sort by  \"" + set.table.fieldByName(set.priority())->displayLabel() + "\""});
+    QVERIFY(selectField(child<QListWidget>("SortAvailable"), set.title()));
+    click("SortAddButton");
+    QCOMPARE(texts(sorts).at(1), QStringLiteral("then sort by  \"Title\""));
+
+    // Dragging the new entry to the top makes it the first sort.
+    QVERIFY(sorts->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0));
+    QTRY_COMPARE(texts(sorts).first(), QStringLiteral("Sort by  \"Title\""));
+
+    click("OKButton");
+    QVERIFY(!TDataPropForm::instance()->isVisible());
+    QCOMPARE(owner.codes, QList<int>{1});
+    QCOMPARE(set.table.Sorts, (QStringList{set.title(), set.priority()}));
+}
+
+void TestDataPropForm::filtersPage()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    RecordSet set(fixture);
+    OwnerWindow owner;
+    ShowDataProperties(&owner, QStringLiteral("KestViewMine"), 0, DataPropFilters, nullptr, nullptr, &set.table);
+    QList<TFilterDefRequest> asked;
+    child<TQuilCondition>("Conditions")->setConditionEditor(
+        [&asked](const TFilterDefRequest &request) -> std::optional<TFilterDefResult> {
+            asked << request;
+            TFilterDefResult result;
+            result.condition.fieldName = request.fieldName;
+            result.condition.values = {QStringLiteral("Request 2")};
+            result.condition.matchWhole = true;
+            return result;
+        });
+    QVERIFY(selectField(child<QListWidget>("FilterFields"), set.title()));
+    click("FilterAddButton");
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().fieldLabel, QStringLiteral("Title"));
+    QCOMPARE(child<TQuilCondition>("Conditions")->count(), 1);
+    click("ApplyButton");
+    QCOMPARE(owner.codes, QList<int>{3});
+    QCOMPARE(set.table.filter().count(), 1);
+    QCOMPARE(set.table.filter().item(0).fieldName.toLower(), set.title().toLower());
+}
+
+void TestDataPropForm::allRecordsTurnsTheRangeOff()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    RecordSet set(fixture);
+    OwnerWindow owner;
+    ShowDataProperties(&owner, QStringLiteral("KestViewMine"), 0, DataPropRecords, nullptr, nullptr, &set.table);
+    QListWidget *sets = child<QListWidget>("BaseSets");
+    QVERIFY(sets->isEnabled());
+    QCOMPARE(sets->count(), 5);
+    sets->setCurrentRow(BaseSets::AllRecords);
+    QCOMPARE(child<QPlainTextEdit>("Description")->toPlainText(),
+             QStringLiteral("This selection determines the initial set of records displayed before filters are "
+                            "applied.\n\nThe record set includes all records."));
+    click("OKButton");
+    QCOMPARE(owner.codes, QList<int>{3});
+    QVERIFY(!set.table.RangeActive());
+    QVERIFY(set.table.IndexName().isEmpty());
+    set.table.setSortOrFilter(true); // what the owner does on the message
+    QCOMPARE(set.table.RecNum(), qint64(7));
+}
+
+void TestDataPropForm::noColumnsKeepsTheDialogOpen()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    RecordSet set(fixture);
+    OwnerWindow owner;
+    ShowDataProperties(&owner, QStringLiteral("KestViewMine"), 0, DataPropColumns, nullptr, nullptr, &set.table);
+    click("ColumnClearButton");
+    MessageBoxRecorder recorder;
+    click("OKButton");
+    QVERIFY(TDataPropForm::instance()->isVisible());
+    QVERIFY(TDataPropForm::instance()->close() == false);
+    QVERIFY(TDataPropForm::instance()->isVisible());
+    QCOMPARE(recorder.captions(), (QStringList{"No Columns Selected", "No Columns Selected"}));
+    QCOMPARE(recorder.requests().first().text, QStringLiteral("Select at least one column."));
+    QVERIFY(owner.codes.isEmpty());
+    QCOMPARE(set.table.visibleColumns().size(), 3);
+    click("CancelButton");
+    QVERIFY(!TDataPropForm::instance()->isVisible());
+}
+
+void TestDataPropForm::closingWithChangesAsks_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QList<int>>("codes");
+    for (Backend backend : testBackends()) {
+        const QByteArray prefix = Engine::backendName(backend).toLower().toUtf8();
+        QTest::addRow("%s: yes applies", prefix.constData()) << backend << int(IdYes) << true << QList<int>{1};
+        QTest::addRow("%s: no drops", prefix.constData()) << backend << int(IdNo) << true << QList<int>{};
+        QTest::addRow("%s: cancel stays", prefix.constData()) << backend << int(IdCancel) << false << QList<int>{};
+    }
+}
+
+void TestDataPropForm::closingWithChangesAsks()
+{
+    QFETCH(Backend, backend);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(QList<int>, codes);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    RecordSet set(fixture);
+    OwnerWindow owner;
+    ShowDataProperties(&owner, QStringLiteral("KestViewMine"), 0, DataPropSorts, nullptr, nullptr, &set.table);
+    click("SortClearButton");
+    MessageBoxRecorder recorder({answer});
+    QCOMPARE(TDataPropForm::instance()->close(), closes);
+    QCOMPARE(recorder.captions(), QStringList{"Confirm Save Changes"});
+    QCOMPARE(TDataPropForm::instance()->isVisible(), !closes);
+    QCOMPARE(owner.codes, codes);
+    QCOMPARE(set.table.Sorts.isEmpty(), !codes.isEmpty());
+    if (!closes)
+        QVERIFY(child<QListWidget>("SortList")->count() == 0); // the edit is still there
+}
+
+void TestDataPropForm::crosstabTablePage()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    RecordSet set(fixture);
+    OwnerWindow owner;
+    TCrosstabTableDef crosstab;
+    crosstab.rowField = set.owner();
+    crosstab.functions = {QStringLiteral("Count"), QStringLiteral("Sum")};
+    crosstab.function = QStringLiteral("Count");
+    int applied = 0;
+    crosstab.apply = [&applied](const TCrosstabTableDef &) { ++applied; };
+    ShowDataProperties(&owner, QStringLiteral("Crosstab"), DataPropHideSortsAndColumns, DataPropTable, nullptr,
+                       &crosstab, &set.table);
+    TDataPropForm *form = TDataPropForm::instance();
+    QVERIFY(form->isPageShown(DataPropTable));
+    QCOMPARE(form->currentPage(), int(DataPropTable));
+    QCOMPARE(child<QComboBox>("RowField")->currentText(), QStringLiteral("Owner"));
+    QComboBox *function = child<QComboBox>("Function");
+    function->setCurrentIndex(function->findText(QStringLiteral("Sum")));
+    child<QCheckBox>("BlanksAsZeros")->setChecked(true);
+    QCOMPARE(child<QCheckBox>("BlanksAsZeros")->text(), QStringLiteral("  Include blanks as zeros"));
+    click("ApplyButton");
+    QCOMPARE(owner.codes, QList<int>{2});
+    QCOMPARE(applied, 1);
+    QCOMPARE(crosstab.function, QStringLiteral("Sum"));
+    QVERIFY(crosstab.blanksAsZeros);
+    QCOMPARE(crosstab.rowField, set.owner());
+}
+
+QTEST_MAIN(TestDataPropForm)
+#include "test_data_prop_form.moc"

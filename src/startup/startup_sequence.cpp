@@ -1,0 +1,348 @@
+#include "startup/startup_sequence.h"
+
+#include "access/login_info.h"
+#include "access/login_session.h"
+#include "access/permission.h"
+#include "access/user_variable.h"
+#include "core/admin_launcher.h"
+#include "core/ini_memo.h"
+#include "core/kest_error.h"
+#include "core/message_box.h"
+#include "core/private_temp_dir.h"
+#include "core/registry.h"
+#include "core/startup_state.h"
+#include "core/trace.h"
+#include "database/catalog.h"
+#include "database/engine_setup.h"
+#include "platform/engine/database.h"
+#include "platform/engine/engine_error.h"
+#include "platform/engine/session.h"
+#include "platform/engine/table.h"
+#include "recordsets/filter_catalog_hooks.h"
+#include "recordsets/filter_table.h"
+#include "startup/change_poll.h"
+#include "startup/client_update.h"
+#include "startup/watch_timer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString Settings = QStringLiteral("Settings");
+const QString InitializationError = QStringLiteral("Initialization Error");
+
+} // namespace
+
+TStartupSequence::TStartupSequence(std::unique_ptr<TSettingsStore> registry)
+    : m_registry(registry ? std::move(registry) : std::make_unique<TKestRegistry>())
+    , m_userSettings(std::make_unique<TIniMemo>())
+    , m_session(std::make_unique<Engine::Session>())
+{
+}
+
+TStartupSequence::~TStartupSequence()
+{
+    // The view and its change table go before the session that holds their database.
+    m_watchTimer.reset();
+    m_changePoll.reset();
+    m_workRequests.reset();
+    m_changeHistory.reset();
+    m_login.reset();
+}
+
+TStartupState &TStartupSequence::state() const
+{
+    return startupState();
+}
+
+bool TStartupSequence::parseCommandLine(const QStringList &arguments)
+{
+    if (!m_parser.Parse(arguments))
+        return false;
+    const TKestParams &params = m_parser.Params();
+    TStartupState &s = state();
+    s.sqlMode = params.sqlMode;
+    s.haltStage = params.haltStage;
+    s.splashHidden = params.hideSplash;
+    s.splashNormal = params.splashNormal;
+    s.traceWindow = params.traceWindow;
+    s.traceFileEnabled = params.traceFile || params.traceWindow;
+    s.serverFromCommandLine = params.serverFromCommandLine;
+    return true;
+}
+
+bool TStartupSequence::programNameAccepted(const QString &programFile)
+{
+    return QFileInfo(programFile).fileName().compare(QStringLiteral("kest"), Qt::CaseInsensitive) == 0;
+}
+
+bool TStartupSequence::checkProgramName(const QString &programFile)
+{
+    if (programNameAccepted(programFile))
+        return true;
+    messageBox(QStringLiteral("Invalid File Name"), KestTitles::Application + QStringLiteral(" must be named Kest.exe to run."),
+               MsgIconStop);
+    return false;
+}
+
+void TStartupSequence::locateServerDirectory(const QString &programDirectory)
+{
+    TStartupState &s = state();
+    const TKestParams &params = m_parser.Params();
+    s.programDirectory = QDir::cleanPath(programDirectory);
+    s.serverDirectory = params.serverFromCommandLine ? QDir::cleanPath(params.serverDirectory) : s.programDirectory;
+
+    // A workstation installation names its server in Kest.ini beside the program.
+    const QString workstationFile = QDir(s.programDirectory).filePath(QStringLiteral("Kest.ini"));
+    if (s.serverDirectory == s.programDirectory && QFileInfo(workstationFile).isFile()) {
+        TIniMemo workstation(workstationFile);
+        const QString stored = workstation.ReadString(Settings, QStringLiteral("ServerPath"), s.serverDirectory).trimmed();
+        if (!stored.isEmpty())
+            s.serverDirectory = QDir::cleanPath(stored);
+    }
+
+    s.systemSettingsFile = params.settingsFile.isEmpty()
+        ? QDir(s.serverDirectory).filePath(QStringLiteral("KestSys.ini"))
+        : QDir::cleanPath(params.settingsFile);
+    s.attachmentDirectory = QDir(s.serverDirectory).filePath(QStringLiteral("Attach")) + u'/';
+    // Only inside a server directory that is there: creating the folder with
+    // its parents would make a mistyped server directory look valid.
+    if (QFileInfo(s.serverDirectory).isDir())
+        QDir().mkpath(s.attachmentDirectory);
+    trace(QStringLiteral("Server Directory"), s.serverDirectory);
+    trace(QStringLiteral("Settings File"), s.systemSettingsFile);
+}
+
+void TStartupSequence::verifyAccess(const QString &serverDirectory, const QString &settingsFile)
+{
+    const auto cannotAccess = [](const QString &what, const QString &path) {
+        return KestError(QStringLiteral("Initialization Error: Cannot Access %1: \r :%2\r"
+                                        "Make sure that the path is correct and your server is available.\r"
+                                        "The program cannot continue.")
+                             .arg(what, path));
+    };
+    if (!QFileInfo(serverDirectory).isDir())
+        throw cannotAccess(QStringLiteral("directory"), serverDirectory);
+    if (!QFileInfo(settingsFile).isFile())
+        throw cannotAccess(QStringLiteral("file"), settingsFile);
+}
+
+void TStartupSequence::openSystemSettings()
+{
+    // Checked before anything is read from the file, so a missing file is
+    // reported as missing rather than as empty settings.
+    verifyAccess(state().serverDirectory, state().systemSettingsFile);
+    m_systemSettings = std::make_unique<TIniMemo>(state().systemSettingsFile);
+}
+
+void TStartupSequence::setUpCatalog()
+{
+    TStartupState &s = state();
+    TIniMemo &ini = *m_systemSettings;
+    s.databaseLevel = ini.ReadInteger(Settings, QStringLiteral("DatabaseLevel"), 0);
+    trace(QStringLiteral("Database Level: ") + QString::number(s.databaseLevel));
+    s.sqlMode = ini.ReadBool(Settings, QStringLiteral("UseSQL"), false) || m_parser.Params().sqlMode;
+    if (s.sqlMode) {
+        m_sqlConnect.applySettings(ini);
+        s.driverType = int(m_sqlConnect.driverType());
+        s.forceTransactions = m_sqlConnect.forceTransactions();
+    }
+    ::setUpCatalog(s.sqlMode, DriverType(s.driverType));
+    installFilterHooks();
+}
+
+void TStartupSequence::installFilterHooks()
+{
+    FilterHooks::Hooks hooks = FilterHooks::catalogHooks(catalog());
+    // "[$Current User]" in a filter value stands for whoever is logged in now.
+    hooks.variableResolver = [](const QString &name, const Engine::Dataset *) -> std::optional<QString> {
+        const QString written = QStringLiteral("[$") + name + u']';
+        const QString value = UserVariable::substitute(written);
+        if (value == written)
+            return std::nullopt;
+        return value;
+    };
+    FilterHooks::install(std::move(hooks));
+}
+
+void TStartupSequence::readInstallationSettings()
+{
+    TStartupState &s = state();
+    TIniMemo &ini = *m_systemSettings;
+    s.mailEnabled = ini.ReadBool(Settings, QStringLiteral("MailEnabled"), true);
+    s.fieldRenames = ini.ReadBool(Settings, QStringLiteral("FieldRenames"), false);
+
+    s.serverDirectory = DatabaseLocation::resolveServerDirectory(ini, s.serverDirectory, s.serverFromCommandLine);
+    s.printTemplateDirectory = QDir(s.serverDirectory).filePath(QStringLiteral("Template/Print"));
+
+    s.defaultTabSettingsFile = DatabaseLocation::resolve(QStringLiteral("Default.atp"), s.serverDirectory);
+    if (!QFileInfo(s.defaultTabSettingsFile).isFile()) {
+        messageBox(InitializationError,
+                   QStringLiteral("The default tab settings file does not exist:\r") + s.defaultTabSettingsFile
+                       + QStringLiteral(".\r\rNo default tab settings will be used."),
+                   MsgIconWarning);
+        s.defaultTabSettingsFile.clear();
+    }
+
+    m_directories = DatabaseLocation::resolveDatabaseDirectories(ini, s.serverDirectory, s.sqlMode, s.databaseLevel);
+    s.databaseLevel = m_directories.level;
+
+    s.helpFile = DatabaseLocation::resolve(ini.ReadString(Settings, QStringLiteral("HelpFile"), QStringLiteral("Kest.hlp")),
+                                           s.serverDirectory);
+    if (!QFileInfo(s.helpFile).isFile())
+        messageBox(InitializationError, QStringLiteral("Cannot locate help file: ") + s.helpFile, MsgIconStop);
+}
+
+void TStartupSequence::announceClientUpdate(const QString &programFile)
+{
+    const QVersionNumber running = QVersionNumber::fromString(QCoreApplication::applicationVersion());
+    const QVersionNumber newer = ClientUpdate::newerVersion(state().serverDirectory, programFile, running);
+    if (!newer.isNull())
+        messageBox(QStringLiteral("Client Update"), ClientUpdate::noticeText(newer, state().serverDirectory),
+                   MsgIconInformation);
+}
+
+Engine::ConnectionParams TStartupSequence::connectionParams() const
+{
+    if (state().sqlMode)
+        return m_sqlConnect.connectionParams();
+    Engine::ConnectionParams params;
+    params.backend = Engine::Backend::SQLite;
+    params.databaseFile = QDir(m_directories.level > 0 ? m_directories.databaseDirectory : m_directories.logDirectory)
+                              .filePath(DatabaseLocation::DatabaseFileName);
+    return params;
+}
+
+bool TStartupSequence::prepareEngine()
+{
+    TStartupState &s = state();
+    s.temporaryDirectory = privateTempDirectory();
+    s.traceFile = QDir(s.temporaryDirectory).filePath(QStringLiteral("KestTrace.txt"));
+
+    QString netFileDir;
+    if (s.sqlMode) {
+        netFileDir = s.temporaryDirectory;
+    } else {
+        const QString stored = m_systemSettings->ReadString(Settings, QStringLiteral("NetFileDir"), QString()).trimmed();
+        if (!stored.isEmpty())
+            netFileDir = DatabaseLocation::resolve(stored, s.serverDirectory);
+    }
+    if (netFileDir.isEmpty()) {
+        messageBox(InitializationError, QStringLiteral("Initialization Error\rNetwork locking directory is not defined."),
+                   MsgIconStop);
+        return false;
+    }
+
+    const Engine::ConnectionParams params = connectionParams();
+    try {
+        EngineSetup::checkEngine(params);
+    } catch (const Engine::EngineError &error) {
+        // Without the embedded database's driver the client itself is incomplete.
+        if (!s.sqlMode)
+            throw Engine::EngineError(Engine::ErrorCode::EngineMissing, error.message());
+        throw;
+    }
+
+    try {
+        EngineSetup::configureSession(*m_session, s.temporaryDirectory, netFileDir);
+    } catch (const Engine::EngineError &error) {
+        trace(QStringLiteral("Net File Dir"), error.message());
+        messageBox(InitializationError, QStringLiteral("Initialization Error\rInvalid network file path: \r") + netFileDir,
+                   MsgIconStop);
+        return false;
+    }
+    return EngineSetup::createDatabaseConnections(*m_session, m_directories, s.sqlMode, params);
+}
+
+bool TStartupSequence::openTables()
+{
+    const TCatalog &names = catalog();
+    m_database = m_session->database(DatabaseLocation::MainDatabaseName);
+    m_database->open();
+
+    // The read-only view of the work requests through which the watch timer
+    // learns of other users' changes.
+    m_workRequests = std::make_unique<TFilterTable>(m_database, names.tableName(CatalogTable::Log));
+    m_workRequests->setReadOnly(true);
+    m_changeHistory = std::make_unique<Engine::Table>(m_database, names.tableName(CatalogTable::LogChg));
+    m_workRequests->ChangeTable = m_changeHistory.get();
+    m_workRequests->ChangeFieldName = names.fields().changeId;
+    const EngineSetup::TRecoveryContext recovery{state().serverDirectory, state().systemSettingsFile};
+    if (!EngineSetup::openTableWithRecovery(*m_workRequests, recovery))
+        return false;
+
+    m_changePoll = std::make_unique<TChangePoll>(m_workRequests.get());
+    m_watchTimer = std::make_unique<TWatchTimer>(*m_systemSettings);
+    m_watchTimer->setInterval(TWatchTimer::intervalSetting(*m_registry));
+    m_watchTimer->setChangePoll(m_changePoll.get());
+    m_watchTimer->start();
+    return true;
+}
+
+bool TStartupSequence::login(const std::function<int(TLoginSession &)> &dialog)
+{
+    TStartupState &s = state();
+    TLoginEnvironment env;
+    env.database = m_database;
+    env.catalog = &catalog();
+    env.registry = m_registry.get();
+    env.userSettings = m_userSettings.get();
+    env.systemSettings = m_systemSettings.get();
+    env.networkUserName = m_session->userName();
+    env.sqlMode = s.sqlMode;
+    env.defaultTabSettingsFile = s.defaultTabSettingsFile;
+    env.recovery = {s.serverDirectory, s.systemSettingsFile};
+    m_login = std::make_unique<TLoginSession>(env);
+    dialog(*m_login);
+    s.loggedIn = loginInfo().loggedIn;
+    trace(QStringLiteral("Login"), s.loggedIn ? QStringLiteral("Logged in: ") + loginInfo().userId
+                                              : QStringLiteral("Not logged in"));
+    return s.loggedIn;
+}
+
+TMainViewEnvironment TStartupSequence::environment() const
+{
+    const TStartupState &s = state();
+    TMainViewEnvironment env;
+    env.database = m_database;
+    env.catalog = &catalog();
+    env.systemSettings = m_systemSettings.get();
+    env.userSettings = m_userSettings.get();
+    env.registry = m_registry.get();
+    env.permission = &quilPermission();
+    env.login = m_login.get();
+    env.sqlMode = s.sqlMode;
+    env.defaultTabSettingsFile = s.defaultTabSettingsFile;
+    env.helpFile = QFileInfo(s.helpFile).isFile() ? s.helpFile : QString();
+    env.serverDirectory = s.serverDirectory;
+    const QString server = s.serverDirectory;
+    const QString settingsFile = s.systemSettingsFile;
+    env.startAdministration = [server, settingsFile](int task, const QString &extra) {
+        if (!AdminLauncher::start(server, settingsFile, task, extra))
+            messageBox(QStringLiteral("KestAdm"),
+                       QStringLiteral("The administration utility could not be started:\r") + AdminLauncher::program(),
+                       MsgIconStop);
+    };
+    return env;
+}
+
+void TStartupSequence::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_watchTimer)
+        m_watchTimer->stop();
+    if (m_login)
+        m_login->recordLogout();
+    if (m_workRequests)
+        m_workRequests->close();
+    m_login.reset();
+    m_session->closeDatabases();
+    if (state().sqlMode)
+        EngineSetup::deleteNetworkControlFiles(*m_session);
+    m_database = nullptr;
+    trace(QStringLiteral("halt"), QStringLiteral("Application run complete"));
+}

@@ -3,11 +3,8 @@
 // buttons, double-click and drag, Apply, OK, Cancel and closing, the Table
 // page of crosstabs, and the disabling while the owner scans.
 
-#include "log_fixture.h"
+#include "data_prop_fixture.h"
 
-#include "core/window_message.h"
-#include "platform/engine/field.h"
-#include "recordsets/filter_table.h"
 #include "recordsets/ui/data_prop_form.h"
 #include "recordsets/ui/quil_condition.h"
 #include "support/message_box_recorder.h"
@@ -22,52 +19,6 @@
 using Engine::Backend;
 
 namespace {
-
-// The owner window: takes the dialog's window messages.
-class OwnerWindow : public QWidget
-{
-public:
-    QList<int> codes;
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == KestMessageEvent::eventType()) {
-            codes << static_cast<KestMessageEvent *>(event)->code();
-            return true;
-        }
-        return QWidget::event(event);
-    }
-};
-
-// The user's own records, sorted by priority, in three columns.
-class RecordSet
-{
-public:
-    explicit RecordSet(const LogFixture &fixture) : table(fixture.database(), fixture.logTable())
-    {
-        const TFieldNames &f = fixture.catalog().fields();
-        table.Sorts = {f.priority};
-        table.Columns = {f.id, f.title, f.priority};
-        SelectBaseSet(table, BaseSets::OwnerRecords, QStringLiteral("ME"));
-        table.setSortOrFilter(true);
-        table.BeforeScan = [this](TFilterTable &) { ++scans; };
-        table.open();
-        for (const QString &name : {f.id, f.title, f.priority, f.owner})
-            names << table.fieldByName(name)->fieldName();
-        table.fieldByName(f.title)->setDisplayLabel(QStringLiteral("Title"));
-        table.fieldByName(f.owner)->setDisplayLabel(QStringLiteral("Owner"));
-        scans = 0;
-    }
-    QString id() const { return names.at(0); }
-    QString title() const { return names.at(1); }
-    QString priority() const { return names.at(2); }
-    QString owner() const { return names.at(3); }
-
-    TFilterTable table;
-    QStringList names;
-    int scans = 0;
-};
 
 template<typename T>
 T *child(const char *name)
@@ -134,8 +85,8 @@ void TestDataPropForm::opensOneInstanceAndRetargets()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
-    RecordSet mine(fixture);
-    RecordSet open(fixture);
+    TabRecordSet mine(fixture, false);
+    TabRecordSet open(fixture, false);
     SelectBaseSet(open.table, BaseSets::OpenRecords, QStringLiteral("ME"));
     OwnerWindow owner;
     QStringList shared;
@@ -159,15 +110,15 @@ void TestDataPropForm::opensOneInstanceAndRetargets()
 
     // The owner switching tabs with a change pending: asked, Yes applies to the old tab.
     click("ColumnClearButton");
-    QVERIFY(selectField(child<QListWidget>("ColumnAvailable"), mine.title()));
+    QVERIFY(selectField(child<QListWidget>("ColumnAvailable"), mine.title));
     click("ColumnAddButton");
     MessageBoxRecorder recorder({IdYes});
     TDataPropForm::retarget(&owner, QStringLiteral("KestViewOpen"), &open.table);
     QCOMPARE(recorder.captions(), QStringList{"Confirm Save Changes"});
     QCOMPARE(recorder.requests().first().text, QStringLiteral("Save changes to 'KestViewMine' data properties?"));
     QCOMPARE(owner.codes, QList<int>{0});
-    QCOMPARE(mine.table.visibleColumns(), QStringList{mine.title()});
-    QCOMPARE(shared, QStringList{mine.title()});
+    QCOMPARE(mine.table.visibleColumns(), QStringList{mine.title});
+    QCOMPARE(shared, QStringList{mine.title});
     QCOMPARE(TDataPropForm::instance(), form);
     QCOMPARE(form->windowTitle(), QStringLiteral("Data Properties - KestViewOpen"));
     QCOMPARE(form->currentPage(), int(DataPropColumns));
@@ -187,7 +138,7 @@ void TestDataPropForm::columnsPage()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
-    RecordSet set(fixture);
+    TabRecordSet set(fixture, false);
     OwnerWindow owner;
     ShowDataProperties(&owner, QStringLiteral("KestViewMine"), 0, DataPropColumns, nullptr, nullptr, &set.table);
     QListWidget *available = child<QListWidget>("ColumnAvailable");
@@ -196,28 +147,28 @@ void TestDataPropForm::columnsPage()
 
     // Double-click adds after the selected column.
     chosen->setCurrentRow(0);
-    QVERIFY(selectField(available, set.owner()));
+    QVERIFY(selectField(available, set.owner));
     available->scrollToItem(available->currentItem());
     const QRect rect = available->visualItemRect(available->currentItem());
     // A double-click arrives as a click and then the double-click event.
     QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(available->viewport(), Qt::LeftButton, {}, rect.center());
     QCOMPARE(texts(chosen).at(1), QStringLiteral("Owner"));
-    QVERIFY(!selectField(available, set.owner()));
+    QVERIFY(!selectField(available, set.owner));
 
     // Move Down, then a drag that puts the last column first.
     chosen->setCurrentRow(1);
     click("ColumnDownButton");
     QCOMPARE(TDataPropForm::instance()->properties().columns(),
-             (QStringList{set.id(), set.title(), set.owner(), set.priority()}));
+             (QStringList{set.id, set.title, set.owner, set.priority}));
     QVERIFY(chosen->model()->moveRow(QModelIndex(), 3, QModelIndex(), 0));
     QTRY_COMPARE(TDataPropForm::instance()->properties().columns(),
-                 (QStringList{set.priority(), set.id(), set.title(), set.owner()}));
+                 (QStringList{set.priority, set.id, set.title, set.owner}));
 
     QVERIFY(child<QPushButton>("ApplyButton")->isEnabled());
     click("ApplyButton");
     QCOMPARE(owner.codes, QList<int>{0});
-    QCOMPARE(set.table.visibleColumns(), (QStringList{set.priority(), set.id(), set.title(), set.owner()}));
+    QCOMPARE(set.table.visibleColumns(), (QStringList{set.priority, set.id, set.title, set.owner}));
     QCOMPARE(set.scans, 0);
     QVERIFY(TDataPropForm::instance()->isVisible());
     QVERIFY(!child<QPushButton>("ApplyButton")->isEnabled());
@@ -237,12 +188,12 @@ void TestDataPropForm::sortsPage()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
-    RecordSet set(fixture);
+    TabRecordSet set(fixture, false);
     OwnerWindow owner;
     ShowDataProperties(&owner, QStringLiteral("KestViewMine"), 0, DataPropSorts, nullptr, nullptr, &set.table);
     QListWidget *sorts = child<QListWidget>("SortList");
-    QCOMPARE(texts(sorts), QStringList{"Sort by  \"" + set.table.fieldByName(set.priority())->displayLabel() + "\""});
-    QVERIFY(selectField(child<QListWidget>("SortAvailable"), set.title()));
+    QCOMPARE(texts(sorts), QStringList{"Sort by  \"" + set.table.fieldByName(set.priority)->displayLabel() + "\""});
+    QVERIFY(selectField(child<QListWidget>("SortAvailable"), set.title));
     click("SortAddButton");
     QCOMPARE(texts(sorts).at(1), QStringLiteral("then sort by  \"Title\""));
 
@@ -253,7 +204,7 @@ void TestDataPropForm::sortsPage()
     click("OKButton");
     QVERIFY(!TDataPropForm::instance()->isVisible());
     QCOMPARE(owner.codes, QList<int>{1});
-    QCOMPARE(set.table.Sorts, (QStringList{set.title(), set.priority()}));
+    QCOMPARE(set.table.Sorts, (QStringList{set.title, set.priority}));
 }
 
 void TestDataPropForm::filtersPage()
@@ -261,7 +212,7 @@ void TestDataPropForm::filtersPage()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
-    RecordSet set(fixture);
+    TabRecordSet set(fixture, false);
     OwnerWindow owner;
     ShowDataProperties(&owner, QStringLiteral("KestViewMine"), 0, DataPropFilters, nullptr, nullptr, &set.table);
     QList<TFilterDefRequest> asked;
@@ -274,7 +225,7 @@ void TestDataPropForm::filtersPage()
             result.condition.matchWhole = true;
             return result;
         });
-    QVERIFY(selectField(child<QListWidget>("FilterFields"), set.title()));
+    QVERIFY(selectField(child<QListWidget>("FilterFields"), set.title));
     click("FilterAddButton");
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().fieldLabel, QStringLiteral("Title"));
@@ -282,7 +233,7 @@ void TestDataPropForm::filtersPage()
     click("ApplyButton");
     QCOMPARE(owner.codes, QList<int>{3});
     QCOMPARE(set.table.filter().count(), 1);
-    QCOMPARE(set.table.filter().item(0).fieldName.toLower(), set.title().toLower());
+    QCOMPARE(set.table.filter().item(0).fieldName.toLower(), set.title.toLower());
 }
 
 void TestDataPropForm::allRecordsTurnsTheRangeOff()
@@ -290,7 +241,7 @@ void TestDataPropForm::allRecordsTurnsTheRangeOff()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
-    RecordSet set(fixture);
+    TabRecordSet set(fixture, false);
     OwnerWindow owner;
     ShowDataProperties(&owner, QStringLiteral("KestViewMine"), 0, DataPropRecords, nullptr, nullptr, &set.table);
     QListWidget *sets = child<QListWidget>("BaseSets");
@@ -313,7 +264,7 @@ void TestDataPropForm::noColumnsKeepsTheDialogOpen()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
-    RecordSet set(fixture);
+    TabRecordSet set(fixture, false);
     OwnerWindow owner;
     ShowDataProperties(&owner, QStringLiteral("KestViewMine"), 0, DataPropColumns, nullptr, nullptr, &set.table);
     click("ColumnClearButton");
@@ -352,7 +303,7 @@ void TestDataPropForm::closingWithChangesAsks()
     QFETCH(QList<int>, codes);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
-    RecordSet set(fixture);
+    TabRecordSet set(fixture, false);
     OwnerWindow owner;
     ShowDataProperties(&owner, QStringLiteral("KestViewMine"), 0, DataPropSorts, nullptr, nullptr, &set.table);
     click("SortClearButton");
@@ -371,10 +322,10 @@ void TestDataPropForm::crosstabTablePage()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
-    RecordSet set(fixture);
+    TabRecordSet set(fixture, false);
     OwnerWindow owner;
     TCrosstabTableDef crosstab;
-    crosstab.rowField = set.owner();
+    crosstab.rowField = set.owner;
     crosstab.functions = {QStringLiteral("Count"), QStringLiteral("Sum")};
     crosstab.function = QStringLiteral("Count");
     int applied = 0;
@@ -394,7 +345,7 @@ void TestDataPropForm::crosstabTablePage()
     QCOMPARE(applied, 1);
     QCOMPARE(crosstab.function, QStringLiteral("Sum"));
     QVERIFY(crosstab.blanksAsZeros);
-    QCOMPARE(crosstab.rowField, set.owner());
+    QCOMPARE(crosstab.rowField, set.owner);
 }
 
 QTEST_MAIN(TestDataPropForm)

@@ -2,12 +2,9 @@
 // edits, what each kind of change applies to the record set and tells the
 // owner, the refusal without columns, and the prompt on leaving with changes.
 
-#include "log_fixture.h"
+#include "data_prop_fixture.h"
 
-#include "core/window_message.h"
-#include "platform/engine/field.h"
 #include "recordsets/data_properties.h"
-#include "recordsets/filter_table.h"
 #include "support/message_box_recorder.h"
 
 #include <QtTest>
@@ -24,56 +21,6 @@ QStringList lowered(const QStringList &names)
         result << name.toLower();
     return result;
 }
-
-// An owner window as far as the dialog is concerned: it takes window messages.
-class MessageSink : public QObject
-{
-public:
-    QList<int> codes;
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == KestMessageEvent::eventType()) {
-            codes << static_cast<KestMessageEvent *>(event)->code();
-            return true;
-        }
-        return QObject::event(event);
-    }
-};
-
-// The fixture's table as a tab shows it: the user's own records sorted by
-// priority, in four labelled columns, counting its scans.
-class OpenRecordSet
-{
-public:
-    explicit OpenRecordSet(const LogFixture &fixture) : table(fixture.database(), fixture.logTable())
-    {
-        const TFieldNames &f = fixture.catalog().fields();
-        id = f.id;
-        title = f.title;
-        priority = f.priority;
-        owner = f.owner;
-        table.Sorts = {priority};
-        table.Columns = {id, title, priority, owner};
-        SelectBaseSet(table, BaseSets::OwnerRecords, QStringLiteral("ME"));
-        table.setSortOrFilter(true);
-        table.BeforeScan = [this](TFilterTable &) { ++scans; };
-        table.open();
-        table.fieldByName(id)->setDisplayLabel(QStringLiteral("ID"));
-        table.fieldByName(title)->setDisplayLabel(QStringLiteral("Title"));
-        table.fieldByName(priority)->setDisplayLabel(QStringLiteral("Priority"));
-        table.fieldByName(owner)->setDisplayLabel(QStringLiteral("Owner"));
-        // From here on the names as the open table spells them.
-        for (QString *name : {&id, &title, &priority, &owner})
-            *name = table.fieldByName(*name)->fieldName();
-        scans = 0;
-    }
-
-    TFilterTable table;
-    QString id, title, priority, owner;
-    int scans = 0;
-};
 
 } // namespace
 
@@ -100,7 +47,7 @@ void TestDataProperties::sortOutline()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
-    OpenRecordSet set(fixture);
+    TabRecordSet set(fixture, true);
     TDataProperties properties;
     properties.load(nullptr, QStringLiteral("KestViewMine"), &set.table);
     QCOMPARE(properties.sortTexts(), QStringList{"Sort by  \"Priority\""});
@@ -155,8 +102,8 @@ void TestDataProperties::applyTellsTheOwnerWhatChanged()
     QFETCH(bool, rescans);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
-    OpenRecordSet set(fixture);
-    MessageSink owner;
+    TabRecordSet set(fixture, true);
+    OwnerWindow owner;
     QStringList shared{QStringLiteral("Old")};
     TCrosstabTableDef crosstab;
     crosstab.functions = {QStringLiteral("Count"), QStringLiteral("Sum")};
@@ -236,8 +183,8 @@ void TestDataProperties::noColumnsIsRefused()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
-    OpenRecordSet set(fixture);
-    MessageSink owner;
+    TabRecordSet set(fixture, true);
+    OwnerWindow owner;
     TDataProperties properties;
     properties.load(&owner, QStringLiteral("KestViewMine"), &set.table);
     properties.addSort(set.title);
@@ -285,8 +232,8 @@ void TestDataProperties::leavingWithChangesAsks()
     QFETCH(bool, applied);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
-    OpenRecordSet set(fixture);
-    MessageSink owner;
+    TabRecordSet set(fixture, true);
+    OwnerWindow owner;
     TDataProperties properties;
     properties.load(&owner, QStringLiteral("KestViewMine"), &set.table);
     MessageBoxRecorder recorder({answer});
@@ -311,7 +258,7 @@ void TestDataProperties::recordsPage()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
-    OpenRecordSet set(fixture);
+    TabRecordSet set(fixture, true);
     TDataProperties properties;
     properties.load(nullptr, QStringLiteral("KestViewMine"), &set.table);
     QCOMPARE(properties.baseSet(), int(BaseSets::OwnerRecords));

@@ -1,0 +1,266 @@
+// What the main window does on the messages other windows and the watch
+// timer send it, its refresh modes and its status bar.
+
+#include "mainview/ui/tim_form.h"
+
+#include "core/changed_records_notice.h"
+#include "core/trace.h"
+#include "core/window_message.h"
+#include "database/catalog.h"
+#include "mainview/main_view_status.h"
+#include "mainview/quil_tab_list.h"
+#include "mainview/tab_settings_store.h"
+#include "platform/engine/engine_error.h"
+#include "platform/engine/table.h"
+#include "recordsets/base_sets.h"
+#include "recordsets/filter_table.h"
+#include "recordsets/ui/filter_db_grid.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QTabBar>
+
+void TTimForm::handleMessage(int code)
+{
+    switch (code) {
+    case 0: // columns changed
+        copyLooksToAllTabs();
+        m_grid->redisplay();
+        autoSaveTabs();
+        fitWidthNow();
+        break;
+    case 1: // sorts
+    case 2: // crosstab definition
+    case 3: // filter or base set
+        reapplyDefinition(code);
+        break;
+    case 4: // field settings changed
+        if (m_current)
+            m_current->CopyFieldLooks(*m_mainTable, false);
+        copyLooksToAllTabs();
+        m_grid->redisplay();
+        break;
+    case 5: // full reset
+        buildAdminMenu();
+        buildHelpMenu();
+        loadUserTabs();
+        refreshView(1);
+        break;
+    case 6:
+        otherUsersChanged();
+        break;
+    case 7:
+        timeValuesChanged();
+        break;
+    case 11:
+        rebuildTabStrip();
+        break;
+    case 13:
+        if (m_changeTable && m_changeTable->isActive())
+            m_changeTable->close();
+        break;
+    default:
+        break;
+    }
+}
+
+// The Data Properties dialog, a header click or the quick sort changed the
+// record set: copy the column looks and run the definition again.
+void TTimForm::reapplyDefinition(int)
+{
+    copyLooksToAllTabs();
+    refreshView(2);
+}
+
+void TTimForm::copyLooksToAllTabs()
+{
+    if (!m_current)
+        return;
+    // Shared columns: the current tab's columns become the user's column
+    // list, and every other tab shows them.
+    if (m_tabs->PrivateColumns())
+        return;
+    if (m_mainTable && m_mainTable->isActive()) {
+        m_mainTable->CopyFieldLooks(*m_current, true);
+        if (m_env.userSettings) {
+            TTabSettingsStore::writeSharedColumns(*m_env.userSettings, *m_mainTable);
+            m_tabs->setSharedColumns(TTabSettingsStore::readSharedColumns(*m_env.userSettings));
+        }
+    }
+    for (int k = 0; k < m_tabs->Count(); ++k) {
+        TFilterTable *table = m_tabs->TableAt(k);
+        if (table && table != m_current && table->isActive())
+            m_tabs->ApplySharedColumns(*table);
+    }
+}
+
+void TTimForm::otherUsersChanged()
+{
+    ChangedRecordsNotice &notice = changedRecordsNotice();
+    // A disabled or refreshing window takes the list later: the list stays
+    // until every window took it.
+    if (!isEnabled() || m_refreshing || m_busy)
+        return;
+    const QList<qint64> ids = notice.ids();
+    notice.markTaken(KestWindows::Role::Main);
+    if (ids.isEmpty() || !m_tabs)
+        return;
+
+    setBusy(true);
+    auto done = qScopeGuard([this] { setBusy(false); });
+    bool changed = false;
+    for (int k = 0; k < m_tabs->Count(); ++k) {
+        TFilterTable *table = m_tabs->TableAt(k);
+        if (!table || !(table->isActive() || table->Dormant()))
+            continue;
+        try {
+            changed = table->RefreshRecords(ids) || changed;
+        } catch (const KestError &error) {
+            trace(QStringLiteral("Main view"), QStringLiteral("Refresh of changed records: ") + error.message());
+            changed = true;
+        }
+    }
+    // An unsorted, unfiltered set shows changed values in place even when
+    // the set itself did not change.
+    if (changed || (m_current && !m_current->SortOrFilter())) {
+        m_grid->refresh();
+        updateStatus();
+    }
+}
+
+void TTimForm::timeValuesChanged()
+{
+    if (!m_current)
+        return;
+    const TFieldNames &names = m_env.catalog->fields();
+    bool dependent = false;
+    for (const QString &field : {names.dueDate, names.daysOverdue, names.daysLeft, names.overdue}) {
+        if (m_current->IsSortField(field) || m_current->HasFieldCondition(field, true))
+            dependent = true;
+    }
+    refreshView(dependent ? 2 : 3);
+}
+
+void TTimForm::refreshView(int mode)
+{
+    if (!m_current || m_refreshing)
+        return;
+    m_refreshing = true;
+    setBusy(true);
+    auto done = qScopeGuard([this] {
+        setBusy(false);
+        m_refreshing = false;
+    });
+    if (QAction *button = action(QStringLiteral("RefreshButton")))
+        button->setChecked(true);
+    try {
+        switch (mode) {
+        case 1:
+            m_grid->setBlockRefresh(true);
+            if (m_current->isActive())
+                m_current->refresh();
+            m_grid->setBlockRefresh(false);
+            m_grid->refresh();
+            break;
+        case 2:
+            m_grid->setTable(nullptr);
+            m_current->RefreshDefinition();
+            m_grid->setTable(m_current);
+            break;
+        default:
+            m_grid->redisplay();
+            break;
+        }
+    } catch (const KestError &error) {
+        m_grid->setBlockRefresh(false);
+        trace(QStringLiteral("Main view"), QStringLiteral("Refresh: ") + error.message());
+        throw;
+    }
+    if (QAction *button = action(QStringLiteral("RefreshButton")))
+        button->setChecked(false);
+    autoSaveTabs();
+    updateStatus();
+    updateCommandStates();
+    fitWidthNow();
+}
+
+void TTimForm::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_countPanel->setText(QStringLiteral("busy"));
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+QString TTimForm::countPanelText() const
+{
+    return m_countPanel->text();
+}
+
+bool TTimForm::filterIndicatorLit() const
+{
+    return m_current && MainViewStatus::isFiltered(*m_current);
+}
+
+bool TTimForm::sortIndicatorLit() const
+{
+    return m_current && MainViewStatus::isSorted(*m_current);
+}
+
+QString TTimForm::baseSetPanelText() const
+{
+    return m_baseSetPanel->text();
+}
+
+void TTimForm::updateStatus()
+{
+    QStyle *style = QApplication::style();
+    if (!m_current || !m_current->isActive()) {
+        m_countPanel->clear();
+        m_filterPanel->clear();
+        m_sortPanel->clear();
+        m_baseSetPanel->clear();
+        return;
+    }
+    const bool filtered = filterIndicatorLit();
+    qint64 total = 0;
+    if (filtered) {
+        try {
+            total = m_mainTable && m_mainTable->isActive() ? m_mainTable->recordCount() : 0;
+        } catch (const KestError &) {
+            total = 0;
+        }
+    }
+    m_countPanel->setText(MainViewStatus::countText(m_current->RecNum(), filtered, total));
+    m_filterPanel->setPixmap(filtered ? style->standardIcon(QStyle::SP_FileDialogBack).pixmap(16) : QPixmap());
+    m_sortPanel->setPixmap(sortIndicatorLit() ? style->standardIcon(QStyle::SP_ArrowUp).pixmap(16) : QPixmap());
+    const int baseSet = BaseSetOf(*m_current);
+    const QStringList names = BaseSetNames(*m_current);
+    m_baseSetPanel->setText(baseSet >= 0 && baseSet < names.size() ? MainViewStatus::baseSetText(names.at(baseSet))
+                                                                   : QString());
+}
+
+void TTimForm::updateScanStatus(TFilterTable &table)
+{
+    if (&table != m_current)
+        return;
+    m_countPanel->setText(MainViewStatus::scanText(table.percentPosition(), false));
+    m_countPanel->repaint();
+}
+
+void TTimForm::fitWidthNow()
+{
+    if (!m_fitWidth || !m_grid)
+        return;
+    const int frame = width() - centralWidget()->width();
+    const int margins = centralWidget()->contentsMargins().left() + centralWidget()->contentsMargins().right() + 8;
+    resize(m_grid->totalColumnWidth() + margins + frame + m_grid->verticalScrollBar()->sizeHint().width(), height());
+}

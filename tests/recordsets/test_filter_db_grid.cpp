@@ -103,6 +103,8 @@ private slots:
     void headerButtonsSort();
     void keysWheelAndScrollBar_data() { addBackendColumn(); addBackendRows("keys"); }
     void keysWheelAndScrollBar();
+    void paintsRowMarks_data() { addBackendColumn(); addBackendRows("paint"); }
+    void paintsRowMarks();
     void readErrorsAreReported_data() { addBackendColumn(); addBackendRows("errors"); }
     void readErrorsAreReported();
     void settingsRoundTrip();
@@ -570,6 +572,53 @@ void TestFilterDBGrid::keysWheelAndScrollBar()
     QTRY_VERIFY(grid.recordsPerPage() > perPage);
     QCOMPARE(grid.page().rowCount(), grid.recordsPerPage());
     QVERIFY(grid.totalColumnWidth() > 0);
+}
+
+// The window draws what the row looks say: attention rows on their colour,
+// the current row highlighted or, with the marker option, framed on its own colours.
+void TestFilterDBGrid::paintsRowMarks()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    GridFixture fixture(*db);
+    fixture.fill({{1, "flagged", 1.0, 0, 0, 1, 0}, {2, "overdue", 1.0, 1, 0, 0, 0}, {3, "plain", 1.0}});
+    auto table = fixture.open();
+    table->Columns = {QStringLiteral("Id_"), QStringLiteral("Title_")};
+    table->ApplyColumns();
+    TFilterDBGrid grid;
+    grid.setOverDueFieldName(QStringLiteral("Overdue_"));
+    grid.setFlagFieldName(QStringLiteral("Flag_"));
+    grid.setAttentionColor(QColor(0x10, 0xE0, 0x30));
+    grid.resize(400, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setTable(table.get());
+
+    // The middle of the identifier column: images stand at its left, numbers at its right.
+    int left = 0;
+    while (grid.columnAt(left) != 0)
+        ++left;
+    const auto colourAt = [&](int row) {
+        const QImage image = grid.bodyWidget()->grab().toImage();
+        const int x = left + grid.columnWidths().at(0) / 2;
+        return QColor(image.pixel(x, row * grid.rowHeight() + grid.rowHeight() / 2));
+    };
+    const QPalette colours = grid.bodyWidget()->palette();
+    QCOMPARE(colourAt(0), colours.color(QPalette::Highlight)); // current: highlighted, marks or not
+    QCOMPARE(colourAt(1), QColor(0x10, 0xE0, 0x30));
+    QCOMPARE(colourAt(2), colours.color(QPalette::Base));
+    grid.setOptions(grid.Options() | TFDBGridOption::GridUseMarker);
+    QCOMPARE(colourAt(0), QColor(0x10, 0xE0, 0x30));
+
+    // A larger font makes taller rows: fewer of them fit.
+    const int perPage = grid.recordsPerPage();
+    const int rowHeight = grid.rowHeight();
+    QFont large = grid.font();
+    large.setPointSize(large.pointSize() * 3);
+    grid.setFont(large);
+    QVERIFY(grid.rowHeight() > rowHeight);
+    QCOMPARE(grid.recordsPerPage(), std::max(1, grid.bodyWidget()->height() / grid.rowHeight()));
+    QVERIFY(grid.recordsPerPage() < perPage);
 }
 
 // A table that fails while the grid reads: the user is told, the page keeps what it had.

@@ -246,16 +246,21 @@ bool TTimForm::tabSettingsChanged() const
     return m_tabs && (m_tabs->Modified() || m_tabStore->changedOnLoad());
 }
 
+// Saving on the way keeps the change flags: only an explicit save (or the
+// save on closing) clears them.
 void TTimForm::autoSaveTabs()
 {
-    if (m_tabStore && m_tabStore->autoSave() && tabSettingsChanged())
-        saveTabSettings();
+    if (m_tabStore && m_tabStore->autoSave() && tabSettingsChanged() && m_tabStore->canSave())
+        m_tabStore->save(*m_tabs, false);
 }
 
 bool TTimForm::confirmSaveTabSettings()
 {
     if (!m_tabs || !tabSettingsChanged() || !m_env.permission || !m_env.permission->hasRight(RightEditRecords))
         return true;
+    // The user's option to save tab settings automatically answers for him.
+    if (m_tabStore->autoSave())
+        return saveTabSettings();
     const QString file = m_tabStore->sourceFile();
     const QString question = file.isEmpty()
         ? QStringLiteral("Save tab settings changes?")

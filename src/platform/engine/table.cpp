@@ -391,7 +391,11 @@ QVariantList Table::primaryKeyOfRow(const QVariantList &row) const
 // One statement for every block: a short block repeats its last key.
 std::vector<QVariantList> Table::fetchByKeys(const QList<QVariantList> &keys)
 {
-    requireKey("read records by key");
+    // Reading by key needs a key, not the right to write: read-only views
+    // page through their key lists this way.
+    if (m_keyIndexes.isEmpty())
+        throw EngineError(ErrorCode::InvalidState,
+                          QStringLiteral("Cannot read records by key: table %1 has no key.").arg(m_tableName));
     if (keys.isEmpty())
         return {};
     if (keys.size() > KeyBlockRows)

@@ -1,0 +1,328 @@
+#include "mainview/ui/tim_form.h"
+
+#include "core/changed_records_notice.h"
+#include "core/kest_error.h"
+#include "core/window_message.h"
+#include "main_view_fixture.h"
+#include "mainview/quil_tab_list.h"
+#include "recordsets/base_sets.h"
+#include "recordsets/filter_table.h"
+#include "recordsets/ui/filter_db_grid.h"
+#include "support/message_box_recorder.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QtTest>
+
+namespace {
+
+struct TabSpec
+{
+    QString label;
+    int baseSet;
+};
+
+// A tab settings file as an installation ships it.
+void writeTabs(MainViewFixture &fixture, const QString &path, const QList<TabSpec> &specs)
+{
+    TQuilTabList tabs(fixture.database);
+    tabs.setTableName(fixture.catalog.tableName(CatalogTable::Log));
+    for (const TabSpec &spec : specs) {
+        TFilterTable &table = tabs.AddTab(spec.label, tabs.Count());
+        SelectBaseSet(table, spec.baseSet, QStringLiteral("ADMIN"));
+        table.SetTitle(spec.label + QStringLiteral(" title"));
+    }
+    QFile::remove(path);
+    TIniMemo ini(path);
+    tabs.SaveTabs(ini);
+}
+
+const QList<TabSpec> DefaultTabs = {{QStringLiteral("My Records"), BaseSets::OwnerRecords},
+                                    {QStringLiteral("All Open Records"), BaseSets::OpenRecords},
+                                    {QStringLiteral("All Records"), BaseSets::AllRecords}};
+
+QStringList tabLabels(const QTabBar *bar)
+{
+    QStringList labels;
+    for (int k = 0; k < bar->count(); ++k)
+        labels << bar->tabText(k).trimmed();
+    return labels;
+}
+
+// The identifiers the grid shows, top to bottom.
+QList<qint64> shownIds(const TFilterDBGrid &grid)
+{
+    QList<qint64> ids;
+    const TGridPage &page = grid.page();
+    for (int row = 0; row < page.rowCount(); ++row)
+        ids << page.rows().at(size_t(row)).id.toLongLong();
+    return ids;
+}
+
+} // namespace
+
+class TestTimForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensOnTheUsersTabs_data() { addBackendColumn(); addBackendRows("open"); }
+    void opensOnTheUsersTabs();
+    void headerClicksSort_data() { addBackendColumn(); addBackendRows("header"); }
+    void headerClicksSort();
+    void quickSortAndFilter_data() { addBackendColumn(); addBackendRows("quick"); }
+    void quickSortAndFilter();
+    void otherUsersChangesReachTheGrid_data() { addBackendColumn(); addBackendRows("changes"); }
+    void otherUsersChangesReachTheGrid();
+    void exportsTheCurrentTab_data() { addBackendColumn(); addBackendRows("export"); }
+    void exportsTheCurrentTab();
+    void closingAsksToSaveChangedTabs_data();
+    void closingAsksToSaveChangedTabs();
+    void commandsFollowTheUser_data() { addBackendColumn(); addBackendRows("rights"); }
+    void commandsFollowTheUser();
+};
+
+void TestTimForm::opensOnTheUsersTabs()
+{
+    QFETCH(Engine::Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db);
+    writeTabs(fixture, fixture.defaultTabFile(), DefaultTabs);
+    MessageBoxRecorder boxes;
+
+    TTimForm form(fixture.environment);
+    QVERIFY(form.isReady());
+    QCOMPARE(tabLabels(form.tabBar()), (QStringList{"My Records", "All Open Records", "All Records"}));
+    QCOMPARE(form.currentTab(), 0);
+    QCOMPARE(form.windowTitle(), QStringLiteral("My Records - Morvane Kest"));
+    QCOMPARE(form.titleLine()->text(), QStringLiteral("My Records title"));
+
+    const TFieldNames &f = fixture.catalog.fields();
+    const QString open = f.closed + QStringLiteral(" = 0");
+    const qint64 mine = fixture.count(f.owner + QStringLiteral(" = 'ADMIN' AND ") + open);
+    QCOMPARE(form.currentTable()->RecNum(), mine);
+
+    QVERIFY(form.switchToTab(2));
+    QCOMPARE(form.windowTitle(), QStringLiteral("All Records - Morvane Kest"));
+    QCOMPARE(form.countPanelText(), QStringLiteral("120 Records"));
+    QCOMPARE(form.baseSetPanelText(), QStringLiteral("All"));
+    QVERIFY(!form.filterIndicatorLit());
+    QVERIFY(form.grid()->page().rowCount() > 0);
+
+    QVERIFY(form.switchToTab(1));
+    QCOMPARE(form.baseSetPanelText(), QStringLiteral("All Open"));
+    QCOMPARE(form.currentTable()->RecNum(), fixture.count(open));
+    // On a server only the shown tab keeps its table open.
+    if (fixture.sqlMode)
+        QVERIFY(!form.tabList().TableAt(2)->isActive());
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.captions().join(QLatin1Char(','))));
+}
+
+// A click makes the column the only sort field, a second click unsorts, a
+// shift-click adds a second field.
+void TestTimForm::headerClicksSort()
+{
+    QFETCH(Engine::Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db);
+    writeTabs(fixture, fixture.defaultTabFile(), DefaultTabs);
+    MessageBoxRecorder boxes;
+    TTimForm form(fixture.environment);
+    QVERIFY(form.switchToTab(2));
+    TFilterDBGrid *grid = form.grid();
+    const QList<qint64> unsorted = shownIds(*grid);
+
+    const TFieldNames &f = fixture.catalog.fields();
+    int priority = -1, owner = -1;
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        if (grid->columnFieldName(column).compare(f.priority, Qt::CaseInsensitive) == 0)
+            priority = column;
+        if (grid->columnFieldName(column).compare(f.owner, Qt::CaseInsensitive) == 0)
+            owner = column;
+    }
+    QVERIFY(priority >= 0 && owner >= 0);
+
+    grid->headerButtonClick(priority, false);
+    QCOMPARE(form.currentTable()->Sorts, QStringList{grid->columnFieldName(priority)});
+    QVERIFY(form.sortIndicatorLit());
+    QVERIFY(form.tabSettingsChanged());
+    grid->headerButtonClick(owner, true);
+    QCOMPARE(form.currentTable()->Sorts.size(), 2);
+    grid->headerButtonClick(priority, false);
+    QVERIFY(form.currentTable()->Sorts.isEmpty());
+    QVERIFY(!form.sortIndicatorLit());
+    QCOMPARE(shownIds(*grid), unsorted);
+}
+
+void TestTimForm::quickSortAndFilter()
+{
+    QFETCH(Engine::Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db);
+    writeTabs(fixture, fixture.defaultTabFile(), DefaultTabs);
+    MessageBoxRecorder boxes;
+    TTimForm form(fixture.environment);
+    QVERIFY(form.switchToTab(2));
+    const TFieldNames &f = fixture.catalog.fields();
+
+    std::unique_ptr<QMenu> menu(form.quickSortFilterMenu(f.title));
+    QCOMPARE(menu->actions().value(0)->text(), QStringLiteral("Add Sort"));
+    QCOMPARE(menu->actions().value(1)->text(), QStringLiteral("Add Filter"));
+    form.quickSort(f.title);
+    QVERIFY(form.currentTable()->IsSortField(f.title));
+    menu.reset(form.quickSortFilterMenu(f.title));
+    QCOMPARE(menu->actions().value(0)->text(), QStringLiteral("Remove Sort"));
+
+    // A status condition set directly stands for one the Filter dialog placed.
+    TFilteritem condition;
+    condition.fieldName = f.status;
+    condition.values = {QStringLiteral("New")};
+    condition.matchWhole = true;
+    form.currentTable()->filter().add(condition);
+    form.currentTable()->setSortOrFilter(true);
+    sendKestMessage(&form, 3);
+    const qint64 fresh = fixture.count(f.status + QStringLiteral(" = 'New'"));
+    QCOMPARE(form.currentTable()->RecNum(), fresh);
+    QCOMPARE(form.countPanelText(), QStringLiteral("%1 of 120 Selected").arg(fresh));
+    QVERIFY(form.filterIndicatorLit());
+    menu.reset(form.quickSortFilterMenu(f.status));
+    QCOMPARE(menu->actions().value(1)->text(), QStringLiteral("Remove Filter"));
+    form.quickRemoveFilter(f.status);
+    QCOMPARE(form.countPanelText(), QStringLiteral("120 Records"));
+}
+
+// Another user's change reaches the grid through message 6.
+void TestTimForm::otherUsersChangesReachTheGrid()
+{
+    QFETCH(Engine::Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db);
+    writeTabs(fixture, fixture.defaultTabFile(), DefaultTabs);
+    MessageBoxRecorder boxes;
+    TTimForm form(fixture.environment);
+    QVERIFY(form.switchToTab(2));
+    const TFieldNames &f = fixture.catalog.fields();
+    const qint64 first = form.grid()->page().rows().at(0).id.toLongLong();
+
+    Engine::Session other;
+    other.setUserName(QStringLiteral("WS2"));
+    other.addAlias(QStringLiteral("Kest"), db->params());
+    Engine::Query update(other.database(QStringLiteral("Kest")),
+                         QStringLiteral("UPDATE %1 SET %2 = 'Changed elsewhere' WHERE %3 = %4")
+                             .arg(fixture.catalog.tableName(CatalogTable::Log), f.title, f.id)
+                             .arg(first));
+    update.execSql();
+
+    changedRecordsNotice().add({first});
+    sendKestMessage(&form, 6);
+    QVERIFY(changedRecordsNotice().takenBy(KestWindows::Role::Main));
+    const TGridPage &page = form.grid()->page();
+    int titleColumn = -1;
+    for (int column = 0; column < page.columnCount(); ++column)
+        if (page.columnFieldName(column).compare(f.title, Qt::CaseInsensitive) == 0)
+            titleColumn = column;
+    QVERIFY(titleColumn >= 0);
+    QCOMPARE(page.rows().at(0).texts.value(titleColumn), QStringLiteral("Changed elsewhere"));
+    changedRecordsNotice().emptyWhenTaken();
+    QVERIFY(changedRecordsNotice().isEmpty());
+}
+
+void TestTimForm::exportsTheCurrentTab()
+{
+    QFETCH(Engine::Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db);
+    writeTabs(fixture, fixture.defaultTabFile(), DefaultTabs);
+    MessageBoxRecorder boxes;
+    TTimForm form(fixture.environment);
+    QVERIFY(form.switchToTab(1));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("open.csv"));
+    QVERIFY(form.saveAs(path, 2));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    // Header, one line per record, and the empty rest after the last CR LF.
+    QCOMPARE(qint64(lines.size()), form.currentTable()->RecNum() + 2);
+    QVERIFY(lines.first().startsWith('"'));
+    QVERIFY_THROWS_EXCEPTION(KestError, form.saveAs(path, 9));
+}
+
+void TestTimForm::closingAsksToSaveChangedTabs_data()
+{
+    QTest::addColumn<Engine::Backend>("backend");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("saved");
+    for (Engine::Backend backend : testBackends()) {
+        const QByteArray name = Engine::backendName(backend).toLower().toUtf8();
+        QTest::newRow((name + ": yes").constData()) << backend << int(IdYes) << true << true;
+        QTest::newRow((name + ": no").constData()) << backend << int(IdNo) << true << false;
+        QTest::newRow((name + ": cancel").constData()) << backend << int(IdCancel) << false << false;
+    }
+}
+
+// The default tabs of a user with a private profile: saving puts them into
+// the user's row; Cancel keeps the window open.
+void TestTimForm::closingAsksToSaveChangedTabs()
+{
+    QFETCH(Engine::Backend, backend);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(bool, saved);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db);
+    writeTabs(fixture, fixture.defaultTabFile(), DefaultTabs);
+    // Automatic saving is the default: turned off, closing asks.
+    fixture.userSettings.WriteBool(QStringLiteral("Settings"), QStringLiteral("AutoSaveTabs"), false);
+    TTimForm form(fixture.environment);
+    form.show();
+    QVERIFY(form.switchToTab(2));
+    form.titleLine()->setText(QStringLiteral("Everything"));
+    emit form.titleLine()->editingFinished();
+    QVERIFY(form.tabSettingsChanged());
+
+    MessageBoxRecorder boxes({answer});
+    QCOMPARE(form.close(), closes);
+    QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Confirm Save Tab Settings")});
+    const TFieldNames &f = fixture.catalog.fields();
+    const QString stored = fixture.value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 'ADMIN'")
+                                             .arg(f.profileInfo, fixture.catalog.tableName(CatalogTable::People), f.person));
+    QCOMPARE(stored.contains(QStringLiteral("Everything")), saved);
+}
+
+void TestTimForm::commandsFollowTheUser()
+{
+    QFETCH(Engine::Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db);
+    writeTabs(fixture, fixture.defaultTabFile(), {{QStringLiteral("Nothing"), BaseSets::AllRecords}});
+    MessageBoxRecorder boxes;
+    TTimForm form(fixture.environment);
+
+    // Windows that do not exist yet keep their commands disabled.
+    for (const char *name : {"NewWorkRequestItem", "ListItem", "CrosstabItem", "FindItem", "AboutItem"})
+        QVERIFY2(form.action(QString::fromLatin1(name)) && !form.action(QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(form.action(QStringLiteral("SaveAsItem"))->isEnabled());
+    QVERIFY(!form.action(QStringLiteral("DeleteTabItem"))->isEnabled()); // one tab only
+
+    // A record set without rows: the row commands read "Open..." and are disabled.
+    TFilteritem nothing;
+    nothing.fieldName = fixture.catalog.fields().title;
+    nothing.values = {QStringLiteral("no such title at all")};
+    nothing.matchWhole = true;
+    form.currentTable()->filter().add(nothing);
+    form.currentTable()->setSortOrFilter(true);
+    sendKestMessage(&form, 3);
+    QCOMPARE(form.currentTable()->RecNum(), qint64(0));
+    form.updateGridPopup();
+    QCOMPARE(form.action(QStringLiteral("PopupOpenItem"))->text(), QStringLiteral("Open..."));
+    QVERIFY(!form.action(QStringLiteral("PopupOpenItem"))->isEnabled());
+    QCOMPARE(form.countPanelText(), QStringLiteral("0 of 120 Selected"));
+}
+
+QTEST_MAIN(TestTimForm)
+#include "test_tim_form.moc"

@@ -268,7 +268,9 @@ void TestFilterDBGrid::vanishedRecordsAreSkipped()
     GridFixture fixture(*db);
     fixture.fillSeries(30);
     auto table = fixture.open(sortsFor(mode));
-    table->setRowLifetime(0); // every read goes to the database, as for a user paging slowly
+    // Rows read earlier than now are read again, as for a user paging slowly;
+    // the pauses below keep the deletes out of the millisecond of the last read.
+    table->setRowLifetime(0);
     TGridPage page;
     page.setRecordsPerPage(5);
     page.setTable(table.get());
@@ -279,11 +281,13 @@ void TestFilterDBGrid::vanishedRecordsAreSkipped()
                            .arg(order.at(6))
                            .arg(order.at(8))
                            .arg(order.at(0)));
+    QTest::qSleep(3);
     page.nextPage();
     QCOMPARE(pageIds(page), (QList<int>{order.at(5), order.at(7), order.at(9), order.at(10), order.at(11)}));
 
     // The page read again starts at its first record still there.
     fixture.runAsOther(QStringLiteral("DELETE FROM GridLog WHERE Id_ IN (%1, %2)").arg(order.at(5)).arg(order.at(9)));
+    QTest::qSleep(3);
     page.setCurrentRow(3);
     const QVariant current = page.currentId();
     page.refresh();
@@ -295,6 +299,7 @@ void TestFilterDBGrid::vanishedRecordsAreSkipped()
     for (int id : pageIds(page))
         gone << QString::number(id);
     fixture.runAsOther(QStringLiteral("DELETE FROM GridLog WHERE Id_ IN (%1)").arg(gone.join(u',')));
+    QTest::qSleep(3);
     page.refresh();
     QCOMPARE(pageIds(page), (QList<int>{order.at(1), order.at(2), order.at(3), order.at(4), order.at(14)}));
     QCOMPARE(page.topPosition(), qint64(1));

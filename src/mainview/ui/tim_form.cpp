@@ -11,6 +11,7 @@
 #include "core/window_message.h"
 #include "database/catalog.h"
 #include "mainview/quil_tab_list.h"
+#include "mainview/tab_display_settings.h"
 #include "mainview/tab_settings_store.h"
 #include "platform/engine/engine_error.h"
 #include "platform/ui/window_geometry.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -90,9 +92,9 @@ void TTimForm::buildCentre()
 {
     auto *frame = new QWidget(this);
     frame->setObjectName(QStringLiteral("FrameTab"));
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
+    m_frameLayout = new QGridLayout(frame);
+    m_frameLayout->setContentsMargins(2, 2, 2, 2);
+    m_frameLayout->setSpacing(0);
 
     m_tabBar = new QTabBar(frame);
     m_tabBar->setObjectName(QStringLiteral("NoteBook"));
@@ -102,19 +104,47 @@ void TTimForm::buildCentre()
         if (!m_switching && index >= 0 && index != currentTab())
             switchToTab(index);
     });
-    layout->addWidget(m_tabBar);
 
-    m_title = new QLineEdit(frame);
+    auto *gridFrame = new QWidget(frame);
+    gridFrame->setObjectName(QStringLiteral("FrameGrid"));
+    auto *layout = new QVBoxLayout(gridFrame);
+    layout->setContentsMargins(0, 2, 0, 0);
+    layout->setSpacing(2);
+    m_title = new QLineEdit(gridFrame);
     m_title->setObjectName(QStringLiteral("TitlePanel"));
     m_title->setFrame(false);
     connect(m_title, &QLineEdit::editingFinished, this, &TTimForm::titleEdited);
     layout->addWidget(m_title);
 
-    m_grid = new TFilterDBGrid(frame);
+    m_grid = new TFilterDBGrid(gridFrame);
     m_grid->setObjectName(QStringLiteral("Grid"));
     configureGrid();
     layout->addWidget(m_grid, 1);
+    m_frameLayout->addWidget(gridFrame, 1, 1);
+    m_frameLayout->setRowStretch(1, 1);
+    m_frameLayout->setColumnStretch(1, 1);
+    placeTabBar(TTabDisplaySettings::Top);
     setCentralWidget(frame);
+}
+
+// The tab strip sits on the side its display style names.
+void TTimForm::placeTabBar(int style)
+{
+    m_frameLayout->removeWidget(m_tabBar);
+    switch (style) {
+    case TTabDisplaySettings::Left:
+        m_frameLayout->addWidget(m_tabBar, 1, 0, Qt::AlignTop);
+        break;
+    case TTabDisplaySettings::Right:
+        m_frameLayout->addWidget(m_tabBar, 1, 2, Qt::AlignTop);
+        break;
+    case TTabDisplaySettings::Bottom:
+        m_frameLayout->addWidget(m_tabBar, 2, 1, Qt::AlignLeft);
+        break;
+    default:
+        m_frameLayout->addWidget(m_tabBar, 0, 1, Qt::AlignLeft);
+        break;
+    }
 }
 
 void TTimForm::buildStatusBar()

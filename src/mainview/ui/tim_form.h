@@ -10,6 +10,7 @@
 
 class QAction;
 class QActionGroup;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -92,6 +93,7 @@ private:
     // creation (tim_form.cpp)
     void buildCentre();
     void configureGrid();
+    void placeTabBar(int style);
     void applyTabStyle();
     void buildStatusBar();
     void openMainTable();
@@ -177,6 +179,7 @@ private:
     std::unique_ptr<TTabSettingsStore> m_tabStore;
     TFilterTable *m_current = nullptr;
 
+    QGridLayout *m_frameLayout = nullptr;
     QTabBar *m_tabBar = nullptr;
     QLineEdit *m_title = nullptr;
     TFilterDBGrid *m_grid = nullptr;

@@ -9,6 +9,7 @@
 #include "database/catalog.h"
 #include "mainview/main_view_status.h"
 #include "mainview/quil_tab_list.h"
+#include "mainview/tab_display_settings.h"
 #include "mainview/tab_settings_store.h"
 #include "mainview/ui/new_tab_form.h"
 #include "mainview/ui/tab_prop_form.h"
@@ -66,6 +67,9 @@ bool TTimForm::switchToTab(int index)
         QApplication::beep();
         return false;
     }
+    // Pending Data Properties changes belong to the tab being left: the dialog
+    // asks, and applies them while that tab is still the current one.
+    TDataPropForm::retarget(this, QStringLiteral("KestView") + m_tabs->LabelAt(index), m_tabs->TableAt(index));
     m_switching = true;
     setBusy(true);
     auto done = qScopeGuard([this] {
@@ -108,7 +112,6 @@ bool TTimForm::switchToTab(int index)
     if (m_mainTable && m_mainTable->isActive())
         table->CopyFieldLooks(*m_mainTable, false);
     m_grid->setTable(table);
-    TDataPropForm::retarget(this, QStringLiteral("KestView") + m_tabs->LabelAt(index), table);
     fitWidthNow();
     return true;
 }
@@ -218,11 +221,15 @@ void TTimForm::reloadTabs()
 void TTimForm::tabDisplay()
 {
     TTabPropForm::edit(m_tabBar, *m_env.registry, this);
+    applyTabStyle();
 }
 
 void TTimForm::applyTabStyle()
 {
-    TTabPropForm::apply(m_tabBar, *m_env.registry);
+    TTabDisplaySettings settings;
+    settings.read(*m_env.registry);
+    TTabPropForm::apply(m_tabBar, settings);
+    placeTabBar(settings.style);
 }
 
 void TTimForm::saveTabsCommand()

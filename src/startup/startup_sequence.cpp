@@ -82,7 +82,7 @@ bool TStartupSequence::checkProgramName(const QString &programFile)
 {
     if (programNameAccepted(programFile))
         return true;
-    messageBox(QStringLiteral("Invalid File Name"), KestTitles::Application + QStringLiteral(" must be named Kest.exe to run."),
+    messageBox(QStringLiteral("Invalid File Name"), KestTitles::Application + QStringLiteral(" must be named kest to run."),
                MsgIconStop);
     return false;
 }

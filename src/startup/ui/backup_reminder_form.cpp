@@ -54,11 +54,12 @@ int TBackupReminderForm::chosenInterval() const
     return m_interval->currentIndex();
 }
 
-void TBackupReminderForm::remindIfDue(QWidget *parent, bool sqlMode, TSettingsStore &registry,
-                                      TIniMemo &systemSettings, const std::function<void()> &startBackup)
+void TBackupReminderForm::open(QWidget *parent, bool atExit, bool sqlMode, TSettingsStore &registry,
+                               TIniMemo &systemSettings, const std::function<void()> &startBackup)
 {
-    int age = BackupReminder::Undetermined;
-    if (!BackupReminder::shouldOpen(sqlMode, registry, systemSettings, QDateTime::currentDateTime(), &age))
+    const QDateTime now = QDateTime::currentDateTime();
+    int age = BackupReminder::lastBackupAge(systemSettings, now);
+    if (atExit && !BackupReminder::shouldOpen(sqlMode, registry, systemSettings, now, &age))
         return;
     TBackupReminderForm form(age, BackupReminder::interval(registry), parent);
     if (form.exec() != QDialog::Accepted)

@@ -29,11 +29,11 @@ public:
     int chosenInterval() const;
     bool backupChosen() const { return m_backupChosen; }
 
-    // The whole reminder at the main window's close: opens the dialog when
-    // due, stores the interval, starts the backup when asked. `startBackup`
-    // starts the administration utility with task 1.
-    static void remindIfDue(QWidget *parent, bool sqlMode, TSettingsStore &registry, class TIniMemo &systemSettings,
-                            const std::function<void()> &startBackup);
+    // The whole reminder: on exit only when a backup is due, from the menu
+    // always; stores the interval, starts the backup when asked.
+    // `startBackup` starts the administration utility with task 1.
+    static void open(QWidget *parent, bool atExit, bool sqlMode, TSettingsStore &registry, class TIniMemo &systemSettings,
+                     const std::function<void()> &startBackup);
 
 private:
     QLabel *m_age;

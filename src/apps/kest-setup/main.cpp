@@ -6,6 +6,7 @@
 #include "core/kest_error.h"
 #include "database/catalog.h"
 #include "database/server_layout.h"
+#include "help_file.h"
 #include "mainview/default_tab_file.h"
 
 #include <QCoreApplication>
@@ -113,6 +114,7 @@ int main(int argc, char *argv[])
         const QString tabFile = QDir(options.directory).filePath(DefaultTabFile::FileName);
         if (!QFileInfo::exists(tabFile))
             DefaultTabFile::write(tabFile, TCatalog());
+        HelpFile::install(options.directory);
     } catch (const KestError &error) {
         err() << "kest-setup: " << error.message() << Qt::endl;
         return 1;

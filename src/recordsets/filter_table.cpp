@@ -62,10 +62,15 @@ void TFilterTable::internalOpened()
     setFieldTags();
     resolveIdField();
     carryDefinitionFields();
-    if (m_looksSource) {
-        CopyFieldLooks(*m_looksSource, true);
-        m_looksSource = nullptr;
+    for (const FieldLook &look : std::as_const(m_pendingLooks)) {
+        if (Engine::Field *to = findField(look.name)) {
+            to->setDisplayLabel(look.label);
+            to->setDisplayWidth(look.width);
+            to->setPosition(look.position);
+            to->setVisible(look.visible);
+        }
     }
+    m_pendingLooks.clear();
     m_wasOpened = true;
     m_keyListMode = false;
     m_keys.clear();

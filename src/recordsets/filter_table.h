@@ -312,7 +312,17 @@ private:
     QString m_databaseName;
     int m_tableType = 0;
     int m_changeFlags = 0;
-    const Engine::Dataset *m_looksSource = nullptr;
+    // The looks AssignFrom took, applied when the table opens: a copy, since
+    // the source (a tab being replaced) may be gone by then.
+    struct FieldLook
+    {
+        QString name;
+        QString label;
+        int width = 0;
+        int position = 0;
+        bool visible = true;
+    };
+    QList<FieldLook> m_pendingLooks;
 
     TKeyList m_keys;
     int m_keyPosition = -1;

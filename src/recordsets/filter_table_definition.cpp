@@ -361,7 +361,10 @@ void TFilterTable::AssignFrom(const Engine::Table &source)
         if (field->isCalculated() && !findField(field->fieldName()))
             addCalculatedField(field->fieldName(), field->dataType(), field->size());
     }
-    m_looksSource = &source;
+    m_pendingLooks.clear();
+    for (const auto &field : source.fields())
+        m_pendingLooks.append({field->fieldName(), field->displayLabel(), field->displayWidth(), field->position(),
+                               field->isVisible()});
 }
 
 void TFilterTable::CopyFieldLooks(const Engine::Dataset &source, bool withOrder)

@@ -5,12 +5,20 @@
 #include "core/window_message.h"
 #include "main_view_fixture.h"
 #include "mainview/quil_tab_list.h"
+#include "mainview/ui/new_tab_form.h"
+#include "recordsets/data_properties.h"
+#include "recordsets/ui/data_prop_form.h"
 #include "recordsets/base_sets.h"
 #include "recordsets/filter_table.h"
 #include "recordsets/ui/filter_db_grid.h"
 #include "support/message_box_recorder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -62,6 +70,21 @@ QList<qint64> shownIds(const TFilterDBGrid &grid)
     return ids;
 }
 
+// Runs `fill` on the next modal dialog of the type once it is shown.
+template<typename Dialog>
+void whenShown(std::function<void(Dialog &)> fill)
+{
+    QTimer::singleShot(0, [fill] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<Dialog *>(widget); dialog && dialog->isVisible()) {
+                fill(*dialog);
+                return;
+            }
+        }
+        QFAIL("the dialog did not open");
+    });
+}
+
 } // namespace
 
 class TestTimForm : public QObject
@@ -83,6 +106,12 @@ private slots:
     void closingAsksToSaveChangedTabs();
     void commandsFollowTheUser_data() { addBackendColumn(); addBackendRows("rights"); }
     void commandsFollowTheUser();
+    void dataPropertiesReachTheTab_data() { addBackendColumn(); addBackendRows("data properties"); }
+    void dataPropertiesReachTheTab();
+    void newModifyAndDeleteTabs_data() { addBackendColumn(); addBackendRows("tabs"); }
+    void newModifyAndDeleteTabs();
+    void tabSettingsSaveAndReload_data();
+    void tabSettingsSaveAndReload();
 };
 
 void TestTimForm::opensOnTheUsersTabs()
@@ -322,6 +351,159 @@ void TestTimForm::commandsFollowTheUser()
     QCOMPARE(form.action(QStringLiteral("PopupOpenItem"))->text(), QStringLiteral("Open..."));
     QVERIFY(!form.action(QStringLiteral("PopupOpenItem"))->isEnabled());
     QCOMPARE(form.countPanelText(), QStringLiteral("0 of 120 Selected"));
+}
+
+// The dialog's filter, base set and columns reach the shown tab through the
+// owner messages: a filter rescans, columns alone only redraw.
+void TestTimForm::dataPropertiesReachTheTab()
+{
+    QFETCH(Engine::Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db);
+    writeTabs(fixture, fixture.defaultTabFile(), DefaultTabs);
+    MessageBoxRecorder boxes;
+    TTimForm form(fixture.environment);
+    QVERIFY(form.switchToTab(2));
+    const TFieldNames &f = fixture.catalog.fields();
+
+    form.showDataProperties(DataPropFilters);
+    TDataPropForm *dialog = TDataPropForm::instance();
+    QVERIFY(dialog && dialog->isVisible());
+    TFilterList filter;
+    TFilteritem condition;
+    condition.fieldName = f.status;
+    condition.values = {QStringLiteral("Open")};
+    condition.matchWhole = true;
+    filter.add(condition);
+    dialog->properties().setFilter(filter);
+    QVERIFY(dialog->applyChanges());
+    const qint64 open = fixture.count(f.status + QStringLiteral(" = 'Open'"));
+    QCOMPARE(form.currentTable()->RecNum(), open);
+    QCOMPARE(form.countPanelText(), QStringLiteral("%1 of 120 Selected").arg(open));
+    QVERIFY(form.tabSettingsChanged());
+
+    dialog->properties().setBaseSet(BaseSets::OpenRecords);
+    QVERIFY(dialog->applyChanges());
+    QCOMPARE(form.baseSetPanelText(), QStringLiteral("All Open"));
+    QCOMPARE(form.currentTable()->RecNum(),
+             fixture.count(f.status + QStringLiteral(" = 'Open' AND ") + f.closed + QStringLiteral(" = 0")));
+
+    dialog->properties().clearColumns();
+    dialog->properties().addColumn(f.title);
+    dialog->properties().addColumn(f.status);
+    QVERIFY(dialog->applyChanges());
+    QCOMPARE(form.grid()->columnCount(), 2);
+    QCOMPARE(form.grid()->columnFieldName(0).toUpper(), f.title.toUpper());
+    dialog->close();
+}
+
+void TestTimForm::newModifyAndDeleteTabs()
+{
+    QFETCH(Engine::Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db);
+    writeTabs(fixture, fixture.defaultTabFile(), DefaultTabs);
+    TTimForm form(fixture.environment);
+    form.show();
+
+    // A new tab over the open records goes after the last and is shown.
+    whenShown<TNewTabForm>([](TNewTabForm &dialog) {
+        dialog.labelEdit()->setText(QStringLiteral("Open Work"));
+        dialog.descriptionEdit()->setText(QStringLiteral("Everything still open"));
+        dialog.recordSetButton()->setChecked(true);
+        dialog.recordSetBox()->setCurrentIndex(BaseSets::OpenRecords);
+        dialog.okButton()->click();
+    });
+    form.action(QStringLiteral("NewTabItem"))->trigger();
+    QCOMPARE(tabLabels(form.tabBar()).value(3), QStringLiteral("Open Work"));
+    QCOMPARE(form.currentTab(), 3);
+    QCOMPARE(form.titleLine()->text(), QStringLiteral("Everything still open"));
+    QCOMPARE(form.baseSetPanelText(), QStringLiteral("All Open"));
+    QVERIFY(form.tabSettingsChanged());
+
+    // A label another tab has is refused, and the dialog stays.
+    MessageBoxRecorder refusal;
+    whenShown<TNewTabForm>([](TNewTabForm &dialog) {
+        dialog.labelEdit()->setText(QStringLiteral("All Records"));
+        dialog.okButton()->click();
+        QVERIFY(dialog.isVisible());
+        dialog.reject();
+    });
+    form.action(QStringLiteral("NewTabItem"))->trigger();
+    QCOMPARE(refusal.captions(), QStringList{QStringLiteral("Duplicate Tab Name")});
+    QCOMPARE(form.tabBar()->count(), 4);
+
+    whenShown<TNewTabForm>([](TNewTabForm &dialog) {
+        dialog.labelEdit()->setText(QStringLiteral("Still Open"));
+        dialog.okButton()->click();
+    });
+    form.action(QStringLiteral("ModifyTabItem"))->trigger();
+    QCOMPARE(tabLabels(form.tabBar()).value(3), QStringLiteral("Still Open"));
+    QCOMPARE(form.tabBar()->count(), 4);
+
+    MessageBoxRecorder confirm({IdYes});
+    whenShown<TNewTabForm>([](TNewTabForm &dialog) { dialog.okButton()->click(); });
+    form.action(QStringLiteral("DeleteTabItem"))->trigger();
+    QCOMPARE(confirm.captions(), QStringList{QStringLiteral("Confirm Delete Tab")});
+    QCOMPARE(tabLabels(form.tabBar()), (QStringList{"My Records", "All Open Records", "All Records"}));
+    QCOMPARE(form.currentTab(), 2);
+    QVERIFY(form.currentTable()->isActive());
+}
+
+void TestTimForm::tabSettingsSaveAndReload_data()
+{
+    QTest::addColumn<Engine::Backend>("backend");
+    QTest::addColumn<int>("profileType");
+    for (Engine::Backend backend : testBackends()) {
+        const QByteArray name = Engine::backendName(backend).toLower().toUtf8();
+        QTest::newRow((name + ": default tabs").constData()) << backend << 1;
+        QTest::newRow((name + ": private tabs").constData()) << backend << 2;
+        QTest::newRow((name + ": tab file").constData()) << backend << 3;
+    }
+}
+
+// Saved tabs come back on reload from where the profile keeps them; saving
+// default tabs makes them the user's private ones.
+void TestTimForm::tabSettingsSaveAndReload()
+{
+    QFETCH(Engine::Backend, backend);
+    QFETCH(int, profileType);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db);
+    writeTabs(fixture, fixture.defaultTabFile(), DefaultTabs);
+    const QString ownFile = fixture.serverDir.filePath(QStringLiteral("Mine.atp"));
+    if (profileType == 3)
+        writeTabs(fixture, ownFile, DefaultTabs);
+    loginInfo().profile.type = profileType;
+    loginInfo().profile.file = profileType == 3 ? ownFile : fixture.defaultTabFile();
+    MessageBoxRecorder boxes;
+    TTimForm form(fixture.environment);
+    QVERIFY(form.switchToTab(1));
+    form.titleLine()->setText(QStringLiteral("Renamed set"));
+    emit form.titleLine()->editingFinished();
+    QVERIFY(form.saveTabSettings());
+    QVERIFY(!form.tabSettingsChanged());
+
+    form.action(QStringLiteral("ReloadTabsItem"))->trigger();
+    QVERIFY(form.switchToTab(1));
+    QCOMPARE(form.titleLine()->text(), QStringLiteral("Renamed set"));
+
+    const TFieldNames &f = fixture.catalog.fields();
+    const QString people = fixture.catalog.tableName(CatalogTable::People);
+    const QString stored = fixture.value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 'ADMIN'").arg(f.profileInfo, people, f.person));
+    const QString type = fixture.value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 'ADMIN'").arg(f.profileType, people, f.person));
+    QFile file(profileType == 3 ? ownFile : fixture.defaultTabFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const bool inFile = file.readAll().contains("Renamed set");
+    if (profileType == 3) {
+        QVERIFY(inFile);
+        QVERIFY(!stored.contains(QStringLiteral("Renamed set")));
+    } else {
+        QVERIFY(stored.contains(QStringLiteral("Renamed set")));
+        QCOMPARE(type, QStringLiteral("2"));
+        QVERIFY(!inFile); // the shared default tabs stay as shipped
+    }
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.captions().join(QLatin1Char(','))));
 }
 
 QTEST_MAIN(TestTimForm)

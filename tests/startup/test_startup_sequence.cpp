@@ -1,0 +1,286 @@
+// The start-up steps on a laid-out server directory, on the embedded
+// database and on PostgreSQL: where the server is, what is reported as
+// missing, the engine session, the work-request view, the login and the end.
+
+#include "access/login_info.h"
+#include "access/login_session.h"
+#include "core/ini_memo.h"
+#include "core/kest_error.h"
+#include "core/startup_state.h"
+#include "database/engine_setup.h"
+#include "database/server_layout.h"
+#include "platform/engine/database.h"
+#include "platform/engine/session.h"
+#include "platform/engine/table.h"
+#include "recordsets/filter_hooks.h"
+#include "recordsets/filter_table.h"
+#include "startup/startup_sequence.h"
+#include "startup/watch_timer.h"
+#include "support/memory_settings_store.h"
+#include "support/message_box_recorder.h"
+#include "support/test_databases.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Engine::Backend;
+
+namespace {
+
+std::unique_ptr<TStartupSequence> newSequence(MemorySettingsStore **registry = nullptr)
+{
+    startupState() = TStartupState();
+    loginInfo() = TLoginInfo();
+    auto store = std::make_unique<MemorySettingsStore>();
+    if (registry)
+        *registry = store.get();
+    return std::make_unique<TStartupSequence>(std::move(store));
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+class TestStartupSequence : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void serverDirectory_data();
+    void serverDirectory();
+    void accessCheck_data();
+    void accessCheck();
+    void programName_data();
+    void programName();
+    void missingInstallationFilesAreReportedAndStartupGoesOn();
+    void undefinedNetworkFolderEndsStartup();
+
+    void wholeStartupOnALaidOutServer_data() { addBackendColumn(); addBackendRows("start-up"); }
+    void wholeStartupOnALaidOutServer();
+};
+
+void TestStartupSequence::serverDirectory_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("kestIni"); // null: none beside the program
+    QTest::addColumn<QString>("server");  // relative to the test folder; "<program>" the program folder
+    QTest::addColumn<QString>("settingsFile");
+
+    QTest::newRow("program folder") << QStringList() << QString() << "program" << "program/KestSys.ini";
+    QTest::newRow("Kest.ini names the server")
+        << QStringList() << "[Settings]\nServerPath=@/srv\n" << "srv" << "srv/KestSys.ini";
+    QTest::newRow("/P wins over Kest.ini")
+        << QStringList{"/P", "@/other"} << "[Settings]\nServerPath=@/srv\n" << "other" << "other/KestSys.ini";
+    QTest::newRow("bare argument is the settings file")
+        << QStringList{"@/elsewhere/Other.ini"} << QString() << "program" << "elsewhere/Other.ini";
+    QTest::newRow("/File with /Path")
+        << QStringList{"/path", "@/srv", "/f", "@/x.ini"} << QString() << "srv" << "x.ini";
+}
+
+void TestStartupSequence::serverDirectory()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, kestIni);
+    QFETCH(QString, server);
+    QFETCH(QString, settingsFile);
+    QTemporaryDir dir;
+    const QString base = dir.path();
+    for (const char *folder : {"program", "srv", "other"})
+        QVERIFY(QDir(base).mkdir(folder));
+    if (!kestIni.isNull())
+        writeFile(base + "/program/Kest.ini", kestIni.replace(u'@', base).toUtf8());
+
+    auto sequence = newSequence();
+    for (QString &argument : arguments)
+        argument.replace(u'@', base);
+    QVERIFY(sequence->parseCommandLine(arguments));
+    sequence->locateServerDirectory(base + "/program");
+    QCOMPARE(startupState().serverDirectory, base + u'/' + server);
+    QCOMPARE(startupState().systemSettingsFile, base + u'/' + settingsFile);
+    QCOMPARE(startupState().attachmentDirectory, base + u'/' + server + "/Attach/");
+    QVERIFY(QFileInfo(startupState().attachmentDirectory).isDir());
+}
+
+void TestStartupSequence::accessCheck_data()
+{
+    QTest::addColumn<bool>("serverExists");
+    QTest::addColumn<bool>("settingsExist");
+    QTest::addColumn<QString>("missing"); // empty: no error
+    QTest::newRow("both there") << true << true << QString();
+    QTest::newRow("no server directory") << false << false << "directory";
+    QTest::newRow("no settings file") << true << false << "file";
+}
+
+void TestStartupSequence::accessCheck()
+{
+    QFETCH(bool, serverExists);
+    QFETCH(bool, settingsExist);
+    QFETCH(QString, missing);
+    QTemporaryDir dir;
+    const QString server = dir.filePath("server");
+    if (serverExists)
+        QVERIFY(QDir().mkdir(server));
+    if (settingsExist)
+        writeFile(server + "/KestSys.ini", "[Settings]\n");
+
+    auto sequence = newSequence();
+    QVERIFY(sequence->parseCommandLine({"/P", server}));
+    sequence->locateServerDirectory(dir.path());
+    // The attachment folder never creates a server directory that is not there.
+    QCOMPARE(QFileInfo::exists(server), serverExists);
+    try {
+        sequence->openSystemSettings();
+        QVERIFY(missing.isEmpty());
+    } catch (const KestError &error) {
+        const QString path = missing == "directory" ? server : server + "/KestSys.ini";
+        QCOMPARE(error.message(), "Initialization Error: Cannot Access " + missing + ": \r :" + path
+                                      + "\rMake sure that the path is correct and your server is available.\r"
+                                        "The program cannot continue.");
+    }
+}
+
+void TestStartupSequence::programName_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("kest") << "/opt/kest/bin/kest" << true;
+    QTest::newRow("any case") << "/opt/KEST" << true;
+    QTest::newRow("kest2") << "/opt/kest2" << false;
+    QTest::newRow("with a suffix") << "/opt/kest.exe" << false;
+    QTest::newRow("kestadm") << "/opt/kestadm" << false;
+}
+
+void TestStartupSequence::programName()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, accepted);
+    MessageBoxRecorder boxes;
+    auto sequence = newSequence();
+    QCOMPARE(sequence->checkProgramName(file), accepted);
+    QCOMPARE(boxes.captions(), accepted ? QStringList() : QStringList{"Invalid File Name"});
+}
+
+void TestStartupSequence::missingInstallationFilesAreReportedAndStartupGoesOn()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("KestSys.ini"), "[Settings]\nDatabaseLevel=9\nHelpFile=Help/Guide.html\n");
+    MessageBoxRecorder boxes;
+    auto sequence = newSequence();
+    QVERIFY(sequence->parseCommandLine({"/P", dir.path()}));
+    sequence->locateServerDirectory(dir.path());
+    sequence->openSystemSettings();
+    sequence->setUpCatalog();
+    sequence->readInstallationSettings();
+    QStringList shown;
+    for (const MessageBoxRequest &request : boxes.requests())
+        shown << request.caption + u'|' + request.text;
+    QCOMPARE(shown, (QStringList{"Initialization Error|The default tab settings file does not exist:\r" + dir.path()
+                                     + "/Default.atp.\r\rNo default tab settings will be used.",
+                                 "Initialization Error|Cannot locate help file: " + dir.path() + "/Help/Guide.html"}));
+    QVERIFY(startupState().defaultTabSettingsFile.isEmpty());
+    QVERIFY(sequence->environment().helpFile.isEmpty());
+
+    // Both present: not a word.
+    writeFile(dir.filePath("Default.atp"), "[Tabs]\n");
+    QVERIFY(QDir(dir.path()).mkdir("Help"));
+    writeFile(dir.filePath("Help/Guide.html"), "<html></html>");
+    sequence->readInstallationSettings();
+    QCOMPARE(boxes.requests().size(), 2);
+    QCOMPARE(startupState().defaultTabSettingsFile, dir.filePath("Default.atp"));
+    QCOMPARE(sequence->environment().helpFile, dir.filePath("Help/Guide.html"));
+}
+
+void TestStartupSequence::undefinedNetworkFolderEndsStartup()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("KestSys.ini"), "[Settings]\nDatabaseLevel=9\n");
+    QVERIFY(QDir(dir.path()).mkdir("Database"));
+    auto sequence = newSequence();
+    QVERIFY(sequence->parseCommandLine({"/P", dir.path()}));
+    sequence->locateServerDirectory(dir.path());
+    sequence->openSystemSettings();
+    sequence->setUpCatalog();
+    MessageBoxRecorder boxes;
+    sequence->readInstallationSettings();
+    QVERIFY(!sequence->prepareEngine());
+    QCOMPARE(boxes.requests().last().text, "Initialization Error\rNetwork locking directory is not defined.");
+}
+
+void TestStartupSequence::wholeStartupOnALaidOutServer()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    QTemporaryDir dir;
+    ServerLayout::TServerLayoutOptions layout;
+    layout.directory = dir.filePath("server");
+    layout.demoWorkRequests = 5;
+    if (backend == Backend::PostgreSQL) {
+        layout.usePostgres = true;
+        layout.postgres.server = QStringLiteral("%1:%2").arg(db->params().host).arg(db->params().port);
+        layout.postgres.database = db->params().databaseName;
+        layout.postgres.user = db->params().userName;
+        layout.postgres.password = db->params().password;
+        layout.postgres.schema = db->params().schema;
+    }
+    ServerLayout::create(layout);
+    writeFile(layout.directory + "/Default.atp", "[Tabs]\n");
+    writeFile(layout.directory + "/Kest.hlp", "help");
+
+    MemorySettingsStore *registry = nullptr;
+    auto sequence = newSequence(&registry);
+    registry->WriteString("Login", "LoginID", "RPATEL");
+    registry->WriteInteger("Settings", "WatchInterval", 50);
+    MessageBoxRecorder boxes;
+    QVERIFY(sequence->parseCommandLine({"/P", layout.directory}));
+    sequence->locateServerDirectory(dir.path());
+    sequence->openSystemSettings();
+    sequence->setUpCatalog();
+    QCOMPARE(startupState().sqlMode, backend == Backend::PostgreSQL);
+    QCOMPARE(startupState().driverType, backend == Backend::PostgreSQL ? 2 : 0);
+    sequence->readInstallationSettings();
+    QVERIFY(sequence->prepareEngine());
+    QVERIFY(sequence->openTables());
+    QVERIFY(sequence->workRequestView()->isActive());
+    QVERIFY(sequence->workRequestView()->isReadOnly());
+    QCOMPARE(sequence->watchTimer()->interval(), 50);
+    QVERIFY(sequence->watchTimer()->isActive());
+
+    // The login dialog is the caller's; here it answers with the demo user's password.
+    const bool loggedIn = sequence->login([](TLoginSession &session) {
+        session.beginDialog();
+        session.setLoginId("RPATEL");
+        return session.validate("demo") == TLoginSession::Outcome::LoggedIn ? 1 : 2;
+    });
+    QVERIFY2(loggedIn, qPrintable(boxes.captions().join(", ")));
+    QCOMPARE(boxes.requests().size(), 0);
+    QVERIFY(startupState().loggedIn);
+    // "[$Current User]" in a filter value now reads as the user.
+    QCOMPARE(FilterHooks::resolveVariables("[$Current User]", nullptr), QStringLiteral("RPATEL"));
+    QCOMPARE(FilterHooks::resolveVariables("[$Other]", nullptr), QStringLiteral("[$Other]"));
+
+    const TMainViewEnvironment env = sequence->environment();
+    QCOMPARE(env.database, sequence->database());
+    QCOMPARE(env.login, sequence->loginSession());
+    QCOMPARE(env.serverDirectory, layout.directory);
+    QCOMPARE(env.sqlMode, backend == Backend::PostgreSQL);
+    QVERIFY(env.startAdministration);
+    QCOMPARE(sequence->loginSession()->connections().recordedPerson(), QStringLiteral("RPATEL"));
+
+    sequence->finish();
+    QVERIFY(!sequence->watchTimer()->isActive());
+    // The logout is recorded: the Login table is empty again.
+    Engine::Session check;
+    check.addAlias("Kest", sequence->session().aliasParams(DatabaseLocation::MainDatabaseName));
+    QVERIFY(check.database("Kest")->tableExists("Login"));
+    Engine::Table logins(check.database("Kest"), "Login");
+    logins.open();
+    QCOMPARE(logins.recordCount(), 0);
+}
+
+QTEST_MAIN(TestStartupSequence)
+#include "test_startup_sequence.moc"

@@ -20,6 +20,8 @@
 #include "platform/engine/table.h"
 #include "recordsets/filter_catalog_hooks.h"
 #include "recordsets/filter_table.h"
+#include "recordsets/filter_table_hooks.h"
+#include "recordsets/log_range_hook.h"
 #include "startup/change_poll.h"
 #include "startup/client_update.h"
 #include "startup/watch_timer.h"
@@ -165,6 +167,8 @@ void TStartupSequence::installFilterHooks()
         return value;
     };
     FilterHooks::install(std::move(hooks));
+    // The work-request orders range over the logged-in user's open records.
+    FilterTableHooks::install(logRangeHooks(catalog(), [] { return loginInfo().userId; }));
 }
 
 void TStartupSequence::readInstallationSettings()

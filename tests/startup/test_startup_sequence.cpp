@@ -13,6 +13,7 @@
 #include "platform/engine/session.h"
 #include "platform/engine/table.h"
 #include "recordsets/filter_hooks.h"
+#include "recordsets/filter_table_hooks.h"
 #include "recordsets/filter_table.h"
 #include "startup/startup_sequence.h"
 #include "startup/watch_timer.h"
@@ -242,6 +243,7 @@ void TestStartupSequence::wholeStartupOnALaidOutServer()
     sequence->setUpCatalog();
     QCOMPARE(startupState().sqlMode, backend == Backend::PostgreSQL);
     QCOMPARE(startupState().driverType, backend == Backend::PostgreSQL ? 2 : 0);
+    QVERIFY(FilterTableHooks::hooks().range);
     sequence->readInstallationSettings();
     QVERIFY(sequence->prepareEngine());
     QVERIFY(sequence->openTables());

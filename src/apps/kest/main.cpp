@@ -177,6 +177,8 @@ bool Client::startUp()
         return false;
 
     m_splash->setStatus(QStringLiteral("Logging in"));
+    // The login dialog must not end up beneath the splash window.
+    m_splash->dropTopMost();
     return m_sequence.login([](TLoginSession &session) { return TLoginForm::login(session, false); });
 }
 

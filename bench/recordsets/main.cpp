@@ -72,6 +72,8 @@ void runBackend(const RecordSetOptions &options, Backend backend)
     cases.keyListMemory();
     BenchReport::progress(QStringLiteral("%1: all open records, sorted and filtered").arg(label));
     cases.openSortedFiltered();
+    BenchReport::progress(QStringLiteral("%1: the All Open Records tab, opened and scrolled").arg(label));
+    cases.openTabAndScroll();
     BenchReport::progress(QStringLiteral("%1: first page in plain mode").arg(label));
     cases.plainFirstPage();
     BenchReport::progress(QStringLiteral("%1: refreshing changed records").arg(label));

@@ -28,4 +28,7 @@ struct RecordSetCase
     void recordCounts() const;
     // Resident memory a key list of every record costs, per record.
     void keyListMemory() const;
+    // The "All Open Records" tab: open, first page, a hundred pages down and
+    // the last page through the grid's paging, vs one SELECT of the identifiers.
+    void openTabAndScroll() const;
 };

@@ -1,0 +1,86 @@
+// The record-set tab a user opens: "All Open Records" sorted and filtered,
+// shown through the grid's page logic (the rows one page holds), then
+// scrolled a hundred pages down and to the end. The raw side selects the
+// same identifiers in the same order, as a client that loads the whole set
+// would have to.
+
+#include "recordset_cases.h"
+
+#include "kest_record_sets.h"
+#include "raw_record_source.h"
+#include "recordset_options.h"
+#include "round_times.h"
+
+#include "common/bench_report.h"
+
+#include "database/catalog.h"
+#include "recordsets/filter_table.h"
+#include "recordsets/grid_page.h"
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int PageRows = 40;
+constexpr int PagesScrolled = 100;
+
+QList<qint64> pageIds(const TGridPage &page)
+{
+    QList<qint64> ids;
+    for (const TGridPage::Row &row : page.rows())
+        ids.append(row.id.toLongLong());
+    return ids;
+}
+
+void checkPage(const QString &what, const QList<qint64> &expected, const QList<qint64> &shown)
+{
+    if (expected != shown)
+        throw std::runtime_error(QStringLiteral("tab_open_scroll: the %1 page shows other records than the raw query")
+                                     .arg(what)
+                                     .toStdString());
+}
+
+} // namespace
+
+void RecordSetCase::openTabAndScroll() const
+{
+    RoundTimes rawTimes, kestTimes;
+    qint64 rowsRead = 0;
+    qsizetype records = 0;
+    for (int round = 0; round < options.rounds; ++round) {
+        QList<qint64> rawIds;
+        rawTimes.time([&] { rawIds = raw.openRecordIds(); });
+        records = rawIds.size();
+
+        std::unique_ptr<TFilterTable> table;
+        TGridPage page;
+        QList<qint64> firstPage, scrolledPage, lastPage;
+        kestTimes.time([&] {
+            table = kest.openOpenRecords();
+            table->IDFieldName = catalog.fields().id;
+            page.setRecordsPerPage(PageRows);
+            page.setTable(table.get());
+            firstPage = pageIds(page);
+            for (int move = 0; move < PagesScrolled; ++move)
+                page.nextPage();
+            scrolledPage = pageIds(page);
+            page.last();
+            lastPage = pageIds(page);
+        });
+        rowsRead = page.rowsRead();
+        page.setTable(nullptr);
+
+        checkPage(QStringLiteral("first"), rawIds.mid(0, PageRows), firstPage);
+        if (!scrolledPage.isEmpty() && rawIds.indexOf(scrolledPage.first()) != qsizetype(PagesScrolled) * PageRows)
+            throw std::runtime_error("tab_open_scroll: a hundred pages down is not where the raw order says");
+        checkPage(QStringLiteral("last"), rawIds.mid(rawIds.size() - lastPage.size()), lastPage);
+    }
+    BenchReport::progress(QStringLiteral("  %1 open records; the page read %2 records for %3 pages")
+                              .arg(records)
+                              .arg(rowsRead)
+                              .arg(PagesScrolled + 2));
+    BenchReport::printRatio(QStringLiteral("tab_open_scroll"), backend, QStringLiteral("raw_ms"), rawTimes.medianMs(),
+                            QStringLiteral("kest_ms"), kestTimes.medianMs());
+    BenchReport::printFigure(QStringLiteral("tab_rows_read"), backend, QStringLiteral("per_record_in_set"),
+                             records ? double(rowsRead) / double(records) : 0.0);
+}

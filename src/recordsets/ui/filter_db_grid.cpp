@@ -74,9 +74,7 @@ TFilterDBGrid::~TFilterDBGrid()
 
 void TFilterDBGrid::setTable(TFilterTable *table)
 {
-    run([&] { m_page.setTable(table); });
-    updateWidths();
-    pageChanged();
+    run([&] { m_page.setTable(table); }, true);
 }
 
 // ---------------------------------------------------------------- properties
@@ -209,7 +207,7 @@ void TFilterDBGrid::IniOpen(TSettingsStore &store, const QString &section)
 
 // ---------------------------------------------------------------- paging
 
-void TFilterDBGrid::run(const std::function<void()> &operation)
+void TFilterDBGrid::run(const std::function<void()> &operation, bool remeasure)
 {
     const QVariant id = m_page.currentId();
     const int row = m_page.currentRow();
@@ -221,6 +219,8 @@ void TFilterDBGrid::run(const std::function<void()> &operation)
         // The page keeps what it read; the user hears why the rest is missing.
         messageBox(QStringLiteral("Database Error"), error.message(), MsgIconStop);
     }
+    if (remeasure)
+        updateWidths();
     pageChanged();
     if (m_page.currentId() != id || (m_page.currentRow() < 0) != (row < 0))
         emit rowChanged();
@@ -228,7 +228,7 @@ void TFilterDBGrid::run(const std::function<void()> &operation)
 
 void TFilterDBGrid::first()
 {
-    run([this] { m_page.first(); });
+    run([this] { m_page.first(); }, true);
 }
 
 void TFilterDBGrid::priorPage()
@@ -253,19 +253,17 @@ void TFilterDBGrid::nextPage()
 
 void TFilterDBGrid::last()
 {
-    run([this] { m_page.last(); });
+    run([this] { m_page.last(); }, true);
 }
 
 void TFilterDBGrid::refresh()
 {
-    run([this] { m_page.refresh(); });
+    run([this] { m_page.refresh(); }, true);
 }
 
 void TFilterDBGrid::redisplay()
 {
-    run([this] { m_page.redisplay(); });
-    updateWidths();
-    pageChanged();
+    run([this] { m_page.redisplay(); }, true);
 }
 
 void TFilterDBGrid::headerButtonClick(int column, bool shift)
@@ -284,7 +282,7 @@ void TFilterDBGrid::headerButtonClick(int column, bool shift)
         table->setSortOrFilter(!table->Sorts.isEmpty() || !table->filter().isEmpty());
         table->raiseChange(TFilterTable::SortChanged);
         m_page.first();
-    });
+    }, true);
     m_header->update();
 }
 

@@ -141,7 +141,9 @@ private:
     friend class TFilterDBGridHeader;
 
     // Runs a page operation: reports errors, tells about a new current row, updates the view.
-    void run(const std::function<void()> &operation);
+    // Columns are measured again after a page read afresh, not after every move,
+    // so they keep still while the user pages.
+    void run(const std::function<void()> &operation, bool remeasure = false);
     void pageChanged();
     void updateMetrics();
     void updateWidths();

@@ -77,6 +77,16 @@ QString settingsText(const TServerLayoutOptions &options)
     }
     ini.WriteInteger(QStringLiteral("Database Admin"), QStringLiteral("ShutDown"), 0);
     ini.WriteInteger(QStringLiteral("Database Admin"), QStringLiteral("ShutdownActive"), 0);
+    // The work-request columns a new installation shows, with their display
+    // widths in characters (a title of 80 characters would push every other
+    // column off the screen).
+    const QList<QPair<QString, int>> columns = {
+        {QStringLiteral("_ID"), 6},        {QStringLiteral("_Title"), 30},     {QStringLiteral("_PRIORITY"), 10},
+        {QStringLiteral("_STATUS"), 12},   {QStringLiteral("_OWNER"), 10},     {QStringLiteral("_Project"), 14},
+        {QStringLiteral("_Req_Type"), 12}, {QStringLiteral("_OPEN_DATE"), 10}, {QStringLiteral("_Target_Date"), 10},
+    };
+    for (const auto &[field, width] : columns)
+        ini.WriteInteger(QStringLiteral("Log:DefaultColumns"), field, width);
     return ini.Text();
 }
 

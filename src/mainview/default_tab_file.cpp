@@ -18,21 +18,22 @@ void write(const QString &path, const TCatalog &catalog)
     struct DefaultTab
     {
         QString label;
+        QString title;
         int baseSet;
         bool ownerColumn;
     };
     // The base sets' orders put open requests first, by priority; "All
     // Records" keeps the number order, so opening it needs no sorting scan.
     const DefaultTab defaults[] = {
-        {QStringLiteral("My Records"), BaseSets::OwnerRecords, false},
-        {QStringLiteral("All Open Records"), BaseSets::OpenRecords, true},
-        {QStringLiteral("All Records"), BaseSets::AllRecords, true},
+        {QStringLiteral("My Records"), QStringLiteral("My open work requests"), BaseSets::OwnerRecords, false},
+        {QStringLiteral("All Open Records"), QStringLiteral("All open work requests"), BaseSets::OpenRecords, true},
+        {QStringLiteral("All Records"), QStringLiteral("All work requests"), BaseSets::AllRecords, true},
     };
     for (const DefaultTab &tab : defaults) {
         TFilterTable &table = tabs.AddTab(tab.label, tabs.Count());
         // Every user's own records: the range follows whoever is logged in.
         SelectBaseSet(table, tab.baseSet, UserVariable::CurrentUser);
-        table.SetTitle(BaseSetDescriptions(table).value(tab.baseSet, tab.label));
+        table.SetTitle(tab.title);
         table.Columns = {f.id, f.title, f.priority, f.status};
         if (tab.ownerColumn)
             table.Columns << f.owner;

@@ -14,6 +14,7 @@
 #include "mainview/tab_display_settings.h"
 #include "mainview/tab_settings_store.h"
 #include "platform/engine/engine_error.h"
+#include "platform/engine/field.h"
 #include "platform/ui/window_geometry.h"
 #include "recordsets/filter_table.h"
 #include "recordsets/ui/filter_db_grid.h"
@@ -175,9 +176,34 @@ void TTimForm::openMainTable()
     m_mainTable->setReadOnly(true);
     try {
         m_mainTable->open();
+        applySystemColumns();
     } catch (const KestError &error) {
         // Tabs still open on their own; only the shared field looks are missing.
         trace(QStringLiteral("Main view"), QStringLiteral("Cannot open ") + logName + QStringLiteral(": ") + error.message());
+    }
+}
+
+// The work-request fields' looks every tab copies: readable labels, and the
+// installation's column list with its display widths ("Log:DefaultColumns"
+// of the system settings, one key per field, the width as value).
+void TTimForm::applySystemColumns()
+{
+    m_mainTable->ApplyColumns();
+    if (!m_env.systemSettings)
+        return;
+    const QList<TTabColumn> columns = TTabSettingsStore::readSharedColumns(*m_env.systemSettings);
+    QStringList names;
+    for (const TTabColumn &column : columns) {
+        Engine::Field *field = m_mainTable->findField(column.fieldName);
+        if (!field)
+            continue;
+        if (column.displayWidth > 0)
+            field->setDisplayWidth(column.displayWidth);
+        names << field->fieldName();
+    }
+    if (!names.isEmpty()) {
+        m_mainTable->Columns = names;
+        m_mainTable->ApplyColumns();
     }
 }
 
@@ -199,6 +225,8 @@ void TTimForm::readWindowSettings()
     action(QStringLiteral("ToolbarItem"))->setChecked(bars.toolPanel);
     action(QStringLiteral("StatusBarItem"))->setChecked(bars.statusPanel);
     setLargeButtons(bars.largeButtons);
+    // A first start opens at a size that shows the default columns.
+    resize(1000, 640);
     restoreWindowGeometry(this, registry, ViewSection, true);
 }
 

@@ -97,6 +97,7 @@ private:
     void applyTabStyle();
     void buildStatusBar();
     void openMainTable();
+    void applySystemColumns();
     void readWindowSettings();
     void writeWindowSettings();
     void finishCreation();

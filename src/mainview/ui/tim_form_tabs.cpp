@@ -87,6 +87,7 @@ bool TTimForm::switchToTab(int index)
     TFilterTable *previous = m_current;
     TFilterTable *table = m_tabs->TableAt(index);
     m_title->setText(table->Title());
+    m_title->setCursorPosition(0);
     setWindowTitle(MainViewStatus::caption(m_tabs->LabelAt(index)));
 
     // On a server only the shown tab keeps its table open.

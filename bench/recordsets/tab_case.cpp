@@ -1,8 +1,8 @@
 // The record-set tab a user opens: "All Open Records" sorted and filtered,
 // shown through the grid's page logic (the rows one page holds), then
-// scrolled a hundred pages down and to the end. The raw side selects the
-// same identifiers in the same order, as a client that loads the whole set
-// would have to.
+// scrolled a hundred pages down and to the end. The raw side of the opening
+// selects the same identifiers in the same order; the scrolling is reported
+// as the time and the records read per page.
 
 #include "recordset_cases.h"
 
@@ -44,7 +44,7 @@ void checkPage(const QString &what, const QList<qint64> &expected, const QList<q
 
 void RecordSetCase::openTabAndScroll() const
 {
-    RoundTimes rawTimes, kestTimes;
+    RoundTimes rawTimes, kestTimes, scrollTimes;
     qint64 rowsRead = 0;
     qsizetype records = 0;
     for (int round = 0; round < options.rounds; ++round) {
@@ -61,6 +61,9 @@ void RecordSetCase::openTabAndScroll() const
             page.setRecordsPerPage(PageRows);
             page.setTable(table.get());
             firstPage = pageIds(page);
+        });
+        page.resetRowsRead();
+        scrollTimes.time([&] {
             for (int move = 0; move < PagesScrolled; ++move)
                 page.nextPage();
             scrolledPage = pageIds(page);
@@ -75,12 +78,17 @@ void RecordSetCase::openTabAndScroll() const
             throw std::runtime_error("tab_open_scroll: a hundred pages down is not where the raw order says");
         checkPage(QStringLiteral("last"), rawIds.mid(rawIds.size() - lastPage.size()), lastPage);
     }
-    BenchReport::progress(QStringLiteral("  %1 open records; the page read %2 records for %3 pages")
+    BenchReport::progress(QStringLiteral("  %1 open records; %2 pages down and to the end read %3 records")
                               .arg(records)
-                              .arg(rowsRead)
-                              .arg(PagesScrolled + 2));
-    BenchReport::printRatio(QStringLiteral("tab_open_scroll"), backend, QStringLiteral("raw_ms"), rawTimes.medianMs(),
+                              .arg(PagesScrolled)
+                              .arg(rowsRead));
+    // Opening the tab: the key list and the first page, against selecting
+    // every identifier of the set in its order.
+    BenchReport::printRatio(QStringLiteral("tab_open"), backend, QStringLiteral("raw_ms"), rawTimes.medianMs(),
                             QStringLiteral("kest_ms"), kestTimes.medianMs());
-    BenchReport::printFigure(QStringLiteral("tab_rows_read"), backend, QStringLiteral("per_record_in_set"),
-                             records ? double(rowsRead) / double(records) : 0.0);
+    // Scrolling costs a page of reads per page, whatever the size of the set.
+    BenchReport::printFigure(QStringLiteral("tab_scroll"), backend, QStringLiteral("ms_per_page"),
+                             scrollTimes.medianMs() / (PagesScrolled + 1));
+    BenchReport::printFigure(QStringLiteral("tab_scroll"), backend, QStringLiteral("records_read_per_page"),
+                             double(rowsRead) / (PagesScrolled + 1));
 }

@@ -131,6 +131,8 @@ private slots:
     void haltAfterTheMainWindowLogsInAndOut();
     void administratorsShutdownEndsARunningClient_data() { addBackendColumn(); addBackendRows("shutdown"); }
     void administratorsShutdownEndsARunningClient();
+    void shutdownInForceBeforeTheLoginEndsAtOnce_data() { addBackendColumn(); addBackendRows("shut down"); }
+    void shutdownInForceBeforeTheLoginEndsAtOnce();
 };
 
 void TestKestEndToEnd::haltAfterTheMainWindowLogsInAndOut()
@@ -183,6 +185,26 @@ void TestKestEndToEnd::administratorsShutdownEndsARunningClient()
                          "Kest will shutdown in one minute.\\r\\r\\r"
                          "Contact your database administrator for more information.\\r"});
     QCOMPARE(installation.loginRows(), QStringList());
+}
+
+void TestKestEndToEnd::shutdownInForceBeforeTheLoginEndsAtOnce()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    Installation installation;
+    QVERIFY(installation.layOut(backend, *db));
+    TIniMemo(installation.settingsFile()).WriteInteger("Database Admin", "ShutDown", 1);
+    QProcess kest;
+    installation.start(kest, {});
+    QVERIFY(kest.waitForFinished(30000));
+    QCOMPARE(kest.exitCode(), 0);
+    // Nobody is logged in: no minute's grace, and no login happens.
+    QCOMPARE(installation.boxes(),
+             QStringList{"System Shutdown\tMorvane Kest is currently shutdown for administration.\\r\\r"
+                         "Contact your database administrator for more information.\\r"});
+    QCOMPARE(installation.loginRows(), QStringList());
+    if (backend == Backend::SQLite)
+        QCOMPARE(installation.sysInfoRows(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestKestEndToEnd)

@@ -57,7 +57,7 @@ TSplashForm::TSplashForm(bool sqlMode, bool keepOnTop, QWidget *parent)
     auto *product = new QLabel(productLine(), this);
     const QString version = QCoreApplication::applicationVersion();
     m_version = new QLabel(QStringLiteral("Version ") + (version.isEmpty() ? QStringLiteral("?") : version), this);
-    auto *vendor = new QLabel(QStringLiteral("Morvane work-request tracking. Free software for teams of any size."), this);
+    auto *vendor = new QLabel(QStringLiteral("Morvane work-request tracking for teams that share one database."), this);
     vendor->setWordWrap(true);
     m_status = new QLabel(this);
 

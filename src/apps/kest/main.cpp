@@ -218,6 +218,21 @@ bool Client::openMainWindow()
     else
         QObject::connect(m_main.get(), &TTimForm::ready, m_main.get(), hideSplash);
 
+    // Back in the program with no visible window of it (the main window
+    // minimised or hidden behind others): bring the main window forward.
+    QObject::connect(&m_app, &QGuiApplication::applicationStateChanged, m_main.get(), [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive || !m_main)
+            return;
+        QWidget *active = QApplication::activeWindow();
+        if (!active || !active->isVisible()) {
+            // Restored from the task bar, keeping a maximised window maximised.
+            m_main->setWindowState(m_main->windowState() & ~Qt::WindowMinimized);
+            m_main->show();
+            m_main->raise();
+            m_main->activateWindow();
+        }
+    });
+
     const QString screenshot = qEnvironmentVariable("KEST_SCREENSHOT");
     if (!screenshot.isEmpty())
         saveScreenshotWhenReady(*m_main, screenshot);

@@ -22,6 +22,10 @@
 #include "recordsets/filter_table.h"
 #include "recordsets/filter_table_hooks.h"
 #include "recordsets/log_range_hook.h"
+#include "recordsets/base_sets.h"
+#include "recordsets/data_properties.h"
+#include "recordsets/user_restriction.h"
+#include "mainview/tab_settings_store.h"
 #include "startup/change_poll.h"
 #include "startup/client_update.h"
 #include "startup/watch_timer.h"
@@ -166,9 +170,25 @@ void TStartupSequence::installFilterHooks()
             return std::nullopt;
         return value;
     };
+    // The user's record restriction narrows every work-request filter.
+    const QString workRequests = catalog().tableName(CatalogTable::Log);
+    hooks.restrictionProvider = UserRestriction::provider(workRequests);
     FilterHooks::install(std::move(hooks));
     // The work-request orders range over the logged-in user's open records.
     FilterTableHooks::install(logRangeHooks(catalog(), [] { return loginInfo().userId; }));
+    BaseSets::useCatalog(catalog());
+    // The Data Properties dialog selects base sets for the logged-in user and
+    // offers the installation's columns as the default.
+    TDataProperties::setUserName([] { return loginInfo().userId; });
+    TIniMemo *system = m_systemSettings.get();
+    TDataProperties::setDefaultColumns([system](const TFilterTable &) {
+        QStringList names;
+        if (system) {
+            for (const TTabColumn &column : TTabSettingsStore::readSharedColumns(*system))
+                names << column.fieldName;
+        }
+        return names;
+    });
 }
 
 void TStartupSequence::readInstallationSettings()
@@ -299,6 +319,19 @@ bool TStartupSequence::login(const std::function<int(TLoginSession &)> &dialog)
     env.defaultTabSettingsFile = s.defaultTabSettingsFile;
     env.recovery = {s.serverDirectory, s.systemSettingsFile};
     m_login = std::make_unique<TLoginSession>(env);
+    // At every login, the first and any later change of user, the user's own
+    // record restriction replaces the previous user's.
+    TIniMemo *userSettings = m_userSettings.get();
+    const QString workRequests = catalog().tableName(CatalogTable::Log);
+    m_login->afterLoadUser = [userSettings, workRequests](TLoginSession &) {
+        try {
+            UserRestriction::load(*userSettings, workRequests);
+        } catch (const KestError &error) {
+            messageBox(QStringLiteral("Record Restriction"),
+                       QStringLiteral("The record restriction of this user cannot be read:\r") + error.message(),
+                       MsgIconStop);
+        }
+    };
     dialog(*m_login);
     s.loggedIn = loginInfo().loggedIn;
     trace(QStringLiteral("Login"), s.loggedIn ? QStringLiteral("Logged in: ") + loginInfo().userId

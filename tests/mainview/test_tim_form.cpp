@@ -8,6 +8,7 @@
 #include "mainview/ui/new_tab_form.h"
 #include "recordsets/data_properties.h"
 #include "recordsets/ui/data_prop_form.h"
+#include "recordsets/user_restriction.h"
 #include "recordsets/base_sets.h"
 #include "recordsets/filter_table.h"
 #include "recordsets/ui/filter_db_grid.h"
@@ -112,6 +113,8 @@ private slots:
     void newModifyAndDeleteTabs();
     void tabSettingsSaveAndReload_data();
     void tabSettingsSaveAndReload();
+    void userRestrictionNarrowsEveryTab_data() { addBackendColumn(); addBackendRows("restriction"); }
+    void userRestrictionNarrowsEveryTab();
 };
 
 void TestTimForm::opensOnTheUsersTabs()
@@ -504,6 +507,35 @@ void TestTimForm::tabSettingsSaveAndReload()
         QVERIFY(!inFile); // the shared default tabs stay as shipped
     }
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.captions().join(QLatin1Char(','))));
+}
+
+// The restriction kept in the user's settings narrows every tab, and the
+// status bar says the set is filtered.
+void TestTimForm::userRestrictionNarrowsEveryTab()
+{
+    QFETCH(Engine::Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db);
+    writeTabs(fixture, fixture.defaultTabFile(), DefaultTabs);
+    const TFieldNames &f = fixture.catalog.fields();
+    const QString logTable = fixture.catalog.tableName(CatalogTable::Log);
+
+    TFilterList restriction;
+    restriction.AddValue(f.status, QStringLiteral("Open"));
+    restriction.SaveToIni(fixture.userSettings, QStringLiteral("Restriction"));
+    UserRestriction::load(fixture.userSettings, logTable);
+    FilterHooks::Hooks hooks = FilterHooks::catalogHooks(fixture.catalog);
+    hooks.restrictionProvider = UserRestriction::provider(logTable);
+    const FilterHooks::Scope scope(hooks);
+
+    MessageBoxRecorder boxes;
+    TTimForm form(fixture.environment);
+    QVERIFY(form.switchToTab(2));
+    const qint64 open = fixture.count(f.status + QStringLiteral(" = 'Open'"));
+    QCOMPARE(form.currentTable()->RecNum(), open);
+    QVERIFY(form.filterIndicatorLit());
+    QCOMPARE(form.countPanelText(), QStringLiteral("%1 of 120 Selected").arg(open));
+    UserRestriction::global().clear();
 }
 
 QTEST_MAIN(TestTimForm)

@@ -174,6 +174,9 @@ void TTimForm::openMainTable()
     const QString logName = m_env.catalog->tableName(CatalogTable::Log);
     m_mainTable = std::make_unique<TFilterTable>(m_env.database, logName);
     m_mainTable->setReadOnly(true);
+    // The main table stands for the whole work-request table: the user's
+    // restriction does not make it scan, and its count is the unfiltered total.
+    m_mainTable->BlockScanning = true;
     try {
         m_mainTable->open();
         applySystemColumns();

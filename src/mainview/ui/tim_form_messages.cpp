@@ -234,7 +234,7 @@ void TTimForm::updateStatus()
     qint64 total = 0;
     if (filtered) {
         try {
-            total = m_mainTable && m_mainTable->isActive() ? m_mainTable->recordCount() : 0;
+            total = m_mainTable && m_mainTable->isActive() ? m_mainTable->RecNum() : 0;
         } catch (const KestError &) {
             total = 0;
         }

@@ -1,0 +1,33 @@
+#include "recordsets/user_restriction.h"
+
+#include "recordsets/filter_list.h"
+#include "recordsets/filter_storage.h"
+
+namespace UserRestriction {
+
+TFilterList &global()
+{
+    static TFilterList list;
+    return list;
+}
+
+void load(TIniMemo &userSettings, const QString &workRequestTable)
+{
+    TFilterList &list = global();
+    list.clear();
+    const std::vector<TFilteritem> conditions =
+        FilterStorage::load(userSettings, QStringLiteral("Restriction"), nullptr, workRequestTable);
+    for (const TFilteritem &condition : conditions)
+        list.add(condition);
+}
+
+FilterHooks::RestrictionProvider provider(const QString &workRequestTable)
+{
+    return [workRequestTable](const Engine::Dataset *, const QString &tableName) -> const TFilterList * {
+        if (tableName.compare(workRequestTable, Qt::CaseInsensitive) != 0 || global().count() == 0)
+            return nullptr;
+        return &global();
+    };
+}
+
+} // namespace UserRestriction

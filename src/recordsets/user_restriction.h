@@ -1,0 +1,25 @@
+#pragma once
+
+#include "recordsets/filter_hooks.h"
+
+#include <QString>
+
+class TFilterList;
+class TIniMemo;
+
+// The logged-in user's record restriction: conditions kept in the user's
+// settings text (sections "Restriction:Filters" and ".Detail") that every
+// filter on the work-request table is ANDed with, so a user sees only the
+// records the administrator left him. One list for the process, read again at
+// every login.
+namespace UserRestriction {
+
+TFilterList &global();
+// Replaces the list by the user's stored conditions; an unreadable text is a
+// KestError and leaves the list empty, never half read.
+void load(TIniMemo &userSettings, const QString &workRequestTable);
+// The provider the filter hooks ask: the list for datasets on the
+// work-request table while it has conditions, none otherwise.
+FilterHooks::RestrictionProvider provider(const QString &workRequestTable);
+
+} // namespace UserRestriction

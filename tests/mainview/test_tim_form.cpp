@@ -61,6 +61,34 @@ QStringList tabLabels(const QTabBar *bar)
     return labels;
 }
 
+// The grid column showing the field; -1 when none does.
+int columnOf(const TGridPage &page, const QString &fieldName)
+{
+    for (int column = 0; column < page.columnCount(); ++column)
+        if (page.columnFieldName(column).compare(fieldName, Qt::CaseInsensitive) == 0)
+            return column;
+    return -1;
+}
+
+// A condition the field's whole value must match.
+TFilteritem whole(const QString &fieldName, const QString &value)
+{
+    TFilteritem condition;
+    condition.fieldName = fieldName;
+    condition.values = {value};
+    condition.matchWhole = true;
+    return condition;
+}
+
+// Narrows the window's current record set as the Filter dialog would, and
+// tells the window as the Data Properties dialog does.
+void filterCurrentTab(TTimForm &form, const TFilteritem &condition)
+{
+    form.currentTable()->filter().add(condition);
+    form.currentTable()->setSortOrFilter(true);
+    sendKestMessage(&form, 3);
+}
+
 // The identifiers the grid shows, top to bottom.
 QList<qint64> shownIds(const TFilterDBGrid &grid)
 {
@@ -168,13 +196,8 @@ void TestTimForm::headerClicksSort()
     const QList<qint64> unsorted = shownIds(*grid);
 
     const TFieldNames &f = fixture.catalog.fields();
-    int priority = -1, owner = -1;
-    for (int column = 0; column < grid->columnCount(); ++column) {
-        if (grid->columnFieldName(column).compare(f.priority, Qt::CaseInsensitive) == 0)
-            priority = column;
-        if (grid->columnFieldName(column).compare(f.owner, Qt::CaseInsensitive) == 0)
-            owner = column;
-    }
+    const int priority = columnOf(grid->page(), f.priority);
+    const int owner = columnOf(grid->page(), f.owner);
     QVERIFY(priority >= 0 && owner >= 0);
 
     grid->headerButtonClick(priority, false);
@@ -208,14 +231,7 @@ void TestTimForm::quickSortAndFilter()
     menu.reset(form.quickSortFilterMenu(f.title));
     QCOMPARE(menu->actions().value(0)->text(), QStringLiteral("Remove Sort"));
 
-    // A status condition set directly stands for one the Filter dialog placed.
-    TFilteritem condition;
-    condition.fieldName = f.status;
-    condition.values = {QStringLiteral("New")};
-    condition.matchWhole = true;
-    form.currentTable()->filter().add(condition);
-    form.currentTable()->setSortOrFilter(true);
-    sendKestMessage(&form, 3);
+    filterCurrentTab(form, whole(f.status, QStringLiteral("New")));
     const qint64 fresh = fixture.count(f.status + QStringLiteral(" = 'New'"));
     QCOMPARE(form.currentTable()->RecNum(), fresh);
     QCOMPARE(form.countPanelText(), QStringLiteral("%1 of 120 Selected").arg(fresh));
@@ -252,10 +268,7 @@ void TestTimForm::otherUsersChangesReachTheGrid()
     sendKestMessage(&form, 6);
     QVERIFY(changedRecordsNotice().takenBy(KestWindows::Role::Main));
     const TGridPage &page = form.grid()->page();
-    int titleColumn = -1;
-    for (int column = 0; column < page.columnCount(); ++column)
-        if (page.columnFieldName(column).compare(f.title, Qt::CaseInsensitive) == 0)
-            titleColumn = column;
+    const int titleColumn = columnOf(page, f.title);
     QVERIFY(titleColumn >= 0);
     QCOMPARE(page.rows().at(0).texts.value(titleColumn), QStringLiteral("Changed elsewhere"));
     changedRecordsNotice().emptyWhenTaken();
@@ -342,13 +355,7 @@ void TestTimForm::commandsFollowTheUser()
     QVERIFY(!form.action(QStringLiteral("DeleteTabItem"))->isEnabled()); // one tab only
 
     // A record set without rows: the row commands read "Open..." and are disabled.
-    TFilteritem nothing;
-    nothing.fieldName = fixture.catalog.fields().title;
-    nothing.values = {QStringLiteral("no such title at all")};
-    nothing.matchWhole = true;
-    form.currentTable()->filter().add(nothing);
-    form.currentTable()->setSortOrFilter(true);
-    sendKestMessage(&form, 3);
+    filterCurrentTab(form, whole(fixture.catalog.fields().title, QStringLiteral("no such title at all")));
     QCOMPARE(form.currentTable()->RecNum(), qint64(0));
     form.updateGridPopup();
     QCOMPARE(form.action(QStringLiteral("PopupOpenItem"))->text(), QStringLiteral("Open..."));
@@ -373,11 +380,7 @@ void TestTimForm::dataPropertiesReachTheTab()
     TDataPropForm *dialog = TDataPropForm::instance();
     QVERIFY(dialog && dialog->isVisible());
     TFilterList filter;
-    TFilteritem condition;
-    condition.fieldName = f.status;
-    condition.values = {QStringLiteral("Open")};
-    condition.matchWhole = true;
-    filter.add(condition);
+    filter.add(whole(f.status, QStringLiteral("Open")));
     dialog->properties().setFilter(filter);
     QVERIFY(dialog->applyChanges());
     const qint64 open = fixture.count(f.status + QStringLiteral(" = 'Open'"));

@@ -10,6 +10,7 @@
 
 class QAction;
 class QActionGroup;
+class QFont;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -148,6 +149,7 @@ private:
     void logInCommand();
     void fontCommand();
     void boldFontCommand();
+    void setGridFont(const QFont &font);
     void toggleRowLines();
     void toggleColumnLines();
     void toggleAutosize();

@@ -228,21 +228,21 @@ void TTimForm::fontCommand()
 {
     bool ok = false;
     const QFont font = QFontDialog::getFont(&ok, m_grid->font(), this);
-    if (!ok)
-        return;
-    m_grid->setFont(font);
-    TStoredFont stored;
-    stored.font = font;
-    stored.write(*m_env.registry, ViewSection, QStringLiteral("Grid"));
-    applyTitleFont();
-    action(QStringLiteral("BoldFontItem"))->setChecked(font.bold());
-    refreshView(3);
+    if (ok)
+        setGridFont(font);
 }
 
 void TTimForm::boldFontCommand()
 {
     QFont font = m_grid->font();
     font.setBold(!font.bold());
+    setGridFont(font);
+}
+
+// The grid's font is the user's: kept in the window's registry section, with
+// the title line following it.
+void TTimForm::setGridFont(const QFont &font)
+{
     m_grid->setFont(font);
     TStoredFont stored;
     stored.font = font;

@@ -44,17 +44,6 @@ void startTracing(TStartupState &state)
         (new TTraceForm)->show();
 }
 
-// The main window tells whether a diagnostic halt stage (3 or 4) was reached
-// while it was created; a window without that notion never asks to halt.
-template<typename Form>
-bool haltRequested(const Form &form)
-{
-    if constexpr (requires { form.haltRequested(); })
-        return form.haltRequested();
-    else
-        return false;
-}
-
 // Ends the message loop once the main window has closed for good (a close
 // the window refused leaves it visible).
 class MainWindowCloseWatch : public QObject
@@ -139,7 +128,7 @@ int Client::run()
         return endRun(KestTermination::requested() ? KestTermination::exitCode() : (ok ? 0 : 1));
 
     const int halt = startupState().haltStage;
-    if (halt == 5 || halt == 6 || haltRequested(*m_main)) {
+    if (halt == 5 || halt == 6 || m_main->haltRequested()) {
         trace(QStringLiteral("halt"), QStringLiteral("Halt stage %1: no message loop").arg(halt));
         return endRun(0);
     }

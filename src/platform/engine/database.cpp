@@ -1,5 +1,6 @@
 #include "platform/engine/database.h"
 
+#include "core/trace.h"
 #include "platform/engine/engine_error.h"
 #include "platform/engine/session.h"
 
@@ -48,6 +49,9 @@ void Database::close()
     m_definitions.clear();
     m_columnDefaults.clear();
     m_writeSavepoint.clear();
+    // Bulk reads still alive find their connection closed.
+    m_bulkReadConnection.reset();
+    m_bulkReadConnectionRefused = false;
     if (m_connection->inTransaction()) {
         try {
             m_connection->rollback();
@@ -147,6 +151,30 @@ Statement &Database::statement(const QString &sql)
 std::unique_ptr<Statement> Database::streamingStatement(const QString &sql, int rowsPerFetch)
 {
     return connection().prepareStreaming(sql, rowsPerFetch);
+}
+
+std::unique_ptr<Statement> Database::bulkReadStatement(const QString &sql)
+{
+    Connection &main = connection();
+    // Inside a transaction the read must see the transaction's own work,
+    // which no other connection can.
+    if (main.inTransaction())
+        return main.prepareStreaming(sql, Connection::DefaultRowsPerFetch);
+    if (main.backend() == Backend::PostgreSQL && !m_bulkReadConnection && !m_bulkReadConnectionRefused) {
+        try {
+            m_bulkReadConnection = openConnection(m_params);
+        } catch (const EngineError &error) {
+            // A server at its limit of connections still serves the read, through a cursor on this one.
+            m_bulkReadConnectionRefused = true;
+            trace(QStringLiteral("Bulk read"),
+                  QStringLiteral("no second connection, reading through the database's own: %1").arg(error.message()));
+        }
+    }
+    if (m_bulkReadConnection) {
+        if (std::unique_ptr<Statement> bulk = m_bulkReadConnection->prepareBulkRead(sql))
+            return bulk;
+    }
+    return main.prepareStreaming(sql, Connection::DefaultRowsPerFetch);
 }
 
 QStringList Database::tableNames()

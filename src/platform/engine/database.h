@@ -59,6 +59,18 @@ public:
     std::unique_ptr<Statement> streamingStatement(const QString &sql,
                                                   int rowsPerFetch = Connection::DefaultRowsPerFetch);
 
+    // A query read once from the first row to the last, as a scan does. On a
+    // server it runs on a second connection of the database's own, opened on
+    // first use with the same settings, so that the server may read it with
+    // parallel workers (which a cursor never gets) while the database's
+    // connection stays free for every other statement. That connection has
+    // its own snapshot: the read sees what was committed when it began. One
+    // bulk read at a time has that connection; another begun meanwhile (a
+    // nested scan), one begun inside a transaction (which must see the
+    // transaction's own work), or any on a backend without a second
+    // connection, is an ordinary streamingStatement.
+    std::unique_ptr<Statement> bulkReadStatement(const QString &sql);
+
     QStringList tableNames();
     bool tableExists(const QString &table);
     // The table's stored definition (cached until a service changes the table).
@@ -87,6 +99,8 @@ private:
     QString m_name;
     ConnectionParams m_params;
     std::unique_ptr<Connection> m_connection;
+    std::unique_ptr<Connection> m_bulkReadConnection; // opened by the first bulk read on a server
+    bool m_bulkReadConnectionRefused = false;         // tried once while open; streaming reads serve instead
     QHash<QString, std::shared_ptr<Statement>> m_statements;
     QHash<QString, TableDef> m_definitions;
     QHash<QString, bool> m_columnDefaults;

@@ -94,6 +94,18 @@ public:
         return prepare(sql);
     }
 
+    // A query read once front to back, on a connection kept for such reads
+    // (Database::bulkReadStatement opens one beside its own): run as one
+    // ordinary query, which a server may plan with parallel workers, its rows
+    // handed out as they arrive. The connection serves one such read at a
+    // time; nullptr when another is alive, or when the backend has nothing
+    // better than prepareStreaming for it.
+    virtual std::unique_ptr<Statement> prepareBulkRead(const QString &sql)
+    {
+        Q_UNUSED(sql);
+        return nullptr;
+    }
+
     // Runs statements without results (DDL, maintenance).
     virtual void execute(const QString &sql) = 0;
 

@@ -1,6 +1,7 @@
 #include "platform/engine/postgres_driver.h"
 
 #include "platform/engine/engine_error.h"
+#include "platform/engine/postgres_bulk_read_statement.h"
 #include "platform/engine/postgres_cursor_statement.h"
 #include "platform/engine/postgres_link.h"
 #include "platform/engine/postgres_schema.h"
@@ -22,6 +23,7 @@ public:
 
     std::unique_ptr<Statement> prepare(const QString &sql) override;
     std::unique_ptr<Statement> prepareStreaming(const QString &sql, int rowsPerFetch) override;
+    std::unique_ptr<Statement> prepareBulkRead(const QString &sql) override;
     void execute(const QString &sql) override;
 
     void begin() override;
@@ -76,6 +78,13 @@ std::unique_ptr<Statement> PostgresConnection::prepare(const QString &sql)
 std::unique_ptr<Statement> PostgresConnection::prepareStreaming(const QString &sql, int rowsPerFetch)
 {
     return std::make_unique<PostgresCursorStatement>(m_link, sql, rowsPerFetch);
+}
+
+std::unique_ptr<Statement> PostgresConnection::prepareBulkRead(const QString &sql)
+{
+    if (!m_link->claimBulkRead())
+        return nullptr;
+    return std::make_unique<PostgresBulkReadStatement>(m_link, sql);
 }
 
 void PostgresConnection::execute(const QString &sql)

@@ -4,6 +4,7 @@
 #include "platform/engine/postgres_error.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -271,6 +272,11 @@ void PostgresLink::leaveReadTransaction(quint64 serial)
 bool PostgresLink::inReadTransaction()
 {
     return m_readers > 0 && inTransaction();
+}
+
+bool PostgresLink::claimBulkRead()
+{
+    return !std::exchange(m_bulkReadClaimed, true);
 }
 
 QByteArray PostgresLink::nextStatementName()

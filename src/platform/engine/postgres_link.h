@@ -69,6 +69,12 @@ public:
     quint64 transactionSerial() const { return m_transactionSerial; }
     void transactionEnded() { ++m_transactionSerial; }
 
+    // A link that serves bulk reads serves one at a time: a query sending its
+    // rows takes no other command. True when the link was free and is now
+    // taken; a bulk read gives it back when it goes.
+    bool claimBulkRead();
+    void releaseBulkRead() { m_bulkReadClaimed = false; }
+
     // Names for server-side prepared statements, and their release. A statement
     // cannot be deallocated inside a failed transaction, so the release waits
     // until the link is in a state that accepts it.
@@ -89,6 +95,7 @@ private:
     quint64 m_statementCounter = 0;
     quint64 m_transactionSerial = 0;
     int m_readers = 0; // streaming reads in the link's own read transaction
+    bool m_bulkReadClaimed = false;
     QList<QByteArray> m_pendingDeallocations;
 };
 

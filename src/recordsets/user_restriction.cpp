@@ -21,6 +21,13 @@ void load(TIniMemo &userSettings, const QString &workRequestTable)
         list.add(condition);
 }
 
+void admitNothing(const QString &idField)
+{
+    TFilterList &list = global();
+    list.clear();
+    list.AddValue(idField, QStringLiteral("-1"));
+}
+
 FilterHooks::RestrictionProvider provider(const QString &workRequestTable)
 {
     return [workRequestTable](const Engine::Dataset *, const QString &tableName) -> const TFilterList * {

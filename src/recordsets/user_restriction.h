@@ -18,6 +18,9 @@ TFilterList &global();
 // Replaces the list by the user's stored conditions; an unreadable text is a
 // KestError and leaves the list empty, never half read.
 void load(TIniMemo &userSettings, const QString &workRequestTable);
+// A restriction that admits no record (identifiers are positive): what a user
+// whose restriction cannot be read works under, rather than under none.
+void admitNothing(const QString &idField);
 // The provider the filter hooks ask: the list for datasets on the
 // work-request table while it has conditions, none otherwise.
 FilterHooks::RestrictionProvider provider(const QString &workRequestTable);

@@ -323,12 +323,18 @@ bool TStartupSequence::login(const std::function<int(TLoginSession &)> &dialog)
     // record restriction replaces the previous user's.
     TIniMemo *userSettings = m_userSettings.get();
     const QString workRequests = catalog().tableName(CatalogTable::Log);
-    m_login->afterLoadUser = [userSettings, workRequests](TLoginSession &) {
+    const QString idField = catalog().fields().id;
+    m_login->afterLoadUser = [userSettings, workRequests, idField](TLoginSession &) {
         try {
             UserRestriction::load(*userSettings, workRequests);
         } catch (const KestError &error) {
+            // A restriction the administrator set must not fall away with a
+            // damaged text: the user sees nothing until it is mended.
+            UserRestriction::admitNothing(idField);
             messageBox(QStringLiteral("Record Restriction"),
-                       QStringLiteral("The record restriction of this user cannot be read:\r") + error.message(),
+                       QStringLiteral("The record restriction of this user cannot be read, so no work requests "
+                                      "are shown. Ask your administrator to set it again.\r\r")
+                           + error.message(),
                        MsgIconStop);
         }
     };

@@ -538,6 +538,11 @@ void TestTimForm::userRestrictionNarrowsEveryTab()
     QCOMPARE(form.currentTable()->RecNum(), open);
     QVERIFY(form.filterIndicatorLit());
     QCOMPARE(form.countPanelText(), QStringLiteral("%1 of 120 Selected").arg(open));
+
+    // A restriction that cannot be read admits nothing rather than everything.
+    UserRestriction::admitNothing(f.id);
+    form.refreshView(2);
+    QCOMPARE(form.currentTable()->RecNum(), qint64(0));
     UserRestriction::global().clear();
 }
 

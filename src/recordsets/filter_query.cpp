@@ -63,7 +63,12 @@ QList<Engine::FieldDef> TFilterQuery::internalOpen()
     m_rowsRead = 0;
     if (m_sql.isEmpty())
         return m_columns; // a probe
-    m_statement = m_table->database()->streamingStatement(m_sql);
+    // The scan reads every candidate once, front to back: a bulk read, which
+    // the server may run in parallel. On a server it reads on a connection of
+    // its own, so its snapshot may be a moment apart from the page reads that
+    // follow on the database's connection. That is harmless: pages re-read
+    // their records by identifier and pass over the ones gone meanwhile.
+    m_statement = m_table->database()->bulkReadStatement(m_sql);
     for (int i = 0; i < m_params.size(); ++i)
         m_statement->bind(i, m_params.at(i), m_paramTypes.value(i, Engine::FieldType::Unknown));
     return m_columns;

@@ -56,10 +56,6 @@ void PostgresCursorStatement::execute()
     try {
         m_inReadTransaction = m_link->joinReadTransaction();
         m_transactionSerial = m_link->transactionSerial();
-        // Streaming reads are always read to the end: the planner must not
-        // favour a fast first row (an index walk over a million rows) as it
-        // does for cursors by default.
-        m_link->exec(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1.0"));
         const PostgresParameters::Arrays arrays = m_parameters.arrays();
         const PgResult declared(PQexecParams(m_link->handle(), m_declareSql.constData(), m_parameters.count(),
                                              m_parameters.types().data(), arrays.values.data(), arrays.lengths.data(),

@@ -6,12 +6,12 @@
 #include "platform/engine/database.h"
 #include "platform/engine/driver.h"
 #include "platform/engine/engine_error.h"
+#include "statement_reading.h"
 #include "support/test_databases.h"
 
 #include <QTest>
 
 #include <algorithm>
-#include <functional>
 
 using namespace Engine;
 
@@ -47,42 +47,6 @@ void createStreamedTable(Connection &connection)
         insert->execute();
     }
     connection.commit();
-}
-
-void execute(Statement &statement, const QVariantList &parameters = {})
-{
-    for (int i = 0; i < parameters.size(); ++i)
-        statement.bind(i, parameters.at(i));
-    statement.execute();
-}
-
-// The first column of the next `count` rows (of every row left when -1), as integers.
-QList<qlonglong> readIds(Statement &statement, int count = -1)
-{
-    QList<qlonglong> ids;
-    while (count-- != 0 && statement.next())
-        ids << statement.value(0).toLongLong();
-    return ids;
-}
-
-// first..last; empty when last comes before first.
-QList<qlonglong> idRange(qlonglong first, qlonglong last)
-{
-    QList<qlonglong> ids;
-    for (qlonglong id = first; id <= last; ++id)
-        ids << id;
-    return ids;
-}
-
-// The code of the EngineError `work` throws; 0 when it throws none.
-int errorCodeOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const EngineError &error) {
-        return error.code();
-    }
-    return 0;
 }
 
 // Another connection renames the table and back, which waits for any read

@@ -36,7 +36,7 @@ QString counterText(qint64 count, int perPage, bool lastRecordShown)
 namespace {
 
 // How many "H" a column of the type needs.
-int characters(const ColumnSpec &column)
+int characters(const ColumnShape &column)
 {
     switch (column.type) {
     case Engine::FieldType::Boolean: return 1;
@@ -56,13 +56,13 @@ int widestText(const QStringList &texts, const Metrics &metrics)
 
 } // namespace
 
-QList<int> columnWidths(const QList<ColumnSpec> &columns, const QList<QStringList> &cells, const Metrics &metrics,
+QList<int> columnWidths(const QList<ColumnShape> &columns, const QList<QStringList> &cells, const Metrics &metrics,
                         const WidthRules &rules)
 {
     QList<int> widths;
     const int letter = metrics.textWidth(QStringLiteral("H"));
     for (int c = 0; c < columns.size(); ++c) {
-        const ColumnSpec &column = columns.at(c);
+        const ColumnShape &column = columns.at(c);
         const QStringList texts = cells.value(c);
         const int widest = widestText(texts, metrics);
         const int header = metrics.boldWidth(column.label) + 6 + rules.filterImageWidth;

@@ -32,7 +32,7 @@ struct Metrics
     std::function<int(const QString &)> boldWidth;
 };
 
-struct ColumnSpec
+struct ColumnShape
 {
     QString label;
     Engine::FieldType type = Engine::FieldType::String;
@@ -47,7 +47,7 @@ struct WidthRules
 };
 
 // Widths of the columns for the cell texts of the rows shown (cells[column][row]).
-QList<int> columnWidths(const QList<ColumnSpec> &columns, const QList<QStringList> &cells, const Metrics &metrics,
+QList<int> columnWidths(const QList<ColumnShape> &columns, const QList<QStringList> &cells, const Metrics &metrics,
                         const WidthRules &rules);
 
 // The sort fields after a click on a column's header button: a click on an

@@ -28,28 +28,28 @@
 
 namespace {
 
-struct TabSpec
+struct TabLayout
 {
     QString label;
     int baseSet;
 };
 
 // A tab settings file as an installation ships it.
-void writeTabs(MainViewFixture &fixture, const QString &path, const QList<TabSpec> &specs)
+void writeTabs(MainViewFixture &fixture, const QString &path, const QList<TabLayout> &layouts)
 {
     TQuilTabList tabs(fixture.database);
     tabs.setTableName(fixture.catalog.tableName(CatalogTable::Log));
-    for (const TabSpec &spec : specs) {
-        TFilterTable &table = tabs.AddTab(spec.label, tabs.Count());
-        SelectBaseSet(table, spec.baseSet, QStringLiteral("ADMIN"));
-        table.SetTitle(spec.label + QStringLiteral(" title"));
+    for (const TabLayout &layout : layouts) {
+        TFilterTable &table = tabs.AddTab(layout.label, tabs.Count());
+        SelectBaseSet(table, layout.baseSet, QStringLiteral("ADMIN"));
+        table.SetTitle(layout.label + QStringLiteral(" title"));
     }
     QFile::remove(path);
     TIniMemo ini(path);
     tabs.SaveTabs(ini);
 }
 
-const QList<TabSpec> DefaultTabs = {{QStringLiteral("My Records"), BaseSets::OwnerRecords},
+const QList<TabLayout> DefaultTabs = {{QStringLiteral("My Records"), BaseSets::OwnerRecords},
                                     {QStringLiteral("All Open Records"), BaseSets::OpenRecords},
                                     {QStringLiteral("All Records"), BaseSets::AllRecords}};
 

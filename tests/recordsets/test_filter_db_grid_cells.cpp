@@ -8,7 +8,7 @@
 
 using Engine::FieldType;
 
-Q_DECLARE_METATYPE(GridCells::ColumnSpec)
+Q_DECLARE_METATYPE(GridCells::ColumnShape)
 Q_DECLARE_METATYPE(GridCells::WidthRules)
 Q_DECLARE_METATYPE(TGridRowMarks)
 Q_DECLARE_METATYPE(TGridRowLook)
@@ -69,7 +69,7 @@ GridCells::Metrics fixedMetrics()
 
 void TestFilterDBGridCells::columnWidths_data()
 {
-    QTest::addColumn<GridCells::ColumnSpec>("column");
+    QTest::addColumn<GridCells::ColumnShape>("column");
     QTest::addColumn<QStringList>("cells");
     QTest::addColumn<GridCells::WidthRules>("rules");
     QTest::addColumn<int>("expected");
@@ -79,27 +79,27 @@ void TestFilterDBGridCells::columnWidths_data()
     GridCells::WidthRules filterImage;
     filterImage.filterImageWidth = 16;
     // "H" is 7 wide: a column of n characters needs 7n + 5.
-    QTest::newRow("text: its display width") << GridCells::ColumnSpec{"Title", FieldType::String, 10} << QStringList{"abc"}
+    QTest::newRow("text: its display width") << GridCells::ColumnShape{"Title", FieldType::String, 10} << QStringList{"abc"}
                                             << plain << 75;
-    QTest::newRow("text: a wider cell") << GridCells::ColumnSpec{"Title", FieldType::String, 10}
+    QTest::newRow("text: a wider cell") << GridCells::ColumnShape{"Title", FieldType::String, 10}
                                        << QStringList{"abc", QString(20, u'x')} << plain << 146;
-    QTest::newRow("boolean: the bold header") << GridCells::ColumnSpec{"Done", FieldType::Boolean, 5} << QStringList{"T"}
+    QTest::newRow("boolean: the bold header") << GridCells::ColumnShape{"Done", FieldType::Boolean, 5} << QStringList{"T"}
                                              << plain << 38;
-    QTest::newRow("date: eight letters") << GridCells::ColumnSpec{"Day", FieldType::Date, 10} << QStringList{"1/2/24"}
+    QTest::newRow("date: eight letters") << GridCells::ColumnShape{"Day", FieldType::Date, 10} << QStringList{"1/2/24"}
                                         << plain << 61;
-    QTest::newRow("date-time: fifteen letters") << GridCells::ColumnSpec{"At", FieldType::DateTime, 18}
+    QTest::newRow("date-time: fifteen letters") << GridCells::ColumnShape{"At", FieldType::DateTime, 18}
                                                << QStringList{"1/2/24 10:00"} << plain << 110;
-    QTest::newRow("header with the filter image") << GridCells::ColumnSpec{"A long header", FieldType::Integer, 2}
+    QTest::newRow("header with the filter image") << GridCells::ColumnShape{"A long header", FieldType::Integer, 2}
                                                  << QStringList{"1"} << filterImage << 13 * 8 + 6 + 16;
-    QTest::newRow("squeezed: the widest cell") << GridCells::ColumnSpec{"Title", FieldType::String, 40}
+    QTest::newRow("squeezed: the widest cell") << GridCells::ColumnShape{"Title", FieldType::String, 40}
                                               << QStringList{"ab", "abcd"} << squeeze << 28;
-    QTest::newRow("squeezed and empty: the header") << GridCells::ColumnSpec{"Title", FieldType::String, 40}
+    QTest::newRow("squeezed and empty: the header") << GridCells::ColumnShape{"Title", FieldType::String, 40}
                                                    << QStringList{} << squeeze << 46;
 }
 
 void TestFilterDBGridCells::columnWidths()
 {
-    QFETCH(GridCells::ColumnSpec, column);
+    QFETCH(GridCells::ColumnShape, column);
     QFETCH(QStringList, cells);
     QFETCH(GridCells::WidthRules, rules);
     QFETCH(int, expected);
@@ -110,7 +110,7 @@ void TestFilterDBGridCells::squeezedFirstColumnTakesAThird()
 {
     GridCells::WidthRules rules;
     rules.squeezeFirstColumn = true;
-    const QList<GridCells::ColumnSpec> columns{{"Id", FieldType::Integer, 10}, {"Title", FieldType::String, 10}};
+    const QList<GridCells::ColumnShape> columns{{"Id", FieldType::Integer, 10}, {"Title", FieldType::String, 10}};
     // The first column would be 75; its cells need 7 + 6 = 13; it grows by a third of the 62 spare.
     QCOMPARE(GridCells::columnWidths(columns, {{"1"}, {"abc"}}, fixedMetrics(), rules), (QList<int>{13 + 62 / 3, 75}));
 }

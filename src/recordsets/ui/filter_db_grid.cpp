@@ -371,11 +371,11 @@ void TFilterDBGrid::updateWidths()
     rules.squeezeColumns = m_look.squeezeColumns;
     rules.squeezeFirstColumn = m_squeezeFirstColumn;
     rules.filterImageWidth = m_filterImage.isNull() ? 0 : m_filterImage.width();
-    QList<GridCells::ColumnSpec> columns;
+    QList<GridCells::ColumnShape> columns;
     QList<QStringList> cells;
     for (int c = 0; c < m_page.columnCount(); ++c) {
         const Engine::Field *field = m_page.columnField(c);
-        columns << GridCells::ColumnSpec{field->displayLabel(), field->dataType(), field->displayWidth()};
+        columns << GridCells::ColumnShape{field->displayLabel(), field->dataType(), field->displayWidth()};
         QStringList texts;
         for (const TGridPage::Row &row : m_page.rows())
             texts << row.texts.value(c);

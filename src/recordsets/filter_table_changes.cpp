@@ -26,7 +26,8 @@ void TFilterTable::ChangedRecords(QList<qint64> &ids, qint64 &last)
     const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 > ?")
                             .arg(def.fields.front().name, Engine::checkedIdentifier(ChangeFieldName), def.name);
     trace(QStringLiteral("Change Query: "), sql);
-    Engine::Statement &statement = changes->statement(sql);
+    const std::shared_ptr<Engine::Statement> held = changes->statement(sql);
+    Engine::Statement &statement = *held;
     try {
         statement.bind(0, last, Engine::FieldType::Integer);
         statement.execute();

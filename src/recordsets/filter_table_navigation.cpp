@@ -477,7 +477,8 @@ bool TFilterTable::SeekMatching(SeekDirection direction)
 
 QList<qint64> TFilterTable::integerColumn(const QString &sql, const Engine::SqlPiece &piece)
 {
-    Engine::Statement &statement = database()->statement(sql);
+    const std::shared_ptr<Engine::Statement> held = database()->statement(sql);
+    Engine::Statement &statement = *held;
     QList<qint64> values;
     try {
         for (int i = 0; i < piece.values.size(); ++i)

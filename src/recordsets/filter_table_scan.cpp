@@ -264,7 +264,8 @@ qint64 TFilterTable::changeNumberMax()
     const QString sql = QStringLiteral("SELECT MAX(%1) FROM %2")
                             .arg(Engine::checkedIdentifier(ChangeFieldName), Engine::checkedIdentifier(ChangeTable->tableName()));
     trace(QStringLiteral("Change Query: "), sql);
-    Engine::Statement &statement = changes->statement(sql);
+    const std::shared_ptr<Engine::Statement> held = changes->statement(sql);
+    Engine::Statement &statement = *held;
     qint64 last = 0;
     try {
         statement.execute();

@@ -4,6 +4,8 @@
 #include "platform/engine/engine_error.h"
 #include "platform/engine/session.h"
 
+#include <algorithm>
+
 namespace Engine {
 
 Database::Database(Session *session, const QString &name, const ConnectionParams &params)
@@ -140,12 +142,36 @@ void Database::runStatement(const std::function<void()> &work)
     runWrite(work);
 }
 
-Statement &Database::statement(const QString &sql)
+std::shared_ptr<Statement> Database::statement(const QString &sql)
 {
     auto it = m_statements.find(sql);
-    if (it == m_statements.end())
-        it = m_statements.insert(sql, std::shared_ptr<Statement>(connection().prepare(sql)));
-    return **it;
+    if (it == m_statements.end()) {
+        std::shared_ptr<Statement> prepared(connection().prepare(sql));
+        while (m_statements.size() >= m_statementCacheSize)
+            evictLeastRecentStatement();
+        it = m_statements.insert(sql, CachedStatement{std::move(prepared), 0});
+    }
+    it->lastUse = ++m_statementUses;
+    return it->statement;
+}
+
+void Database::setStatementCacheSize(int size)
+{
+    m_statementCacheSize = std::max(1, size);
+    while (m_statements.size() > m_statementCacheSize)
+        evictLeastRecentStatement();
+}
+
+void Database::evictLeastRecentStatement()
+{
+    // A linear walk, only when a new text meets a full cache; cheap beside preparing it.
+    auto oldest = m_statements.begin();
+    for (auto it = m_statements.begin(); it != m_statements.end(); ++it) {
+        if (it->lastUse < oldest->lastUse)
+            oldest = it;
+    }
+    if (oldest != m_statements.end())
+        m_statements.erase(oldest);
 }
 
 std::unique_ptr<Statement> Database::streamingStatement(const QString &sql, int rowsPerFetch)

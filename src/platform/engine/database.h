@@ -52,8 +52,14 @@ public:
     // SQLite undoes the failed statement alone and keeps the transaction.
     void runStatement(const std::function<void()> &work);
 
-    // A prepared statement kept for reuse; it must be reset before the next use of the same text.
-    Statement &statement(const QString &sql);
+    // A prepared statement kept for reuse; it must be reset before the next use
+    // of the same text. The cache keeps the most recently used texts, so the
+    // varying texts of filters and seeks cannot make it grow without bound; a
+    // statement a caller still holds lives on after it leaves the cache.
+    std::shared_ptr<Statement> statement(const QString &sql);
+    // How many prepared texts the cache keeps (at least one).
+    void setStatementCacheSize(int size);
+    int cachedStatementCount() const { return int(m_statements.size()); }
     // A query whose rows are read as they come (Connection::prepareStreaming),
     // for scans too large to hold; not kept for reuse.
     std::unique_ptr<Statement> streamingStatement(const QString &sql,
@@ -93,6 +99,7 @@ public:
 
 private:
     void forget(const QString &table);
+    void evictLeastRecentStatement();
     void requireNoOtherUsers(const QString &table, const QString &what);
 
     Session *m_session;
@@ -101,7 +108,14 @@ private:
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<Connection> m_bulkReadConnection; // opened by the first bulk read on a server
     bool m_bulkReadConnectionRefused = false;         // tried once while open; streaming reads serve instead
-    QHash<QString, std::shared_ptr<Statement>> m_statements;
+    struct CachedStatement
+    {
+        std::shared_ptr<Statement> statement;
+        quint64 lastUse = 0;
+    };
+    QHash<QString, CachedStatement> m_statements;
+    quint64 m_statementUses = 0;
+    int m_statementCacheSize = 256;
     QHash<QString, TableDef> m_definitions;
     QHash<QString, bool> m_columnDefaults;
     int m_savepointCounter = 0;

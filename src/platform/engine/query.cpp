@@ -116,7 +116,8 @@ qint64 Query::execSql()
     if (!m_database)
         throw EngineError(ErrorCode::InvalidState, QStringLiteral("The query has no database."));
     close();
-    Statement &statement = m_database->statement(m_preparedSql);
+    const std::shared_ptr<Statement> held = m_database->statement(m_preparedSql);
+    Statement &statement = *held;
     qint64 affected = 0;
     try {
         bindAll(statement);
@@ -134,7 +135,8 @@ QList<FieldDef> Query::internalOpen()
 {
     if (!m_database)
         throw EngineError(ErrorCode::InvalidState, QStringLiteral("The query has no database."));
-    Statement &statement = m_database->statement(m_preparedSql);
+    const std::shared_ptr<Statement> held = m_database->statement(m_preparedSql);
+    Statement &statement = *held;
     QList<FieldDef> definitions;
     m_rows.clear();
     try {

@@ -420,7 +420,7 @@ std::vector<QVariantList> Table::fetchByKeys(const QList<QVariantList> &keys)
     where.andWith(rangeCondition());
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(m_readList, m_tableName, where.text);
     std::vector<QVariantList> result;
-    runQuery(m_database->statement(sql), where, [&](Statement &statement) {
+    runQuery(*m_database->statement(sql), where, [&](Statement &statement) {
         result.push_back(readRow(statement, int(m_readPositions.size())));
         return true;
     });
@@ -452,7 +452,7 @@ std::vector<QVariantList> Table::fetch(const SqlPiece &where, bool backward, int
                                  m_keyset->orderBy(backward), m_database->connection().limitClause(rows));
     std::vector<QVariantList> result;
     result.reserve(size_t(rows));
-    runQuery(m_database->statement(sql), where, [&](Statement &statement) {
+    runQuery(*m_database->statement(sql), where, [&](Statement &statement) {
         result.push_back(readRow(statement, int(m_readPositions.size())));
         return true;
     });
@@ -595,7 +595,7 @@ void Table::readMissingValues(QVariantList &record, int field)
     SqlPiece piece;
     piece.text = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(m_selectList, m_tableName, whereKey(record, piece));
     QVariantList stored;
-    runQuery(m_database->statement(piece.text), piece, [&](Statement &statement) {
+    runQuery(*m_database->statement(piece.text), piece, [&](Statement &statement) {
         stored = readRow(statement, int(m_def.fields.size()));
         return false;
     });
@@ -621,7 +621,7 @@ qint64 Table::recordCount()
     checkActive();
     const SqlPiece where = rangeCondition();
     qint64 count = 0;
-    runQuery(m_database->statement(QStringLiteral("SELECT COUNT(*) FROM %1%2")
+    runQuery(*m_database->statement(QStringLiteral("SELECT COUNT(*) FROM %1%2")
                                        .arg(m_tableName, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text)),
              where, [&](Statement &statement) {
                  count = statement.value(0).toLongLong();
@@ -637,7 +637,7 @@ qint64 Table::recNo()
         return 0;
     const SqlPiece where = seekCondition(int(KeysetSql::Seek::Before), currentKey());
     qint64 before = 0;
-    runQuery(m_database->statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(m_tableName, where.text)), where,
+    runQuery(*m_database->statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(m_tableName, where.text)), where,
              [&](Statement &statement) {
                  before = statement.value(0).toLongLong();
                  return false;
@@ -900,7 +900,7 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
         }
         piece.text = m_insertNamesEveryField ? insertSql(generatedKey) : insertSql(named);
         m_database->runStatement([&] {
-            runQuery(m_database->statement(piece.text), piece, [&](Statement &statement) {
+            runQuery(*m_database->statement(piece.text), piece, [&](Statement &statement) {
                 stored = readRow(statement, int(m_readPositions.size()));
                 return false;
             });
@@ -933,7 +933,7 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
                          .arg(m_tableName, assignments.join(QLatin1String(", ")), where, m_readList);
         bool updated = false;
         m_database->runStatement([&] {
-            runQuery(m_database->statement(piece.text), piece, [&](Statement &statement) {
+            runQuery(*m_database->statement(piece.text), piece, [&](Statement &statement) {
                 stored = readRow(statement, int(m_readPositions.size()));
                 updated = true;
                 return false;
@@ -943,7 +943,7 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
             SqlPiece exists;
             exists.text = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_tableName, whereKey(original, exists));
             bool present = false;
-            runQuery(m_database->statement(exists.text), exists, [&](Statement &) {
+            runQuery(*m_database->statement(exists.text), exists, [&](Statement &) {
                 present = true;
                 return false;
             });
@@ -977,7 +977,8 @@ void Table::internalDelete(const QVariantList &values)
     piece.text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_tableName, whereKey(values, piece));
     qint64 affected = 0;
     m_database->runStatement([&] {
-        Statement &statement = m_database->statement(piece.text);
+        const std::shared_ptr<Statement> held = m_database->statement(piece.text);
+        Statement &statement = *held;
         runQuery(statement, piece, [](Statement &) { return false; });
         affected = statement.rowsAffected();
     });

@@ -106,7 +106,7 @@ QString connectionColumn(Backend backend)
 qlonglong mainConnectionId(Database &database)
 {
     Statement &statement =
-        database.statement(QStringLiteral("SELECT %1 FROM BULK WHERE ID = 1").arg(connectionColumn(database.backend())));
+        *database.statement(QStringLiteral("SELECT %1 FROM BULK WHERE ID = 1").arg(connectionColumn(database.backend())));
     statement.execute();
     const qlonglong id = statement.next() ? statement.value(0).toLongLong() : -1;
     statement.reset();
@@ -169,7 +169,7 @@ void TestBulkReadStatement::readsLikeTheOrdinaryStatement()
     Database database(nullptr, QStringLiteral("Kest"), db->params());
 
     auto bulk = database.bulkReadStatement(SelectAfter);
-    Statement &ordinary = database.statement(SelectAfter);
+    Statement &ordinary = *database.statement(SelectAfter);
     // Columns are known before the first execute, as with the ordinary statement.
     QCOMPARE(bulk->parameterCount(), 1);
     QCOMPARE(bulk->columnCount(), SelectAfterColumns);
@@ -224,7 +224,7 @@ void TestBulkReadStatement::mainConnectionWorksMidRead()
     QList<qlonglong> ids = readIds(*bulk, RowCount / 2);
     QCOMPARE(ids, idRange(1, RowCount / 2));
 
-    Statement &lookup = database.statement(QStringLiteral("SELECT TITLE FROM BULK WHERE ID = ?"));
+    Statement &lookup = *database.statement(QStringLiteral("SELECT TITLE FROM BULK WHERE ID = ?"));
     execute(lookup, {7});
     QVERIFY(lookup.next());
     QCOMPARE(lookup.value(0).toString(), QStringLiteral("title 7: Größe, 日本語"));
@@ -236,11 +236,11 @@ void TestBulkReadStatement::mainConnectionWorksMidRead()
     if (backend == Backend::PostgreSQL) {
         database.startTransaction();
         database.runWrite([&] {
-            execute(database.statement(QStringLiteral("UPDATE BULK SET TITLE = ? WHERE ID = ?")),
+            execute(*database.statement(QStringLiteral("UPDATE BULK SET TITLE = ? WHERE ID = ?")),
                     {QStringLiteral("renamed"), RowCount - 1});
         });
         database.runWrite([&] {
-            execute(database.statement(QStringLiteral("INSERT INTO BULK (ID, TITLE) VALUES (?, ?)")),
+            execute(*database.statement(QStringLiteral("INSERT INTO BULK (ID, TITLE) VALUES (?, ?)")),
                     {RowCount + 1, QStringLiteral("added")});
         });
         database.commit();
@@ -285,7 +285,7 @@ void TestBulkReadStatement::readInsideTransactionSeesItsWork()
 
     database.startTransaction();
     database.runWrite([&] {
-        execute(database.statement(QStringLiteral("INSERT INTO BULK (ID, TITLE) VALUES (?, ?)")),
+        execute(*database.statement(QStringLiteral("INSERT INTO BULK (ID, TITLE) VALUES (?, ?)")),
                 {RowCount + 1, QStringLiteral("added")});
     });
     auto bulk = database.bulkReadStatement(OrderedWithConnection.arg(connectionColumn(backend), QString()));

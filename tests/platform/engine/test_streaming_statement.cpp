@@ -258,7 +258,7 @@ void TestStreamingStatement::callerTransactionStaysOpen()
 
     database.startTransaction();
     database.runWrite([&] {
-        Statement &insert = database.statement(QStringLiteral("INSERT INTO STREAMED (ID, NAME) VALUES (?, ?)"));
+        Statement &insert = *database.statement(QStringLiteral("INSERT INTO STREAMED (ID, NAME) VALUES (?, ?)"));
         execute(insert, {RowCount + 1, QStringLiteral("added")});
     });
     auto stream = database.streamingStatement(selectNames, 7);
@@ -267,7 +267,7 @@ void TestStreamingStatement::callerTransactionStaysOpen()
     while (stream->next()) {
         if (++rows == 20) {
             database.runWrite([&] {
-                Statement &rename = database.statement(QStringLiteral("UPDATE STREAMED SET NAME = ? WHERE ID = ?"));
+                Statement &rename = *database.statement(QStringLiteral("UPDATE STREAMED SET NAME = ? WHERE ID = ?"));
                 execute(rename, {QStringLiteral("renamed"), 1});
             });
         }

@@ -73,6 +73,8 @@ private slots:
     void linksHearStateAndMoves();
     BACKEND_ROWS(queriesBindByNameAndPosition)
     void queriesBindByNameAndPosition();
+    BACKEND_ROWS(statementCacheKeepsOnlyRecentTexts)
+    void statementCacheKeepsOnlyRecentTexts();
     BACKEND_ROWS(servicesCopyRenamePackVerify)
     void servicesCopyRenamePackVerify();
     BACKEND_ROWS(missingTableAndIndex)
@@ -631,6 +633,51 @@ void TestTable::queriesBindByNameAndPosition()
     Query bad(f.database, "SELECT nothing FROM nowhere");
     QVERIFY_THROWS_EXCEPTION(EngineError, bad.open());
     QVERIFY(!bad.isActive());
+}
+
+void TestTable::statementCacheKeepsOnlyRecentTexts()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+    f.database->setStatementCacheSize(4);
+
+    const auto countOf = [&](const QString &sql) {
+        Engine::Statement &statement = *f.database->statement(sql);
+        statement.execute();
+        const qint64 count = statement.next() ? statement.value(0).toLongLong() : -1;
+        statement.reset();
+        return count;
+    };
+    // A statement held while many other texts pass through the cache stays usable.
+    const std::shared_ptr<Engine::Statement> held = f.database->statement("SELECT COUNT(*) FROM Person WHERE Team_ = ?");
+    for (int low = 0; low < 40; ++low)
+        QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM Person WHERE Id_ > %1").arg(low)),
+                 qint64(std::max(0, int(Rows.size()) - low)));
+    QVERIFY(f.database->cachedStatementCount() <= 4);
+    held->bind(0, 1, Engine::FieldType::Integer);
+    held->execute();
+    QVERIFY(held->next());
+    QCOMPARE(held->value(0).toLongLong(), qint64(6));
+    held->reset();
+
+    // A table paging while other texts push its page statements out reads on correctly.
+    Table table(f.database, "Person");
+    table.setPageSize(2);
+    table.open();
+    QStringList ids;
+    for (table.first(); !table.eof(); table.next()) {
+        ids.append(table.fieldByName("Id_")->asString());
+        countOf(QStringLiteral("SELECT COUNT(*) FROM Person WHERE Team_ = %1").arg(ids.size()));
+    }
+    QCOMPARE(ids.size(), Rows.size());
+    QVERIFY(f.database->cachedStatementCount() <= 4);
+
+    // The server forgets what the cache let go.
+    if (backend == Backend::PostgreSQL)
+        QVERIFY(countOf("SELECT COUNT(*) FROM pg_prepared_statements") <= 6);
 }
 
 void TestTable::servicesCopyRenamePackVerify()

@@ -6,12 +6,14 @@
 #include "data_prop_fixture.h"
 
 #include "recordsets/ui/data_prop_form.h"
+#include "recordsets/ui/field_drop_list.h"
 #include "recordsets/ui/quil_condition.h"
 #include "support/message_box_recorder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -52,6 +54,25 @@ bool selectField(QListWidget *list, const QString &field)
         }
     }
     return false;
+}
+
+// Drops a field dragged from the list named `from` on `target`, before the
+// line `row` (the count: below the last line), as the user's drag ends.
+void dropField(QListWidget *target, const char *from, const QString &field, int row)
+{
+    QMimeData mime;
+    mime.setData(TFieldDropList::FieldMimeType, QByteArray(from) + '\n' + field.toUtf8());
+    const QPoint at = row < target->count() ? target->visualItemRect(target->item(row)).topLeft() + QPoint(2, 1)
+                                            : QPoint(2, target->viewport()->height() - 2);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    // Qt delivers a drop only to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target->viewport(), &enter);
+    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target->viewport(), &move);
+    QDropEvent drop(at, actions, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target->viewport(), &drop);
+    QCoreApplication::processEvents(); // the window lists the fields anew once the drag has ended
 }
 
 } // namespace
@@ -173,6 +194,25 @@ void TestDataPropForm::columnsPage()
     QVERIFY(TDataPropForm::instance()->isVisible());
     QVERIFY(!child<QPushButton>("ApplyButton")->isEnabled());
 
+    // A field dragged in lands where it is dropped; dragged back out, it leaves the columns.
+    const QString dragged = available->item(0)->data(Qt::UserRole).toString();
+    dropField(chosen, "ColumnAvailable", dragged, 1);
+    QCOMPARE(TDataPropForm::instance()->properties().columns(),
+             (QStringList{set.priority, dragged, set.id, set.title, set.owner}));
+    QCOMPARE(chosen->currentRow(), 1);
+    QVERIFY(!selectField(available, dragged));
+    dropField(available, "ColumnList", dragged, 0);
+    QCOMPARE(TDataPropForm::instance()->properties().columns(),
+             (QStringList{set.priority, set.id, set.title, set.owner}));
+    QVERIFY(selectField(available, dragged));
+    // Below the last line appends; a drag from any other list is refused.
+    dropField(chosen, "ColumnAvailable", dragged, chosen->count());
+    QCOMPARE(TDataPropForm::instance()->properties().columns().last(), dragged);
+    dropField(chosen, "SortAvailable", set.title, 0);
+    dropField(available, "ColumnAvailable", dragged, 0);
+    QCOMPARE(TDataPropForm::instance()->properties().columns(),
+             (QStringList{set.priority, set.id, set.title, set.owner, dragged}));
+
     click("ColumnAddAllButton");
     QCOMPARE(available->count(), 0);
     click("ColumnDefaultButton");
@@ -200,6 +240,12 @@ void TestDataPropForm::sortsPage()
     // Dragging the new entry to the top makes it the first sort.
     QVERIFY(sorts->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0));
     QTRY_COMPARE(texts(sorts).first(), QStringLiteral("Sort by  \"Title\""));
+
+    // A column dragged onto the outline's first line becomes the first sort; dragged back, it leaves.
+    dropField(sorts, "SortAvailable", set.id, 0);
+    QCOMPARE(TDataPropForm::instance()->properties().sorts(), (QStringList{set.id, set.title, set.priority}));
+    dropField(child<QListWidget>("SortAvailable"), "SortList", set.id, 0);
+    QCOMPARE(TDataPropForm::instance()->properties().sorts(), (QStringList{set.title, set.priority}));
 
     click("OKButton");
     QVERIFY(!TDataPropForm::instance()->isVisible());

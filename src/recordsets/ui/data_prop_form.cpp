@@ -1,5 +1,7 @@
 #include "recordsets/ui/data_prop_form.h"
 
+#include "recordsets/ui/field_drop_list.h"
+
 #include "platform/engine/field.h"
 #include "recordsets/filter_table.h"
 #include "recordsets/ui/quil_condition.h"
@@ -19,6 +21,8 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -131,10 +135,29 @@ QStringList TDataPropForm::listedFields(const QListWidget *list)
 QWidget *TDataPropForm::buildSortsPage()
 {
     auto *page = new QWidget;
-    m_sortAvailable = fieldList(QStringLiteral("SortAvailable"), page);
-    m_sortList = fieldList(QStringLiteral("SortList"), page);
-    m_sortList->setDragDropMode(QAbstractItemView::InternalMove);
-    m_sortList->setDefaultDropAction(Qt::MoveAction);
+    auto *available = new TFieldDropList(page);
+    available->setObjectName(QStringLiteral("SortAvailable"));
+    auto *chosen = new TFieldDropList(page);
+    chosen->setObjectName(QStringLiteral("SortList"));
+    chosen->setReorderable(true);
+    chosen->acceptFieldsFrom(available);
+    available->acceptFieldsFrom(chosen);
+    m_sortAvailable = available;
+    m_sortList = chosen;
+    // A field dragged in goes where it is dropped; one dragged back out leaves
+    // the sort. The lists are filled anew once the drag has ended.
+    connect(chosen, &TFieldDropList::fieldDropped, this, [this](const QString &field, int row) {
+        if (!m_properties.addSort(field))
+            return;
+        const int last = int(m_properties.sorts().size()) - 1;
+        m_properties.moveSort(last, std::min(row, last));
+        refreshSorts(std::min(row, last));
+    }, Qt::QueuedConnection);
+    connect(available, &TFieldDropList::fieldDropped, this, [this](const QString &field) {
+        const int row = int(m_properties.sorts().indexOf(field));
+        m_properties.removeSort(row);
+        refreshSorts(row);
+    }, Qt::QueuedConnection);
     QPushButton *add = button(QStringLiteral("Add"), QStringLiteral("SortAddButton"), page);
     QPushButton *remove = button(QStringLiteral("Remove"), QStringLiteral("SortRemoveButton"), page);
     QPushButton *clear = button(QStringLiteral("Clear"), QStringLiteral("SortClearButton"), page);
@@ -201,10 +224,24 @@ QWidget *TDataPropForm::buildFiltersPage()
 QWidget *TDataPropForm::buildColumnsPage()
 {
     auto *page = new QWidget;
-    m_columnAvailable = fieldList(QStringLiteral("ColumnAvailable"), page);
-    m_columnList = fieldList(QStringLiteral("ColumnList"), page);
-    m_columnList->setDragDropMode(QAbstractItemView::InternalMove);
-    m_columnList->setDefaultDropAction(Qt::MoveAction);
+    auto *available = new TFieldDropList(page);
+    available->setObjectName(QStringLiteral("ColumnAvailable"));
+    auto *chosen = new TFieldDropList(page);
+    chosen->setObjectName(QStringLiteral("ColumnList"));
+    chosen->setReorderable(true);
+    chosen->acceptFieldsFrom(available);
+    available->acceptFieldsFrom(chosen);
+    m_columnAvailable = available;
+    m_columnList = chosen;
+    connect(chosen, &TFieldDropList::fieldDropped, this, [this](const QString &field, int row) {
+        if (m_properties.addColumn(field, row))
+            refreshColumns(row);
+    }, Qt::QueuedConnection);
+    connect(available, &TFieldDropList::fieldDropped, this, [this](const QString &field) {
+        const int row = int(m_properties.columns().indexOf(field));
+        m_properties.removeColumn(row);
+        refreshColumns(row);
+    }, Qt::QueuedConnection);
     QPushButton *add = button(QStringLiteral("Add"), QStringLiteral("ColumnAddButton"), page);
     QPushButton *remove = button(QStringLiteral("Remove"), QStringLiteral("ColumnRemoveButton"), page);
     QPushButton *addAll = button(QStringLiteral("Add All"), QStringLiteral("ColumnAddAllButton"), page);

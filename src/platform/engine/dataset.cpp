@@ -183,7 +183,10 @@ void Dataset::open()
     try {
         internalOpened();
         m_state = DatasetState::Browse;
-        if (internalFirst(record)) {
+        m_opening = true;
+        const bool found = internalFirst(record);
+        m_opening = false;
+        if (found) {
             setHandedRecord(std::move(record));
             setEofBof(false, true);
         } else {
@@ -191,6 +194,7 @@ void Dataset::open()
             setEofBof(true, true);
         }
     } catch (...) {
+        m_opening = false;
         m_state = DatasetState::Inactive;
         internalClose();
         throw;

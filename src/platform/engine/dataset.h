@@ -124,6 +124,9 @@ public:
     void fieldChanged(Field *field);
 
 protected:
+    // Whether the first record being read is open()'s own.
+    bool isOpening() const { return m_opening; }
+
     // Subclasses: make the stored field definitions known before the first record is read.
     virtual QList<FieldDef> internalOpen() = 0;
     virtual void internalClose() = 0;
@@ -197,6 +200,7 @@ private:
     int m_storedCount = 0;
     QList<FieldDef> m_storedDefs;
     DatasetState m_state = DatasetState::Inactive;
+    bool m_opening = false;
     QVariantList m_record;
     // While set, m_record holds unread values exactly outside m_placedLayout,
     // so the next record of the same layout only brings its own values.

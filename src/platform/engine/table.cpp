@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace Engine {
 
@@ -17,6 +18,8 @@ namespace {
 // while a caller keeps walking in one direction.
 constexpr int FirstPageRows = 64;
 constexpr int SecondPageRows = 256;
+// How long the page open() read serves a first() that follows it.
+constexpr qint64 OpenedPageLifetimeMs = 1000;
 
 bool isNullValue(const QVariant &value)
 {
@@ -265,7 +268,7 @@ QList<FieldDef> Table::internalOpen()
         session->registry().addTable(m_database->location(), m_tableName, m_exclusive);
         m_registered = true;
     }
-    m_selectList = selectList();
+    m_selectList.clear();
     m_read.assign(size_t(m_def.fields.size()), false);
     m_insertNamesEveryField = !m_database->hasColumnDefaults(m_tableName);
     buildOrder();
@@ -277,6 +280,7 @@ QList<FieldDef> Table::internalOpen()
 
 void Table::internalClose()
 {
+    m_openedPageUntouched = false;
     m_page.clear();
     m_position = -1;
     m_lastKey.clear();
@@ -429,6 +433,7 @@ std::vector<QVariantList> Table::fetchByKeys(const QList<QVariantList> &keys)
 
 void Table::showAlone(const QVariantList &row)
 {
+    m_openedPageUntouched = false;
     m_page = {row};
     m_pageLayout = m_readPositions;
     m_position = 0;
@@ -446,6 +451,7 @@ QVariantList Table::readRow(Statement &statement, int count) const
 
 std::vector<QVariantList> Table::fetch(const SqlPiece &where, bool backward, int rows)
 {
+    m_openedPageUntouched = false; // any read moves on from the opened page
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5")
                             .arg(m_readList, m_tableName,
                                  where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text,
@@ -515,8 +521,19 @@ bool Table::positionAt(const QVariantList &key, QVariantList &record)
 
 bool Table::internalFirst(QVariantList &record)
 {
+    // open() has just read the first page: a first() straight after it reads it no second time.
+    if (std::exchange(m_openedPageUntouched, false) && m_position == 0 && !m_page.empty()
+        && m_pageLayout == m_readPositions && m_openedPageAge.elapsed() < OpenedPageLifetimeMs) {
+        record = m_page.front();
+        return true;
+    }
     m_growth = 0;
-    return loadPage(rangeCondition(), false, record);
+    const bool found = loadPage(rangeCondition(), false, record);
+    if (found && isOpening()) {
+        m_openedPageUntouched = true;
+        m_openedPageAge.start();
+    }
+    return found;
 }
 
 bool Table::internalLast(QVariantList &record)
@@ -527,6 +544,7 @@ bool Table::internalLast(QVariantList &record)
 
 bool Table::internalNext(QVariantList &record)
 {
+    m_openedPageUntouched = false;
     if (m_position >= 0 && m_position + 1 < int(m_page.size())) {
         record = m_page[size_t(++m_position)];
         return true;
@@ -540,6 +558,7 @@ bool Table::internalNext(QVariantList &record)
 
 bool Table::internalPrior(QVariantList &record)
 {
+    m_openedPageUntouched = false;
     if (m_position > 0 && m_position < int(m_page.size())) {
         record = m_page[size_t(--m_position)];
         return true;
@@ -583,6 +602,7 @@ void Table::readMissingValues(QVariantList &record, int field)
 {
     if (!m_keyset)
         return;
+    m_openedPageUntouched = false;
     readAlso(field);
     const QVariantList key = m_keyset->keyOf(record);
     const bool onPage = m_position >= 0 && m_position < int(m_page.size())
@@ -593,6 +613,8 @@ void Table::readMissingValues(QVariantList &record, int field)
         rest = fetch(seekCondition(int(KeysetSql::Seek::After), key), false, int(m_page.size()) - m_position - 1);
 
     SqlPiece piece;
+    if (m_selectList.isEmpty())
+        m_selectList = selectList();
     piece.text = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(m_selectList, m_tableName, whereKey(record, piece));
     QVariantList stored;
     runQuery(*m_database->statement(piece.text), piece, [&](Statement &statement) {
@@ -649,6 +671,7 @@ void Table::refresh()
 {
     checkActive();
     checkBrowseMode();
+    m_openedPageUntouched = false;
     const QVariantList key = currentKey();
     QVariantList record;
     bool found = false;
@@ -879,6 +902,7 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
                                  const QList<bool> &changed)
 {
     requireKey(inserting ? "insert" : "change");
+    m_openedPageUntouched = false;
     Connection &connection = m_database->connection();
     QVariantList stored;
 
@@ -973,6 +997,7 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
 void Table::internalDelete(const QVariantList &values)
 {
     requireKey("delete");
+    m_openedPageUntouched = false;
     SqlPiece piece;
     piece.text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_tableName, whereKey(values, piece));
     qint64 affected = 0;

@@ -3,6 +3,7 @@
 #include "platform/engine/dataset.h"
 #include "platform/engine/field_def.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -158,7 +159,7 @@ private:
     QString m_indexName;
     QString m_indexFieldNames;
     TableDef m_def;
-    QString m_selectList;   // every stored field
+    QString m_selectList;   // every stored field, made on first use
     std::vector<bool> m_read; // per stored field: carried by pages and written records
     QList<int> m_readPositions;
     QString m_readList;     // the carried fields, for SELECT and RETURNING
@@ -184,6 +185,10 @@ private:
     QVariantList m_lastKey; // the key of the record current before a delete or insert
     int m_maxPage = 1000;
     int m_growth = 0;
+    // The first page as open() read it, while nothing has moved or read since:
+    // a first() right after opening, as most callers make, takes it.
+    bool m_openedPageUntouched = false;
+    QElapsedTimer m_openedPageAge;
 };
 
 } // namespace Engine

@@ -65,6 +65,8 @@ private slots:
     void concurrentChangesAreNeverLost();
     BACKEND_ROWS(editingHoldsNoLock)
     void editingHoldsNoLock();
+    BACKEND_ROWS(firstReadsAnewOnceTheOpenedPageWasLeft)
+    void firstReadsAnewOnceTheOpenedPageWasLeft();
     BACKEND_ROWS(explicitTransactionsAndSavepoints)
     void explicitTransactionsAndSavepoints();
     BACKEND_ROWS(calculatedFieldsAndMasterDetail)
@@ -384,6 +386,62 @@ void TestTable::requiredFieldAndBadValues()
     QVERIFY_THROWS_EXCEPTION(EngineError, table.fieldByName("Born_")->setValue("soon"));
     table.cancel();
     QVERIFY_THROWS_EXCEPTION(EngineError, table.fieldByName("Name_")->setValue("browse state"));
+}
+
+void TestTable::firstReadsAnewOnceTheOpenedPageWasLeft()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    EngineFixture other(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+    const auto insertFirst = [&](int id) {
+        Table theirs(other.database, "Person");
+        theirs.open();
+        theirs.insert();
+        theirs.fieldByName("Id_")->setValue(id);
+        theirs.fieldByName("Name_")->setValue(QStringLiteral("new"));
+        theirs.post();
+    };
+
+    // open() reads the first page; a first() straight after it may take that
+    // page, but once the table moved, read, wrote or refreshed, first() reads anew.
+    Table mine(f.database, "Person");
+    mine.open();
+    QCOMPARE(mine.fieldByName("Id_")->asInteger(), 1);
+    insertFirst(0);
+    mine.next();
+    mine.prior();
+    QCOMPARE(mine.fieldByName("Id_")->asInteger(), 1); // the page in hand
+    mine.first();
+    QCOMPARE(mine.fieldByName("Id_")->asInteger(), 0);
+
+    mine.close();
+    mine.open();
+    insertFirst(-1);
+    mine.refresh();
+    mine.first();
+    QCOMPARE(mine.fieldByName("Id_")->asInteger(), -1);
+
+    mine.close();
+    mine.open();
+    insertFirst(-2);
+    mine.edit();
+    mine.fieldByName("Name_")->setValue(QStringLiteral("edited"));
+    mine.post();
+    mine.first();
+    QCOMPARE(mine.fieldByName("Id_")->asInteger(), -2);
+
+    // An empty table has no page to keep.
+    Engine::TableDef nobody = peopleTable();
+    nobody.name = QStringLiteral("Nobody");
+    f.database->createTable(nobody);
+    Table empty(f.database, "Nobody");
+    empty.open();
+    QVERIFY(empty.eof());
+    empty.first();
+    QVERIFY(empty.eof() && empty.bof());
 }
 
 void TestTable::concurrentChangesAreNeverLost()

@@ -148,7 +148,9 @@ void SessionRegistry::rewrite()
     if (m_fd < 0)
         return;
     const QByteArray text = entryText(m_self);
-    if (::ftruncate(m_fd, 0) != 0 || ::pwrite(m_fd, text.constData(), size_t(text.size()), 0) != text.size())
+    // Written over the old text and cut to length afterwards, never emptied
+    // first: a reader in between must not find the session holding nothing.
+    if (::pwrite(m_fd, text.constData(), size_t(text.size()), 0) != text.size() || ::ftruncate(m_fd, text.size()) != 0)
         throw EngineError(EntryNotWritten, QStringLiteral("Cannot write the session entry %1: %2").arg(m_entryFile, systemError()));
 }
 

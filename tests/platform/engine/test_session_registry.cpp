@@ -8,7 +8,9 @@
 
 #include <QProcess>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 using namespace Engine;
 
@@ -40,6 +42,7 @@ class TestSessionRegistry : public QObject
 private slots:
     void sessionsSeeEachOther();
     void exclusiveUseIsRefusedWhileOthersHoldTheTable();
+    void readersNeverFindAnEntryEmptiedByItsRewrite();
     void servicesRefuseTablesInUse();
     void deadProcessesLeaveNoEntries();
     void unusableFolderGivesAControlFileError();
@@ -94,6 +97,36 @@ void TestSessionRegistry::exclusiveUseIsRefusedWhileOthersHoldTheTable()
     QVERIFY_THROWS_EXCEPTION(EngineError, late.open());
     exclusive.close();
     late.open();
+}
+
+void TestSessionRegistry::readersNeverFindAnEntryEmptiedByItsRewrite()
+{
+    QTemporaryDir net;
+    const QString location = QStringLiteral("/data/kest.db");
+    SessionRegistry writer;
+    writer.start(net.path(), QStringLiteral("WRITER"));
+    writer.addTable(location, QStringLiteral("Held"), false);
+    SessionRegistry reader;
+    reader.start(net.path(), QStringLiteral("READER"));
+
+    // The writer keeps "Held" throughout while it opens and closes another table.
+    std::atomic<bool> done = false;
+    std::thread rewrites([&] {
+        for (int i = 0; i < 5000; ++i) {
+            writer.addTable(location, QStringLiteral("Other"), false);
+            writer.removeTable(location, QStringLiteral("Other"), false);
+        }
+        done = true;
+    });
+    int reads = 0, misses = 0;
+    while (!done) {
+        ++reads;
+        if (reader.otherUsers(location, QStringLiteral("Held")).isEmpty())
+            ++misses;
+    }
+    rewrites.join();
+    QVERIFY(reads > 0);
+    QCOMPARE(misses, 0);
 }
 
 void TestSessionRegistry::servicesRefuseTablesInUse()

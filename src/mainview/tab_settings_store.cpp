@@ -259,7 +259,8 @@ QList<TTabColumn> TTabSettingsStore::readSharedColumns(TIniMemo &userSettings)
     QList<TTabColumn> columns;
     for (const QString &line : std::as_const(lines)) {
         const qsizetype equals = line.indexOf(u'=');
-        const QString name = (equals < 0 ? line : line.left(equals)).trimmed();
+        // Stored names may be in the logical form ("_Title") an installation's settings use.
+        const QString name = CatalogNames::storedFieldName(equals < 0 ? line : line.left(equals));
         if (name.isEmpty())
             continue;
         bool ok = false;

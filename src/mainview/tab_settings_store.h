@@ -75,7 +75,9 @@ public:
     static QString tabHint(const TQuilTabList &tabs, int k, bool longHints);
 
     // The shared column list of the user settings (section "Log:DefaultColumns":
-    // one key per visible field, value its display width).
+    // one key per visible field, value its display width); the installation's
+    // default columns in the system settings have the same form. Names are
+    // read as stored field names, so logical names ("_Title") name their fields.
     static QList<TTabColumn> readSharedColumns(TIniMemo &userSettings);
     // Rewrites that section from the visible fields of the main table, in their order.
     static void writeSharedColumns(TIniMemo &userSettings, const Engine::Dataset &mainTable);

@@ -7,6 +7,7 @@
 #include "core/kest_error.h"
 #include "database/database_location.h"
 #include "mainview/default_tab_file.h"
+#include "mainview/tab_settings_store.h"
 
 #include <QProcess>
 
@@ -67,6 +68,16 @@ void TestDefaultTabFile::kestSetupWritesTheDefaultTabs()
     for (int k = 0; k < tabs.Count(); ++k) {
         tabs.TableAt(k)->open();
         QVERIFY(tabs.TableAt(k)->isActive());
+    }
+    // The installation's default columns, as the main window reads them, are
+    // fields of the work-request table, each with a width.
+    TIniMemo system(QDir(directory).filePath(QStringLiteral("KestSys.ini")));
+    const QList<TTabColumn> columns = TTabSettingsStore::readSharedColumns(system);
+    QVERIFY(!columns.isEmpty());
+    QCOMPARE(columns.first().fieldName, TCatalog().fields().id);
+    for (const TTabColumn &column : columns) {
+        QVERIFY2(tabs.TableAt(0)->findField(column.fieldName), qPrintable(column.fieldName));
+        QVERIFY(column.displayWidth > 0);
     }
     tabs.Clear();
     session.closeDatabases();

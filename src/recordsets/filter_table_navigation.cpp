@@ -90,6 +90,7 @@ void TFilterTable::fetchKeyListRows(int position, int direction)
     }
     prepareProbe();
     const std::vector<QVariantList> rows = fetchByKeys(keys);
+    m_rows->makeRoom(ids.size());
     for (const QVariant &id : std::as_const(ids))
         m_rows->put(id, {}); // gone unless read below
     for (const QVariantList &row : rows)
@@ -100,9 +101,12 @@ const QVariantList *TFilterTable::keyListRow(int position, int direction)
 {
     m_rows->useLayout(carriedFields());
     const QVariant id = m_keys.identifier(position);
-    if (!m_rows->contains(id))
-        fetchKeyListRows(position, direction);
     const QVariantList *row = m_rows->find(id);
+    if (!row) {
+        fetchKeyListRows(position, direction);
+        // Just read: what the block found stands, however long reading it took.
+        row = m_rows->findRead(id);
+    }
     return row && !row->isEmpty() ? row : nullptr;
 }
 

@@ -41,10 +41,22 @@ public:
             return nullptr;
         return &it->row;
     }
+    // The row as last read, however long ago: for the block just read, which
+    // is good even when reading it took longer than the rows' lifetime.
+    const QVariantList *findRead(const QVariant &id) const
+    {
+        const auto it = m_rows.constFind(id.toString());
+        return it == m_rows.constEnd() ? nullptr : &it->row;
+    }
+    // Called before a block of `count` rows is put, so that none of the
+    // block is dropped again to make room while it is being put.
+    void makeRoom(qsizetype count)
+    {
+        if (m_rows.size() + count > MaxRows)
+            m_rows.clear();
+    }
     void put(const QVariant &id, QVariantList row)
     {
-        if (m_rows.size() >= MaxRows)
-            m_rows.clear();
         m_rows.insert(id.toString(), Entry{std::move(row), m_clock.elapsed()});
     }
     void forget(const QVariant &id) { m_rows.remove(id.toString()); }

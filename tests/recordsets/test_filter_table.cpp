@@ -252,6 +252,13 @@ void TestFilterTable::navigationDropsVanishedRecords()
     QCOMPARE(table->RecNum(), qint64(4));
     QCOMPARE(table->Position(), qint64(2));
     QCOMPARE(walkedIds(*table), (QList<int>{2, 7, 5, 4}));
+
+    // A block read more slowly than the rows' lifetime (here: every row is
+    // past it as soon as it is read) still counts what it found: no record
+    // that is there drops out.
+    table->setRowLifetime(-1);
+    QCOMPARE(walkedIds(*table), (QList<int>{2, 7, 5, 4}));
+    QCOMPARE(keyListIds(*table), (QList<int>{2, 7, 5, 4}));
 }
 
 void TestFilterTable::refreshRecordsFollowsOtherUsers()

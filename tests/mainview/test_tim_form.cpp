@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
+#include <QToolBar>
 #include <QtTest>
 
 namespace {
@@ -143,6 +144,7 @@ private slots:
     void tabSettingsSaveAndReload();
     void userRestrictionNarrowsEveryTab_data() { addBackendColumn(); addBackendRows("restriction"); }
     void userRestrictionNarrowsEveryTab();
+    void toolbarButtonsShowDistinctPictures();
 };
 
 void TestTimForm::opensOnTheUsersTabs()
@@ -544,6 +546,41 @@ void TestTimForm::userRestrictionNarrowsEveryTab()
     form.refreshView(2);
     QCOMPARE(form.currentTable()->RecNum(), qint64(0));
     UserRestriction::global().clear();
+}
+
+// Each toolbar button is told apart by its picture alone, and a disabled one
+// is drawn without colour.
+void TestTimForm::toolbarButtonsShowDistinctPictures()
+{
+    KEST_TEST_DATABASE(db, Engine::Backend::SQLite);
+    MainViewFixture fixture(*db);
+    writeTabs(fixture, fixture.defaultTabFile(), {{QStringLiteral("Nothing"), BaseSets::AllRecords}});
+    MessageBoxRecorder boxes;
+    TTimForm form(fixture.environment);
+
+    auto *toolBar = form.findChild<QToolBar *>(QStringLiteral("ToolPanel"));
+    QVERIFY(toolBar);
+    QHash<QByteArray, QString> pictures;
+    for (QAction *button : toolBar->actions()) {
+        if (button->isSeparator())
+            continue;
+        const QImage picture = button->icon().pixmap(24).toImage();
+        QVERIFY2(!picture.isNull(), qPrintable(button->objectName()));
+        const QByteArray bytes(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes());
+        QVERIFY2(!pictures.contains(bytes),
+                 qPrintable(button->objectName() + QStringLiteral(" looks like ") + pictures.value(bytes)));
+        pictures.insert(bytes, button->objectName());
+    }
+    QVERIFY(pictures.size() > 20);
+
+    QAction *list = form.action(QStringLiteral("ListButton"));
+    QVERIFY(!list->isEnabled());
+    const QImage greyed = list->icon().pixmap(24, QIcon::Disabled).toImage();
+    for (int y = 0; y < greyed.height(); ++y)
+        for (int x = 0; x < greyed.width(); ++x) {
+            const QColor pixel = greyed.pixelColor(x, y);
+            QVERIFY2(pixel.alpha() == 0 || pixel.hsvSaturation() < 16, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
 }
 
 QTEST_MAIN(TestTimForm)

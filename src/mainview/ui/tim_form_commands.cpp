@@ -3,6 +3,7 @@
 // the help and start-up windows.
 
 #include "mainview/ui/tim_form.h"
+#include "mainview/ui/toolbar_glyphs.h"
 
 #include "core/font_settings.h"
 #include "database/catalog.h"
@@ -20,7 +21,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QStyle>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -45,7 +45,7 @@ void TTimForm::configureGrid()
     m_grid->setOverDueFieldName(names.overdue);
     m_grid->setDiscussFieldName(names.discuss);
     m_grid->setFlagFieldName(names.flag);
-    m_grid->setFilterImage(QApplication::style()->standardIcon(QStyle::SP_FileDialogBack).pixmap(12));
+    m_grid->setFilterImage(toolbarGlyph(ToolbarGlyph::Filter).pixmap(12));
     m_grid->setOptions(m_grid->Options() | TFDBGridOption::gridFixedCol | TFDBGridOption::GridUseMarker
                        | TFDBGridOption::gridButtonsActive);
     m_grid->setHeaderButtonHint(QStringLiteral("Click or shift-click to sort. Right-click for a menu"));

@@ -3,6 +3,7 @@
 // as those windows arrive.
 
 #include "mainview/ui/tim_form.h"
+#include "mainview/ui/toolbar_glyphs.h"
 
 #include "access/permission.h"
 #include "core/startup_state.h"
@@ -211,8 +212,9 @@ void TTimForm::buildToolBar()
     QStyle *style = QApplication::style();
 
     // A button shares its menu item's command and state; hints are "short|long".
-    auto button = [&](const QString &name, const QString &hint, QAction *command, QStyle::StandardPixmap pixmap) {
-        auto *item = new QAction(style->standardIcon(pixmap), hint.section(QLatin1Char('|'), 0, 0), this);
+    auto standard = [style](QStyle::StandardPixmap pixmap) { return style->standardIcon(pixmap); };
+    auto button = [&](const QString &name, const QString &hint, QAction *command, const QIcon &icon) {
+        auto *item = new QAction(icon, hint.section(QLatin1Char('|'), 0, 0), this);
         item->setObjectName(name);
         item->setStatusTip(hint.section(QLatin1Char('|'), 1));
         item->setProperty("kestAvailable", command ? command->property("kestAvailable") : false);
@@ -226,31 +228,31 @@ void TTimForm::buildToolBar()
         return item;
     };
 
-    button(QStringLiteral("NewButton"), QStringLiteral("New|Write a new work request"), action(QStringLiteral("NewWorkRequestItem")), QStyle::SP_FileIcon);
-    button(QStringLiteral("OpenButton"), QStringLiteral("Open|Open a list, crosstab, chart or report"), action(QStringLiteral("OpenFileItem")), QStyle::SP_DialogOpenButton);
-    button(QStringLiteral("SaveButton"), QStringLiteral("Save As|Save the record set to a file"), action(QStringLiteral("SaveAsItem")), QStyle::SP_DialogSaveButton);
-    button(QStringLiteral("PrintButton"), QStringLiteral("Print|Print the default report"), action(QStringLiteral("PrintDefaultReportItem")), QStyle::SP_FileDialogDetailedView);
-    button(QStringLiteral("ReportDesignButton"), QStringLiteral("Report|Design a report"), action(QStringLiteral("ReportItem")), QStyle::SP_FileDialogInfoView);
+    button(QStringLiteral("NewButton"), QStringLiteral("New|Write a new work request"), action(QStringLiteral("NewWorkRequestItem")), standard(QStyle::SP_FileIcon));
+    button(QStringLiteral("OpenButton"), QStringLiteral("Open|Open a list, crosstab, chart or report"), action(QStringLiteral("OpenFileItem")), standard(QStyle::SP_DialogOpenButton));
+    button(QStringLiteral("SaveButton"), QStringLiteral("Save As|Save the record set to a file"), action(QStringLiteral("SaveAsItem")), standard(QStyle::SP_DialogSaveButton));
+    button(QStringLiteral("PrintButton"), QStringLiteral("Print|Print the default report"), action(QStringLiteral("PrintDefaultReportItem")), toolbarGlyph(ToolbarGlyph::Print));
+    button(QStringLiteral("ReportDesignButton"), QStringLiteral("Report|Design a report"), action(QStringLiteral("ReportItem")), toolbarGlyph(ToolbarGlyph::ReportDesign));
     m_toolBar->addSeparator();
-    button(QStringLiteral("DetailsButton"), QStringLiteral("Open|Open the work request"), action(QStringLiteral("OpenWorkRequestItem")), QStyle::SP_DirOpenIcon);
-    button(QStringLiteral("DetailButton"), QStringLiteral("View Detail|View the work request's detail"), action(QStringLiteral("ViewDetailItem")), QStyle::SP_FileDialogContentsView);
-    button(QStringLiteral("FindBtn"), QStringLiteral("Find|Search the work requests"), action(QStringLiteral("FindItem")), QStyle::SP_FileDialogListView);
-    button(QStringLiteral("TreeButton"), QStringLiteral("Project Tree|Show the project tree"), action(QStringLiteral("ProjectTreeItem")), QStyle::SP_DirHomeIcon);
-    button(QStringLiteral("ListButton"), QStringLiteral("List|Open a list of the record set"), action(QStringLiteral("ListItem")), QStyle::SP_FileDialogListView);
-    button(QStringLiteral("CrosstabButton"), QStringLiteral("Crosstab|Open a crosstab of the record set"), action(QStringLiteral("CrosstabItem")), QStyle::SP_ComputerIcon);
-    button(QStringLiteral("ChartButton"), QStringLiteral("Chart|Open a chart of the record set"), action(QStringLiteral("ChartItem")), QStyle::SP_DriveHDIcon);
+    button(QStringLiteral("DetailsButton"), QStringLiteral("Open|Open the work request"), action(QStringLiteral("OpenWorkRequestItem")), toolbarGlyph(ToolbarGlyph::WorkRequest));
+    button(QStringLiteral("DetailButton"), QStringLiteral("View Detail|View the work request's detail"), action(QStringLiteral("ViewDetailItem")), standard(QStyle::SP_FileDialogContentsView));
+    button(QStringLiteral("FindBtn"), QStringLiteral("Find|Search the work requests"), action(QStringLiteral("FindItem")), toolbarGlyph(ToolbarGlyph::Find));
+    button(QStringLiteral("TreeButton"), QStringLiteral("Project Tree|Show the project tree"), action(QStringLiteral("ProjectTreeItem")), toolbarGlyph(ToolbarGlyph::ProjectTree));
+    button(QStringLiteral("ListButton"), QStringLiteral("List|Open a list of the record set"), action(QStringLiteral("ListItem")), toolbarGlyph(ToolbarGlyph::List));
+    button(QStringLiteral("CrosstabButton"), QStringLiteral("Crosstab|Open a crosstab of the record set"), action(QStringLiteral("CrosstabItem")), toolbarGlyph(ToolbarGlyph::Crosstab));
+    button(QStringLiteral("ChartButton"), QStringLiteral("Chart|Open a chart of the record set"), action(QStringLiteral("ChartItem")), toolbarGlyph(ToolbarGlyph::Chart));
     m_toolBar->addSeparator();
-    button(QStringLiteral("FieldSetupButton"), QStringLiteral("Set Up Table|Set the values in a Lookup Table"), action(QStringLiteral("PeopleItem")), QStyle::SP_FileDialogDetailedView);
-    button(QStringLiteral("RulesButton"), QStringLiteral("Rules|Edit the field rules"), action(QStringLiteral("RulesItem")), QStyle::SP_MessageBoxInformation);
-    button(QStringLiteral("PeopleButton"), QStringLiteral("People|Set up the People Table"), action(QStringLiteral("PeopleItem")), QStyle::SP_DirHomeIcon);
+    button(QStringLiteral("FieldSetupButton"), QStringLiteral("Set Up Table|Set the values in a Lookup Table"), action(QStringLiteral("PeopleItem")), toolbarGlyph(ToolbarGlyph::LookupTable));
+    button(QStringLiteral("RulesButton"), QStringLiteral("Rules|Edit the field rules"), action(QStringLiteral("RulesItem")), toolbarGlyph(ToolbarGlyph::Rules));
+    button(QStringLiteral("PeopleButton"), QStringLiteral("People|Set up the People Table"), action(QStringLiteral("PeopleItem")), toolbarGlyph(ToolbarGlyph::People));
     m_toolBar->addSeparator();
-    QAction *size = button(QStringLiteral("SizeButton"), QStringLiteral("Autosize|Size the columns to their contents"), action(QStringLiteral("AutosizeItem")), QStyle::SP_TitleBarNormalButton);
+    QAction *size = button(QStringLiteral("SizeButton"), QStringLiteral("Autosize|Size the columns to their contents"), action(QStringLiteral("AutosizeItem")), toolbarGlyph(ToolbarGlyph::Autosize));
     size->setCheckable(true);
-    button(QStringLiteral("RefreshButton"), QStringLiteral("Refresh|Re-read the records"), action(QStringLiteral("RefreshItem")), QStyle::SP_BrowserReload);
-    button(QStringLiteral("SortButton"), QStringLiteral("Sort|Sort the record set"), action(QStringLiteral("SortItem")), QStyle::SP_ArrowUp)->setCheckable(true);
-    button(QStringLiteral("FilterButton"), QStringLiteral("Filter|Filter the record set"), action(QStringLiteral("FilterItem")), QStyle::SP_FileDialogBack)->setCheckable(true);
-    button(QStringLiteral("ColsButton"), QStringLiteral("Columns|Choose the columns"), action(QStringLiteral("ColumnsItem")), QStyle::SP_FileDialogDetailedView);
-    button(QStringLiteral("RecsButton"), QStringLiteral("Records|Choose the base record set"), action(QStringLiteral("RecordsItem")), QStyle::SP_DriveNetIcon);
+    button(QStringLiteral("RefreshButton"), QStringLiteral("Refresh|Re-read the records"), action(QStringLiteral("RefreshItem")), standard(QStyle::SP_BrowserReload));
+    button(QStringLiteral("SortButton"), QStringLiteral("Sort|Sort the record set"), action(QStringLiteral("SortItem")), toolbarGlyph(ToolbarGlyph::Sort))->setCheckable(true);
+    button(QStringLiteral("FilterButton"), QStringLiteral("Filter|Filter the record set"), action(QStringLiteral("FilterItem")), toolbarGlyph(ToolbarGlyph::Filter))->setCheckable(true);
+    button(QStringLiteral("ColsButton"), QStringLiteral("Columns|Choose the columns"), action(QStringLiteral("ColumnsItem")), toolbarGlyph(ToolbarGlyph::Columns));
+    button(QStringLiteral("RecsButton"), QStringLiteral("Records|Choose the base record set"), action(QStringLiteral("RecordsItem")), toolbarGlyph(ToolbarGlyph::Records));
     m_toolBar->addSeparator();
 
     // Grid paging.

@@ -2,6 +2,7 @@
 // timer send it, its refresh modes and its status bar.
 
 #include "mainview/ui/tim_form.h"
+#include "mainview/ui/toolbar_glyphs.h"
 
 #include "core/changed_records_notice.h"
 #include "core/trace.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QScopeGuard>
-#include <QStyle>
 #include <QTabBar>
 
 void TTimForm::handleMessage(int code)
@@ -222,7 +222,6 @@ QString TTimForm::baseSetPanelText() const
 
 void TTimForm::updateStatus()
 {
-    QStyle *style = QApplication::style();
     if (!m_current || !m_current->isActive()) {
         m_countPanel->clear();
         m_filterPanel->clear();
@@ -240,8 +239,8 @@ void TTimForm::updateStatus()
         }
     }
     m_countPanel->setText(MainViewStatus::countText(m_current->RecNum(), filtered, total));
-    m_filterPanel->setPixmap(filtered ? style->standardIcon(QStyle::SP_FileDialogBack).pixmap(16) : QPixmap());
-    m_sortPanel->setPixmap(sortIndicatorLit() ? style->standardIcon(QStyle::SP_ArrowUp).pixmap(16) : QPixmap());
+    m_filterPanel->setPixmap(filtered ? toolbarGlyph(ToolbarGlyph::Filter).pixmap(16) : QPixmap());
+    m_sortPanel->setPixmap(sortIndicatorLit() ? toolbarGlyph(ToolbarGlyph::Sort).pixmap(16) : QPixmap());
     const int baseSet = BaseSetOf(*m_current);
     const QStringList names = BaseSetNames(*m_current);
     m_baseSetPanel->setText(baseSet >= 0 && baseSet < names.size() ? MainViewStatus::baseSetText(names.at(baseSet))

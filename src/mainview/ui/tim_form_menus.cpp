@@ -279,8 +279,10 @@ void TTimForm::buildToolBar()
 
 void TTimForm::setLargeButtons(bool large)
 {
-    const int size = QApplication::style()->pixelMetric(QStyle::PM_ToolBarIconSize);
-    m_toolBar->setIconSize(large ? QSize(size * 3 / 2, size * 3 / 2) : QSize(size, size));
+    // Large buttons are the style's toolbar size, small ones its small icons,
+    // so that at either size every button fits the window's first width.
+    const int size = QApplication::style()->pixelMetric(large ? QStyle::PM_ToolBarIconSize : QStyle::PM_SmallIconSize);
+    m_toolBar->setIconSize(QSize(size, size));
     action(QStringLiteral("LargeButtonsItem"))->setChecked(large);
 }
 

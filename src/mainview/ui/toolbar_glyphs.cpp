@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <iterator>
+
 namespace {
 
 // Every glyph is drawn on a 24 × 24 grid and scaled to the size asked for.

@@ -14,6 +14,9 @@ namespace DemoData {
 namespace {
 
 constexpr int BatchRows = 1000;
+// Kinds of notes and relations as the detail window stores them.
+constexpr int PlainNote = 0, DiscussionNote = 1, FlagNote = 100;
+constexpr int PeerRelation = 0, ParentRelation = 1, ChildRelation = 2;
 // Work requests are opened over the three years before this day.
 const QDate Today(2026, 12, 1);
 
@@ -233,11 +236,12 @@ void generate(Engine::Database &database, const TCatalog &catalog, const TDemoOp
 
     BatchWriter log(database, catalog.tableName(CatalogTable::Log), logFields);
     BatchWriter notes(database, catalog.tableName(CatalogTable::LogCmt),
-                      {f.id, f.commentId, f.commentType, f.commentDate, f.comments, f.rowUpdatedBy});
+                      {f.id, f.commentId, f.commentType, f.commentDate, f.comments, f.rowUpdatedBy, f.recipients});
     BatchWriter relations(database, catalog.tableName(CatalogTable::LogRel), {f.id, f.relation, f.otherId});
     BatchWriter changes(database, catalog.tableName(CatalogTable::LogChg),
                         {f.id, f.changeId, f.changeInfo, f.updated, f.updatedBy});
-    const QList<FieldType> noteTypes{FieldType::Integer, FieldType::Integer, FieldType::SmallInt, FieldType::DateTime};
+    const QList<FieldType> noteTypes{FieldType::Integer, FieldType::Integer, FieldType::SmallInt, FieldType::DateTime,
+                                     FieldType::Unknown, FieldType::String, FieldType::String};
     const QList<FieldType> changeTypes{FieldType::Integer, FieldType::Integer, FieldType::Memo, FieldType::DateTime};
     const QString logSection = QStringLiteral("[Log.Edits]\r\n");
     qint64 changeId = 0;
@@ -298,25 +302,49 @@ void generate(Engine::Database &database, const TCatalog &catalog, const TDemoOp
                          dayNumber(updatedOn, 12 * 3600),
                          owner,
                          int(random.bounded(2)),
-                         0,
-                         random.bounded(10) == 0 ? 1 : 0,
+                         0, // discussion marker, set below with the notes
+                         0, // flag marker, likewise
                          0};
+        const bool flagged = random.bounded(10) == 0;
         for (int i = 1; i <= 5; ++i) {
             row << (random.bounded(3) == 0 ? QVariant(QStringLiteral("Value %1").arg(random.bounded(20))) : QVariant())
                 << (random.bounded(2) == 0 ? QVariant(double(random.bounded(1000)) / 10.0) : QVariant())
                 << int(random.bounded(2));
         }
         row << (random.bounded(4) == 0 ? QVariant(dayNumber(opened.addDays(30))) : QVariant());
-        log.write(row, logTypes);
 
+        // Notes are numbered downwards from -1, as the detail window numbers them. Now and then
+        // the last plain note is the discussion note; a flagged request gets a flag note to the
+        // owner, and the markers on the request name exactly those notes.
         const int noteCount = int(random.bounded(4));
+        const bool discussed = noteCount > 0 && random.bounded(6) == 0;
         for (int n = 1; n <= noteCount; ++n) {
-            notes.write({id, n, 0, dayNumber(opened.addDays(n), 10 * 3600 + n * 60),
-                         QString::fromUtf8(pick(random, NoteTexts)), users.at(int(random.bounded(quint32(users.size()))))},
+            const int type = discussed && n == noteCount ? DiscussionNote : PlainNote;
+            notes.write({id, -n, type, dayNumber(opened.addDays(n), 10 * 3600 + n * 60),
+                         QString::fromUtf8(pick(random, NoteTexts)), users.at(int(random.bounded(quint32(users.size())))),
+                         QVariant()},
                         noteTypes);
         }
-        if (id > 1 && random.bounded(8) == 0)
-            relations.write({id, int(random.bounded(3)), int(random.bounded(quint32(id - 1)) + 1)});
+        if (discussed)
+            row[logFields.indexOf(f.discussCmt)] = -noteCount;
+        if (flagged) {
+            const int flagNote = -(noteCount + 1);
+            notes.write({id, flagNote, FlagNote, dayNumber(opened.addDays(noteCount + 1), 11 * 3600),
+                         QStringLiteral("Please have a look."), author, owner},
+                        noteTypes);
+            row[logFields.indexOf(f.flagCmt)] = flagNote;
+        }
+        log.write(row, logTypes);
+
+        // Relations are stored from both sides. A parent always has a smaller number than its
+        // child and each request gets at most one relation of its own here, so every request has
+        // one parent at most and following parents upwards ends at a root.
+        if (id > 1 && random.bounded(8) == 0) {
+            const int other = int(random.bounded(quint32(id - 1))) + 1;
+            const bool peer = random.bounded(3) == 0;
+            relations.write({id, peer ? PeerRelation : ParentRelation, other});
+            relations.write({other, peer ? PeerRelation : ChildRelation, id});
+        }
 
         changes.write({id, ++changeId,
                        logSection + QStringLiteral("%1.2=%2\r\n").arg(f.status, QString::fromUtf8(Statuses[0])),

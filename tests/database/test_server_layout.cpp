@@ -42,6 +42,61 @@ ServerLayout::TServerLayoutOptions postgresOptions(const QString &directory, con
     return options;
 }
 
+
+// The rules the detail window keeps for notes, relations and markers, checked on a database:
+// one line per rule that some rows break, empty when all hold.
+QStringList demoRuleViolations(Database &db, const TCatalog &catalog)
+{
+    const TFieldNames &f = catalog.fields();
+    const QString log = catalog.tableName(CatalogTable::Log), notes = catalog.tableName(CatalogTable::LogCmt),
+                  relations = catalog.tableName(CatalogTable::LogRel);
+    QStringList violations;
+    const auto expectNone = [&](const char *rule, const QString &sql) {
+        if (const qint64 rows = count(db, sql))
+            violations.append(QStringLiteral("%1: %2 rows").arg(QLatin1String(rule)).arg(rows));
+    };
+    expectNone("notes are numbered -1, -2, ... per request",
+               QStringLiteral("SELECT COUNT(*) FROM (SELECT %1 FROM %2 GROUP BY %1 "
+                              "HAVING MAX(%3) <> -1 OR MIN(%3) <> -COUNT(*) OR COUNT(DISTINCT %3) <> COUNT(*)) bad")
+                   .arg(f.id, notes, f.commentId));
+    expectNone("a discussion marker names a discussion note",
+               QStringLiteral("SELECT COUNT(*) FROM %1 l WHERE l.%2 <> 0 AND NOT EXISTS (SELECT 1 FROM %3 n "
+                              "WHERE n.%4 = l.%4 AND n.%5 = l.%2 AND n.%6 = 1)")
+                   .arg(log, f.discussCmt, notes, f.id, f.commentId, f.commentType));
+    expectNone("a flag marker names a flag note with recipients",
+               QStringLiteral("SELECT COUNT(*) FROM %1 l WHERE l.%2 <> 0 AND NOT EXISTS (SELECT 1 FROM %3 n "
+                              "WHERE n.%4 = l.%4 AND n.%5 = l.%2 AND n.%6 = 100 AND n.%7 <> '')")
+                   .arg(log, f.flagCmt, notes, f.id, f.commentId, f.commentType, f.recipients));
+    expectNone("relations are peers, parents or children of another request",
+               QStringLiteral("SELECT COUNT(*) FROM %1 r WHERE r.%2 NOT IN (0, 1, 2) OR r.%3 = r.%4 "
+                              "OR NOT EXISTS (SELECT 1 FROM %5 l WHERE l.%4 = r.%3)")
+                   .arg(relations, f.relation, f.otherId, f.id, log));
+    expectNone("every relation is stored from both sides",
+               QStringLiteral("SELECT COUNT(*) FROM %1 r WHERE NOT EXISTS (SELECT 1 FROM %1 m WHERE m.%2 = r.%3 "
+                              "AND m.%3 = r.%2 AND m.%4 = CASE r.%4 WHEN 1 THEN 2 WHEN 2 THEN 1 ELSE r.%4 END)")
+                   .arg(relations, f.id, f.otherId, f.relation));
+    expectNone("a request has one parent at most",
+               QStringLiteral("SELECT COUNT(*) FROM (SELECT %1 FROM %2 WHERE %3 = 1 GROUP BY %1 HAVING COUNT(*) > 1) bad")
+                   .arg(f.id, relations, f.relation));
+
+    // Following parents upwards ends at a root without coming back.
+    QHash<qint64, qint64> parentOf;
+    Query parents(&db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = 1").arg(f.id, f.otherId, relations, f.relation));
+    for (parents.open(); !parents.eof(); parents.next())
+        parentOf.insert(parents.field(0)->asInteger(), parents.field(1)->asInteger());
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        QSet<qint64> seen{it.key()};
+        for (qint64 at = it.value(); parentOf.contains(at); at = parentOf.value(at)) {
+            if (seen.contains(at)) {
+                violations.append(QStringLiteral("the parents of %1 form a loop").arg(it.key()));
+                break;
+            }
+            seen.insert(at);
+        }
+    }
+    return violations;
+}
+
 } // namespace
 
 class TestServerLayout : public QObject
@@ -52,6 +107,8 @@ private slots:
     void embeddedServerMatchesTheCatalog();
     void postgresServerMatchesTheCatalog();
     void demoDataIsComplete();
+    void demoDataKeepsTheRules_data();
+    void demoDataKeepsTheRules();
     void existingServerIsRefusedUnlessAdding();
     void failureLeavesNothingBehind();
     void commandLineReportsBadArguments();
@@ -149,6 +206,56 @@ void TestServerLayout::demoDataIsComplete()
     QCOMPARE(count(db, "SELECT COUNT(*) FROM Log WHERE STATUS_ NOT IN (SELECT STATUS_ FROM Status)"), 0);
     QCOMPARE(count(db, "SELECT COUNT(*) FROM Log WHERE PRIORITY_ NOT IN (SELECT PRIORITY_ FROM Priority)"), 0);
     QCOMPARE(count(db, "SELECT COUNT(*) FROM Log WHERE Closed_ = 1 AND CLOSE_DATE_ IS NULL"), 0);
+}
+
+void TestServerLayout::demoDataKeepsTheRules_data()
+{
+    addBackendColumn();
+    addBackendRows("demo");
+}
+
+// The demo is what people first try the detail window on: its notes, markers and relation trees
+// must be ones the window itself could have written.
+void TestServerLayout::demoDataKeepsTheRules()
+{
+    QFETCH(Backend, backend);
+    QTemporaryDir base;
+    ServerLayout::TServerLayoutOptions options;
+    options.directory = base.filePath("demo");
+    options.demoWorkRequests = 400;
+    Session session;
+    ConnectionParams params;
+    if (backend == Backend::PostgreSQL) {
+        KEST_REQUIRE_POSTGRES(pg);
+        const QString schema = QStringLiteral("demo_rules_%1").arg(QCoreApplication::applicationPid());
+        options = postgresOptions(options.directory, pg, schema);
+        options.demoWorkRequests = 400;
+        params.backend = Backend::PostgreSQL;
+        params.host = pg.host;
+        params.port = pg.port;
+        params.databaseName = pg.database;
+        params.userName = pg.user;
+        params.password = pg.password;
+        params.schema = schema;
+    } else {
+        params.databaseFile = base.filePath("demo/Database/Kest.db");
+    }
+    ServerLayout::create(options);
+    session.addAlias("Kest", params);
+    Database &db = *session.database("Kest");
+    const TCatalog catalog;
+    const QStringList violations = demoRuleViolations(db, catalog);
+    const TFieldNames &f = catalog.fields();
+    const qint64 flagged = count(db, QStringLiteral("SELECT COUNT(*) FROM Log WHERE %1 <> 0").arg(f.flagCmt));
+    const qint64 discussed = count(db, QStringLiteral("SELECT COUNT(*) FROM Log WHERE %1 <> 0").arg(f.discussCmt));
+    const qint64 parents = count(db, QStringLiteral("SELECT COUNT(*) FROM LogRel WHERE %1 = 1").arg(f.relation));
+    if (backend == Backend::PostgreSQL)
+        db.connection().execute(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(params.schema));
+    QVERIFY2(violations.isEmpty(), qPrintable(violations.join(u'\n')));
+    // The demo shows every kind: flagged and discussed requests and project trees.
+    QVERIFY(flagged > 0);
+    QVERIFY(discussed > 0);
+    QVERIFY(parents > 0);
 }
 
 void TestServerLayout::existingServerIsRefusedUnlessAdding()

@@ -127,6 +127,8 @@ void TLoginSession::openPeople()
     auto people = std::make_unique<Engine::Table>(m_env.database, m_catalog->tableName(CatalogTable::People));
     // Active users first, each user once under the case-insensitive key order.
     people->setIndexFieldNames(f.inactive + u';' + f.person);
+    if (m_env.preparePeople)
+        m_env.preparePeople(*people);
     if (!EngineSetup::openTableWithRecovery(*people, m_env.recovery))
         return;
     Engine::Field *settings = people->findField(f.settings);

@@ -38,6 +38,9 @@ struct TLoginEnvironment
     bool sqlMode = false;
     QString defaultTabSettingsFile;
     EngineSetup::TRecoveryContext recovery; // for opening the user table
+    // Runs on the user table before it first opens: start-up attaches its
+    // write handlers (transactions, key padding) here.
+    std::function<void(Engine::Table &)> preparePeople;
     int passwordIterations = PasswordHash::DefaultIterations;
     TConnectionLog::Clock clock;          // connection times; default: now
 };

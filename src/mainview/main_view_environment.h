@@ -35,6 +35,9 @@ struct TMainViewEnvironment
     // Starts the administration utility with a task number (1 backup and
     // database utility) and an extra argument.
     std::function<void(int task, const QString &extra)> startAdministration;
+    // Ends the program; called when a table the window opens has damaged
+    // indexes that could not be regenerated (the user was asked about a repair).
+    std::function<void()> endProgram;
     // The start-up windows the main window also opens from its menus; each
     // may be missing, and its menu item is then disabled. `atStartup` is true
     // for the opening at the end of the main window's creation, which shows

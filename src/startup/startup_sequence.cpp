@@ -14,6 +14,8 @@
 #include "core/trace.h"
 #include "database/catalog.h"
 #include "database/engine_setup.h"
+#include "database/server_info.h"
+#include "database/sql_dialect.h"
 #include "platform/engine/database.h"
 #include "platform/engine/engine_error.h"
 #include "platform/engine/session.h"
@@ -28,6 +30,7 @@
 #include "mainview/tab_settings_store.h"
 #include "startup/change_poll.h"
 #include "startup/client_update.h"
+#include "startup/termination.h"
 #include "startup/watch_timer.h"
 
 #include <QCoreApplication>
@@ -285,11 +288,14 @@ bool TStartupSequence::openTables()
     const TCatalog &names = catalog();
     m_database = m_session->database(DatabaseLocation::MainDatabaseName);
     m_database->open();
+    if (tracingActive())
+        traceServerInformation();
 
     // The read-only view of the work requests through which the watch timer
     // learns of other users' changes.
     m_workRequests = std::make_unique<TFilterTable>(m_database, names.tableName(CatalogTable::Log));
     m_workRequests->setReadOnly(true);
+    attachWriteHandlers(*m_workRequests);
     m_changeHistory = std::make_unique<Engine::Table>(m_database, names.tableName(CatalogTable::LogChg));
     m_workRequests->ChangeTable = m_changeHistory.get();
     m_workRequests->ChangeFieldName = names.fields().changeId;
@@ -318,6 +324,7 @@ bool TStartupSequence::login(const std::function<int(TLoginSession &)> &dialog)
     env.sqlMode = s.sqlMode;
     env.defaultTabSettingsFile = s.defaultTabSettingsFile;
     env.recovery = {s.serverDirectory, s.systemSettingsFile};
+    env.preparePeople = [this](Engine::Table &people) { attachWriteHandlers(people); };
     m_login = std::make_unique<TLoginSession>(env);
     // At every login, the first and any later change of user, the user's own
     // record restriction replaces the previous user's.
@@ -345,6 +352,34 @@ bool TStartupSequence::login(const std::function<int(TLoginSession &)> &dialog)
     return s.loggedIn;
 }
 
+TStartupSequence::WriteHandlers TStartupSequence::writeHandlersFor(bool sqlMode, const TQuilSQLConnect &connect)
+{
+    WriteHandlers handlers;
+    handlers.transactions = sqlMode && connect.transactionsUsed();
+    handlers.keyPadding = sqlMode && connect.dialect().padsEmptyKeyStrings();
+    return handlers;
+}
+
+void TStartupSequence::attachWriteHandlers(Engine::Table &table)
+{
+    const WriteHandlers handlers = writeHandlersFor(state().sqlMode, m_sqlConnect);
+    if (handlers.transactions && installTransactions)
+        installTransactions(table, *m_database);
+    if (handlers.keyPadding && installKeyPadding)
+        installKeyPadding(table, m_sqlConnect.dialect());
+}
+
+// The server information block, for whoever reads the trace: the server and
+// its version, or where the embedded database is and how large it has grown.
+void TStartupSequence::traceServerInformation()
+{
+    const QStringList entries = state().sqlMode
+        ? ServerInfo::sqlServerInformation(*m_database, m_sqlConnect.dialect())
+        : ServerInfo::embeddedDatabaseInformation(m_directories.databaseDirectory);
+    for (const QString &entry : entries)
+        trace(entry);
+}
+
 TMainViewEnvironment TStartupSequence::environment() const
 {
     const TStartupState &s = state();
@@ -362,6 +397,7 @@ TMainViewEnvironment TStartupSequence::environment() const
     env.serverDirectory = s.serverDirectory;
     const QString server = s.serverDirectory;
     const QString settingsFile = s.systemSettingsFile;
+    env.endProgram = [] { KestTermination::request(1); };
     env.startAdministration = [server, settingsFile](int task, const QString &extra) {
         if (!AdminLauncher::start(server, settingsFile, task, extra))
             messageBox(QStringLiteral("KestAdm"),

@@ -3,6 +3,8 @@
 #include "core/kest_param.h"
 #include "database/database_location.h"
 #include "database/sql_connect.h"
+#include "database/oracle_key_padding.h"
+#include "database/sql_transactions.h"
 #include "mainview/main_view_environment.h"
 
 #include <QString>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class SqlDialect;
 class TChangePoll;
 class TFilterTable;
 class TIniMemo;
@@ -21,6 +24,7 @@ struct TStartupState;
 
 namespace Engine {
 class Database;
+class Dataset;
 class Session;
 class Table;
 } // namespace Engine
@@ -81,6 +85,21 @@ public:
     // What the main window gets (the window callbacks are the program's to add).
     TMainViewEnvironment environment() const;
 
+    // What start-up attaches to the tables it opens for writing, the user
+    // table and the work-request view: the transaction handlers when rows
+    // are written in explicit transactions (SQL mode, and a driver that asks
+    // for them or ForceTransactions), the padding of empty key strings where
+    // the server stores an empty text as NULL (Oracle).
+    struct WriteHandlers
+    {
+        bool transactions = false;
+        bool keyPadding = false;
+    };
+    static WriteHandlers writeHandlersFor(bool sqlMode, const TQuilSQLConnect &connect);
+    // How they are attached; tests put recorders here to see where they go.
+    std::function<void(Engine::Dataset &, Engine::Database &)> installTransactions = SqlTransactions::install;
+    std::function<void(Engine::Table &, const SqlDialect &)> installKeyPadding = OracleKeyPadding::install;
+
     TStartupState &state() const;
     TIniMemo &systemSettings() const { return *m_systemSettings; }
     TSettingsStore &registry() const { return *m_registry; }
@@ -96,6 +115,8 @@ public:
 private:
     Engine::ConnectionParams connectionParams() const;
     void installFilterHooks();
+    void attachWriteHandlers(Engine::Table &table);
+    void traceServerInformation();
 
     TKestParam m_parser;
     std::unique_ptr<TSettingsStore> m_registry;

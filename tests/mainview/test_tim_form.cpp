@@ -145,6 +145,12 @@ private slots:
     void userRestrictionNarrowsEveryTab_data() { addBackendColumn(); addBackendRows("restriction"); }
     void userRestrictionNarrowsEveryTab();
     void toolbarButtonsShowDistinctPictures();
+    void tabThatCannotOpenSaysWhy_data() { addBackendColumn(); addBackendRows("cannot open"); }
+    void tabThatCannotOpenSaysWhy();
+    void failedAutomaticSaveStillLetsTheWindowClose_data();
+    void failedAutomaticSaveStillLetsTheWindowClose();
+    void backupReminderOnlyForAdministrators_data();
+    void backupReminderOnlyForAdministrators();
 };
 
 void TestTimForm::opensOnTheUsersTabs()
@@ -581,6 +587,141 @@ void TestTimForm::toolbarButtonsShowDistinctPictures()
             const QColor pixel = greyed.pixelColor(x, y);
             QVERIFY2(pixel.alpha() == 0 || pixel.hsvSaturation() < 16, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
         }
+}
+
+// A tab whose table the database no longer has: the database layer's box
+// says why, the tab stays unbound, and once the table is back the tab shows.
+void TestTimForm::tabThatCannotOpenSaysWhy()
+{
+    QFETCH(Engine::Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db, 20);
+    writeTabs(fixture, fixture.defaultTabFile(), DefaultTabs);
+    TTimForm form(fixture.environment);
+    QVERIFY(form.grid()->table());
+
+    const QString logTable = fixture.catalog.tableName(CatalogTable::Log);
+    auto rename = [&](const QString &from, const QString &to) {
+        Engine::Query(fixture.database, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to)).execSql();
+    };
+    rename(logTable, QStringLiteral("LogAway"));
+    {
+        MessageBoxRecorder boxes;
+        QVERIFY(!form.switchToTab(2));
+        QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Cannot Open Database")});
+        QVERIFY2(boxes.requests().first().text.startsWith(QStringLiteral("Cannot open Table.\r\r")),
+                 qPrintable(boxes.requests().first().text));
+        QCOMPARE(boxes.requests().first().icon, MsgIconStop);
+        QVERIFY(!form.grid()->table());
+        QCOMPARE(form.currentTab(), 2);
+        QVERIFY(!form.action(QStringLiteral("SaveAsItem"))->isEnabled());
+    }
+
+    rename(QStringLiteral("LogAway"), logTable);
+    MessageBoxRecorder boxes;
+    QVERIFY(form.switchToTab(2));
+    QCOMPARE(form.grid()->table(), form.currentTable());
+    QCOMPARE(form.countPanelText(), QStringLiteral("20 Records"));
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.captions().join(QLatin1Char(','))));
+}
+
+void TestTimForm::failedAutomaticSaveStillLetsTheWindowClose_data()
+{
+    QTest::addColumn<Engine::Backend>("backend");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    for (Engine::Backend backend : testBackends()) {
+        const QByteArray name = Engine::backendName(backend).toLower().toUtf8();
+        QTest::newRow((name + ": close without saving").constData()) << backend << int(IdYes) << true;
+        QTest::newRow((name + ": stay").constData()) << backend << int(IdNo) << false;
+    }
+}
+
+// With automatic saving on, a save that fails on closing (the user's row is
+// gone) is told, and the user chooses between closing without it and staying.
+void TestTimForm::failedAutomaticSaveStillLetsTheWindowClose()
+{
+    QFETCH(Engine::Backend, backend);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db, 20);
+    writeTabs(fixture, fixture.defaultTabFile(), DefaultTabs);
+    loginInfo().profile.type = ProfilePrivate;
+    TTimForm form(fixture.environment);
+    form.show();
+    form.titleLine()->setText(QStringLiteral("Mine"));
+    emit form.titleLine()->editingFinished();
+    QVERIFY(form.tabSettingsChanged());
+
+    const TFieldNames &f = fixture.catalog.fields();
+    Engine::Query(fixture.database, QStringLiteral("DELETE FROM %1 WHERE %2 = 'ADMIN'")
+                                        .arg(fixture.catalog.tableName(CatalogTable::People), f.person))
+        .execSql();
+    MessageBoxRecorder boxes({IdOk, answer});
+    QCOMPARE(form.close(), closes);
+    QCOMPARE(boxes.captions(),
+             (QStringList{QStringLiteral("Cannot Save Tab Settings"), QStringLiteral("Confirm Save Tab Settings")}));
+    QCOMPARE(boxes.requests().first().text, QStringLiteral("The user is not found: ADMIN."));
+    const MessageBoxRequest &question = boxes.requests().last();
+    QCOMPARE(question.text, QStringLiteral("The tab settings could not be saved.\r\rClose without saving the changes?"));
+    QCOMPARE(question.buttons, MsgButtons::YesNo);
+    QCOMPARE(form.isVisible(), !closes);
+}
+
+void TestTimForm::backupReminderOnlyForAdministrators_data()
+{
+    QTest::addColumn<Engine::Backend>("backend");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("nextUser");
+    QTest::addColumn<bool>("offered"); // to the first user; the next user is the other kind
+    QTest::newRow("sqlite: system") << Engine::Backend::SQLite << "ADMIN" << "RPATEL" << true;
+    QTest::newRow("sqlite: admin") << Engine::Backend::SQLite << "JSMITH" << "GUEST" << true;
+    QTest::newRow("sqlite: user") << Engine::Backend::SQLite << "RPATEL" << "EJOHNSON" << false;
+    QTest::newRow("sqlite: guest") << Engine::Backend::SQLite << "GUEST" << "ADMIN" << false;
+    // A server database has no reminder: the administration utility backs up the embedded one.
+    QTest::newRow("postgresql: system") << Engine::Backend::PostgreSQL << "ADMIN" << "RPATEL" << false;
+}
+
+// "Backup Reminder..." is there for administrators only, and follows a
+// change of user.
+void TestTimForm::backupReminderOnlyForAdministrators()
+{
+    QFETCH(Engine::Backend, backend);
+    QFETCH(QString, user);
+    QFETCH(QString, nextUser);
+    QFETCH(bool, offered);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db, 5, user);
+    writeTabs(fixture, fixture.defaultTabFile(), {{QStringLiteral("Everything"), BaseSets::AllRecords}});
+    int reminders = 0;
+    fixture.environment.showBackupReminder = [&reminders](QWidget *, bool) { ++reminders; };
+    fixture.environment.changeUser = [&fixture, nextUser] {
+        return fixture.login->changeUser([&fixture, nextUser] {
+            fixture.login->beginDialog();
+            fixture.login->setLoginId(nextUser);
+            return fixture.login->validate(QStringLiteral("demo")) == TLoginSession::Outcome::LoggedIn ? 1 : 2;
+        });
+    };
+    MessageBoxRecorder boxes;
+    TTimForm form(fixture.environment);
+
+    QAction *reminder = form.action(QStringLiteral("BackupReminderItem"));
+    if (fixture.sqlMode) {
+        QVERIFY(!reminder);
+        return;
+    }
+    QVERIFY(reminder);
+    QCOMPARE(reminder->isEnabled(), offered);
+    reminder->trigger();
+    QCOMPARE(reminders, offered ? 1 : 0);
+
+    form.action(QStringLiteral("LogInItem"))->trigger();
+    QCOMPARE(loginInfo().userId, nextUser);
+    reminder = form.action(QStringLiteral("BackupReminderItem"));
+    QVERIFY(reminder);
+    QCOMPARE(reminder->isEnabled(), !offered);
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.captions().join(QLatin1Char(','))));
 }
 
 QTEST_MAIN(TestTimForm)

@@ -7,6 +7,10 @@
 #include "core/ini_memo.h"
 #include "core/kest_error.h"
 #include "core/startup_state.h"
+#include "core/trace.h"
+#include "database/catalog.h"
+#include "database/sql_connect.h"
+#include "database/sql_dialect.h"
 #include "database/engine_setup.h"
 #include "database/server_layout.h"
 #include "platform/engine/database.h"
@@ -45,6 +49,48 @@ void writeFile(const QString &path, const QByteArray &content)
     file.write(content);
 }
 
+// A server directory laid out by kest-setup's routine, on the test database's backend.
+QString layOutServer(const QTemporaryDir &dir, const TestDatabase &db)
+{
+    ServerLayout::TServerLayoutOptions layout;
+    layout.directory = dir.filePath("server");
+    layout.demoWorkRequests = 5;
+    if (db.backend() == Backend::PostgreSQL) {
+        layout.usePostgres = true;
+        layout.postgres.server = QStringLiteral("%1:%2").arg(db.params().host).arg(db.params().port);
+        layout.postgres.database = db.params().databaseName;
+        layout.postgres.user = db.params().userName;
+        layout.postgres.password = db.params().password;
+        layout.postgres.schema = db.params().schema;
+    }
+    ServerLayout::create(layout);
+    writeFile(layout.directory + "/Default.atp", "[Tabs]\n");
+    writeFile(layout.directory + "/Kest.hlp", "help");
+    return layout.directory;
+}
+
+// Runs start-up on the server up to the engine session and the work-request view.
+bool startUpTo(TStartupSequence &sequence, const QString &server, const QString &programDirectory)
+{
+    if (!sequence.parseCommandLine({"/P", server}))
+        return false;
+    sequence.locateServerDirectory(programDirectory);
+    sequence.openSystemSettings();
+    sequence.setUpCatalog();
+    sequence.readInstallationSettings();
+    return sequence.prepareEngine() && sequence.openTables();
+}
+
+// The login dialog is the caller's; here it answers with the demo user's password.
+bool logIn(TStartupSequence &sequence, const QString &user)
+{
+    return sequence.login([user](TLoginSession &session) {
+        session.beginDialog();
+        session.setLoginId(user);
+        return session.validate("demo") == TLoginSession::Outcome::LoggedIn ? 1 : 2;
+    });
+}
+
 } // namespace
 
 class TestStartupSequence : public QObject
@@ -63,6 +109,10 @@ private slots:
 
     void wholeStartupOnALaidOutServer_data() { addBackendColumn(); addBackendRows("start-up"); }
     void wholeStartupOnALaidOutServer();
+    void writeHandlersFollowTheTransactionRule_data();
+    void writeHandlersFollowTheTransactionRule();
+    void startupAttachesWriteHandlersAndTracesTheServer_data() { addBackendColumn(); addBackendRows("attach"); }
+    void startupAttachesWriteHandlersAndTracesTheServer();
 };
 
 void TestStartupSequence::serverDirectory_data()
@@ -217,27 +267,14 @@ void TestStartupSequence::wholeStartupOnALaidOutServer()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     QTemporaryDir dir;
-    ServerLayout::TServerLayoutOptions layout;
-    layout.directory = dir.filePath("server");
-    layout.demoWorkRequests = 5;
-    if (backend == Backend::PostgreSQL) {
-        layout.usePostgres = true;
-        layout.postgres.server = QStringLiteral("%1:%2").arg(db->params().host).arg(db->params().port);
-        layout.postgres.database = db->params().databaseName;
-        layout.postgres.user = db->params().userName;
-        layout.postgres.password = db->params().password;
-        layout.postgres.schema = db->params().schema;
-    }
-    ServerLayout::create(layout);
-    writeFile(layout.directory + "/Default.atp", "[Tabs]\n");
-    writeFile(layout.directory + "/Kest.hlp", "help");
+    const QString server = layOutServer(dir, *db);
 
     MemorySettingsStore *registry = nullptr;
     auto sequence = newSequence(&registry);
     registry->WriteString("Login", "LoginID", "RPATEL");
     registry->WriteInteger("Settings", "WatchInterval", 50);
     MessageBoxRecorder boxes;
-    QVERIFY(sequence->parseCommandLine({"/P", layout.directory}));
+    QVERIFY(sequence->parseCommandLine({"/P", server}));
     sequence->locateServerDirectory(dir.path());
     sequence->openSystemSettings();
     sequence->setUpCatalog();
@@ -252,12 +289,7 @@ void TestStartupSequence::wholeStartupOnALaidOutServer()
     QCOMPARE(sequence->watchTimer()->interval(), 50);
     QVERIFY(sequence->watchTimer()->isActive());
 
-    // The login dialog is the caller's; here it answers with the demo user's password.
-    const bool loggedIn = sequence->login([](TLoginSession &session) {
-        session.beginDialog();
-        session.setLoginId("RPATEL");
-        return session.validate("demo") == TLoginSession::Outcome::LoggedIn ? 1 : 2;
-    });
+    const bool loggedIn = logIn(*sequence, "RPATEL");
     QVERIFY2(loggedIn, qPrintable(boxes.captions().join(", ")));
     QCOMPARE(boxes.requests().size(), 0);
     QVERIFY(startupState().loggedIn);
@@ -268,7 +300,7 @@ void TestStartupSequence::wholeStartupOnALaidOutServer()
     const TMainViewEnvironment env = sequence->environment();
     QCOMPARE(env.database, sequence->database());
     QCOMPARE(env.login, sequence->loginSession());
-    QCOMPARE(env.serverDirectory, layout.directory);
+    QCOMPARE(env.serverDirectory, server);
     QCOMPARE(env.sqlMode, backend == Backend::PostgreSQL);
     QVERIFY(env.startAdministration);
     QCOMPARE(sequence->loginSession()->connections().recordedPerson(), QStringLiteral("RPATEL"));
@@ -282,6 +314,92 @@ void TestStartupSequence::wholeStartupOnALaidOutServer()
     Engine::Table logins(check.database("Kest"), "Login");
     logins.open();
     QCOMPARE(logins.recordCount(), 0);
+}
+
+void TestStartupSequence::writeHandlersFollowTheTransactionRule_data()
+{
+    QTest::addColumn<bool>("sqlMode");
+    QTest::addColumn<int>("driverType");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<bool>("transactions");
+    QTest::addColumn<bool>("keyPadding");
+    QTest::newRow("embedded, Oracle settings unused") << false << 1 << true << false << false;
+    QTest::newRow("MS SQL Server") << true << 0 << false << false << false;
+    QTest::newRow("MS SQL Server, forced") << true << 0 << true << true << false;
+    QTest::newRow("Oracle") << true << 1 << false << true << true;
+    QTest::newRow("Oracle, forced") << true << 1 << true << true << true;
+    QTest::newRow("PostgreSQL") << true << 2 << false << true << false;
+}
+
+// Transactions when SQL mode is on and the driver asks for them or
+// ForceTransactions is set; key padding under Oracle only.
+void TestStartupSequence::writeHandlersFollowTheTransactionRule()
+{
+    QFETCH(bool, sqlMode);
+    QFETCH(int, driverType);
+    QFETCH(bool, force);
+    QFETCH(bool, transactions);
+    QFETCH(bool, keyPadding);
+    const QString section = SqlDialect::forDriver(DriverType(driverType)).settingsSection();
+    TIniMemo settings;
+    settings.SetText(QStringLiteral("[Settings]\nDriverType=%1\nForceTransactions=%2\n[%3]\nServerName=kest\n")
+                         .arg(driverType)
+                         .arg(force ? 1 : 0)
+                         .arg(section));
+    TQuilSQLConnect connect;
+    connect.applySettings(settings);
+    const TStartupSequence::WriteHandlers handlers = TStartupSequence::writeHandlersFor(sqlMode, connect);
+    QCOMPARE(handlers.transactions, transactions);
+    QCOMPARE(handlers.keyPadding, keyPadding);
+}
+
+// Start-up attaches the write handlers to the user table and the
+// work-request view where rows are written in transactions (PostgreSQL),
+// not on the embedded database; and the trace tells what the database is.
+void TestStartupSequence::startupAttachesWriteHandlersAndTracesTheServer()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    QTemporaryDir dir;
+    const QString server = layOutServer(dir, *db);
+
+    auto sequence = newSequence();
+    QStringList withTransactions;
+    QStringList padded;
+    sequence->installTransactions = [&withTransactions](Engine::Dataset &dataset, Engine::Database &) {
+        withTransactions << static_cast<Engine::Table &>(dataset).tableName();
+    };
+    sequence->installKeyPadding = [&padded](Engine::Table &table, const SqlDialect &) { padded << table.tableName(); };
+    const QString traceFile = dir.filePath("KestTrace.txt");
+    TraceLog::setTraceFileName(traceFile);
+    TraceLog::startFileTrace();
+    auto stopTrace = qScopeGuard([] { TraceLog::stopFileTrace(); });
+    MessageBoxRecorder boxes;
+    QVERIFY(startUpTo(*sequence, server, dir.path()));
+    QVERIFY2(logIn(*sequence, "RPATEL"), qPrintable(boxes.captions().join(", ")));
+
+    const TCatalog &names = catalog();
+    const QStringList expected = backend == Backend::PostgreSQL
+        ? QStringList{names.tableName(CatalogTable::Log), names.tableName(CatalogTable::People)}
+        : QStringList();
+    QCOMPARE(withTransactions, expected);
+    QCOMPARE(padded, QStringList()); // PostgreSQL keeps empty texts apart from NULL
+    sequence->finish();
+
+    QFile file(traceFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString trace = QString::fromUtf8(file.readAll());
+    const auto traced = [&trace](const QString &caption, const QString &text) {
+        return trace.contains(QStringLiteral(" %1 %2").arg(caption, -20).arg(text));
+    };
+    if (backend == Backend::PostgreSQL) {
+        QVERIFY2(traced("Type:", "POSTGRESQL"), qPrintable(trace));
+        QVERIFY2(traced("Version:", "PostgreSQL "), qPrintable(trace));
+    } else {
+        QVERIFY2(traced("Type:", "PARADOX Tables"), qPrintable(trace));
+        QVERIFY2(traced("Database Path:", QDir::toNativeSeparators(server + "/Database")), qPrintable(trace));
+        QVERIFY2(traced("Database Size:", QString()), qPrintable(trace));
+    }
 }
 
 QTEST_MAIN(TestStartupSequence)

@@ -278,13 +278,13 @@ bool TTimForm::event(QEvent *event)
 
 void TTimForm::closeEvent(QCloseEvent *event)
 {
-    if (!confirmSaveTabSettings()) {
+    if (!confirmSaveTabSettings(QStringLiteral("Close without saving the changes?"))) {
         event->ignore();
         return;
     }
     writeWindowSettings();
     // Administrators get the reminder; it opens only when a backup is due.
-    if (m_env.showBackupReminder && !m_env.sqlMode && m_env.permission && m_env.permission->level() >= 1)
+    if (m_env.showBackupReminder && !m_env.sqlMode && isAdministrator())
         m_env.showBackupReminder(this, true);
     event->accept();
 }

@@ -109,6 +109,7 @@ private:
     void buildAdminMenu();
     void buildWindowMenu();
     void buildHelpMenu();
+    bool isAdministrator() const;
     QAction *addItem(QMenu *menu, const QString &name, const QString &text, void (TTimForm::*slot)() = nullptr,
                      bool available = true);
     void updateCommandStates();
@@ -116,6 +117,7 @@ private:
 
     // tabs (tim_form_tabs.cpp)
     void prepareTabTable(TFilterTable &table);
+    bool openTabTable(TFilterTable &table, const QString &label);
     void loadUserTabs();
     void rebuildTabStrip();
     void forgetTabTables();
@@ -128,7 +130,10 @@ private:
     void tabDisplay();
     void saveTabsCommand();
     void autoSaveTabs();
-    bool confirmSaveTabSettings();
+    // The close prompt (also before a reload and a change of user); false
+    // keeps things as they are. `goOnWithoutSaving` is the question asked
+    // when the automatic save fails.
+    bool confirmSaveTabSettings(const QString &goOnWithoutSaving);
 
     // messages and refresh (tim_form_messages.cpp)
     void handleMessage(int code);

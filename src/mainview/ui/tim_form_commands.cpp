@@ -205,7 +205,7 @@ bool TTimForm::saveAs(const QString &fileName, int filterIndex)
 
 void TTimForm::logInCommand()
 {
-    if (!m_env.changeUser || !confirmSaveTabSettings())
+    if (!m_env.changeUser || !confirmSaveTabSettings(QStringLiteral("Log in without saving the changes?")))
         return;
     if (m_env.changeUser() != 1)
         return;
@@ -338,7 +338,7 @@ void TTimForm::showReadme()
 
 void TTimForm::showBackupReminder()
 {
-    if (m_env.showBackupReminder)
+    if (m_env.showBackupReminder && isAdministrator())
         m_env.showBackupReminder(this, false);
 }
 

@@ -158,11 +158,18 @@ void TTimForm::buildAdminMenu()
     addItem(m_adminMenu, QStringLiteral("AttachmentPathsItem"), QStringLiteral("Change &Attachment Paths..."));
     m_adminMenu->addSeparator();
     // The reminder belongs to the embedded database, whose backups the
-    // administration utility takes.
+    // administration utility takes, and to its administrators. The menu is
+    // built again at every login, so it follows a change of user.
     if (!m_env.sqlMode)
         addItem(m_adminMenu, QStringLiteral("BackupReminderItem"), QStringLiteral("&Backup Reminder..."),
-                &TTimForm::showBackupReminder, bool(m_env.showBackupReminder));
+                &TTimForm::showBackupReminder, m_env.showBackupReminder && isAdministrator());
     addItem(m_adminMenu, QStringLiteral("DatabaseUtilityItem"), QStringLiteral("&Database Utility..."));
+}
+
+// Administrators and the system group (levels above 0) look after the database.
+bool TTimForm::isAdministrator() const
+{
+    return m_env.permission && m_env.permission->level() > 0;
 }
 
 void TTimForm::buildWindowMenu()

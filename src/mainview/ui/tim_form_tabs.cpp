@@ -5,8 +5,10 @@
 
 #include "access/permission.h"
 #include "core/message_box.h"
+#include "core/startup_state.h"
 #include "core/trace.h"
 #include "database/catalog.h"
+#include "database/engine_setup.h"
 #include "mainview/main_view_status.h"
 #include "mainview/quil_tab_list.h"
 #include "mainview/tab_display_settings.h"
@@ -95,16 +97,8 @@ bool TTimForm::switchToTab(int index)
         previous->close();
 
     m_current = table;
-    try {
-        if (table->isActive())
-            table->refresh();
-        else if (table->Dormant())
-            table->setDormant(false);
-        else
-            table->open();
-    } catch (const KestError &error) {
-        // The database layer has said what went wrong; the tab stays unbound.
-        trace(QStringLiteral("Main view"), QStringLiteral("Cannot open tab ") + m_tabs->LabelAt(index) + QStringLiteral(": ") + error.message());
+    if (!openTabTable(*table, m_tabs->LabelAt(index))) {
+        // The tab stays unbound; the user has been told why.
         m_tabs->SetCurrent(index);
         return false;
     }
@@ -115,6 +109,40 @@ bool TTimForm::switchToTab(int index)
     m_grid->setTable(table);
     fitWidthNow();
     return true;
+}
+
+// Brings the tab's table up: an open one re-reads its records, a dormant one
+// wakes, a closed one opens through the database layer, which recovers from
+// stale control entries and damaged indexes. Whatever still fails is told to
+// the user, and false leaves the tab unbound.
+bool TTimForm::openTabTable(TFilterTable &table, const QString &label)
+{
+    const bool opening = !table.isActive() && !table.Dormant();
+    try {
+        if (table.isActive()) {
+            table.refresh();
+        } else if (table.Dormant()) {
+            table.setDormant(false);
+        } else {
+            const EngineSetup::TRecoveryContext recovery{m_env.serverDirectory, startupState().systemSettingsFile};
+            if (!EngineSetup::openTableWithRecovery(table, recovery)) {
+                // A damaged index was not mended: the user was asked about a
+                // repair, and the program ends either way.
+                if (m_env.endProgram)
+                    m_env.endProgram();
+                return false;
+            }
+        }
+        return true;
+    } catch (const KestError &error) {
+        trace(QStringLiteral("Main view"), QStringLiteral("Cannot open tab ") + label + QStringLiteral(": ") + error.message());
+        // Opening, the database layer has already shown an engine error.
+        const bool shown = opening && dynamic_cast<const Engine::EngineError *>(&error);
+        if (!shown)
+            messageBox(QStringLiteral("Cannot Open Database"), QStringLiteral("Cannot open Table.\r\r") + error.message(),
+                       MsgIconStop);
+        return false;
+    }
 }
 
 // The Data Properties dialog must not keep a table the tabs are about to free.
@@ -214,7 +242,7 @@ void TTimForm::titleEdited()
 
 void TTimForm::reloadTabs()
 {
-    if (!confirmSaveTabSettings())
+    if (!confirmSaveTabSettings(QStringLiteral("Reload the tabs without saving the changes?")))
         return;
     loadUserTabs();
 }
@@ -262,13 +290,21 @@ void TTimForm::autoSaveTabs()
         m_tabStore->save(*m_tabs, false);
 }
 
-bool TTimForm::confirmSaveTabSettings()
+bool TTimForm::confirmSaveTabSettings(const QString &goOnWithoutSaving)
 {
     if (!m_tabs || !tabSettingsChanged() || !m_env.permission || !m_env.permission->hasRight(RightEditRecords))
         return true;
     // The user's option to save tab settings automatically answers for him.
-    if (m_tabStore->autoSave())
-        return saveTabSettings();
+    // When that save fails (the store has said why) he decides whether to go
+    // on without it: a save that keeps failing must not hold the window open.
+    if (m_tabStore->autoSave()) {
+        if (saveTabSettings())
+            return true;
+        return messageBox(QStringLiteral("Confirm Save Tab Settings"),
+                          QStringLiteral("The tab settings could not be saved.\r\r") + goOnWithoutSaving,
+                          MsgIconQuestion, MsgButtons::YesNo)
+            == IdYes;
+    }
     const QString file = m_tabStore->sourceFile();
     const QString question = file.isEmpty()
         ? QStringLiteral("Save tab settings changes?")

@@ -28,8 +28,9 @@ class TTimForm;
 //
 // One harness per test function: each has its own server directory,
 // temporary folder and database, and start() resets the client's
-// process-wide state. The test executable's main must create the client's
-// application object: use KEST_CLIENT_TEST_MAIN.
+// process-wide state, so one client runs in a process at a time (a second
+// user is a kest process, as in tests/startup). The test executable's main
+// must create the client's application object: use KEST_CLIENT_TEST_MAIN.
 class KestClientHarness
 {
 public:

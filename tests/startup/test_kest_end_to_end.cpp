@@ -5,13 +5,12 @@
 
 #include "core/ini_memo.h"
 #include "database/engine_setup.h"
-#include "platform/engine/driver.h"
 #include "support/test_databases.h"
+#include "support/test_installation.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using Engine::Backend;
@@ -28,65 +27,30 @@ const QString DemoUser = QStringLiteral("JSMITH");
 class Installation
 {
 public:
-    bool layOut(Backend backend, const TestDatabase &db)
+    bool layOut(const TestDatabase &db)
     {
-        m_params = db.params();
-        QStringList args{m_server};
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (backend == Backend::PostgreSQL) {
-            args << "--postgresql" << QStringLiteral("%1:%2").arg(m_params.host).arg(m_params.port) << "--database"
-                 << m_params.databaseName << "--user" << m_params.userName << "--schema" << m_params.schema;
-            env.insert("KEST_DB_PASSWORD", m_params.password);
-        } else {
-            m_params.databaseFile = m_server + "/Database/Kest.db";
-            m_params.createIfMissing = false;
-        }
-        args << "--demo" << "50";
-        QProcess setup;
-        setup.setProcessEnvironment(env);
-        setup.start(QStringLiteral(KEST_SETUP_BINARY), args);
-        if (!setup.waitForFinished(120000) || setup.exitCode() != 0) {
-            qWarning() << setup.readAllStandardError();
+        if (!m_installation.layOut(db, 50))
             return false;
-        }
         // Automatic login for the account this test runs under.
-        execute(QStringLiteral("UPDATE People SET Net_Login_ = '%1' WHERE Person_ = '%2'")
-                    .arg(EngineSetup::networkUserName(), DemoUser));
-        QSettings registry(m_dir.filePath("config/Morvane/Kest.conf"), QSettings::IniFormat);
-        registry.setValue("Login/LoginID", DemoUser);
-        registry.setValue("Login/AutomaticLogin", 1);
-        registry.setValue("Settings/ShowIntro", 0);
+        m_installation.allowAutomaticLogin(DemoUser);
+        setRegistryValue("Login/LoginID", DemoUser);
+        setRegistryValue("Login/AutomaticLogin", 1);
+        setRegistryValue("Settings/ShowIntro", 0);
         return true;
     }
 
     void setRegistryValue(const QString &key, const QVariant &value)
     {
-        QSettings registry(m_dir.filePath("config/Morvane/Kest.conf"), QSettings::IniFormat);
+        QSettings registry(folder() + "/config/Morvane/Kest.conf", QSettings::IniFormat);
         registry.setValue(key, value);
     }
 
-    void execute(const QString &sql) const { Engine::openConnection(m_params)->execute(sql); }
-
-    // "person|network user" of each Login row, and the SysInfo counts of the demo user.
-    QStringList loginRows() const { return rows(QStringLiteral("SELECT Person_, Net_User_ FROM Login ORDER BY Person_")); }
+    QStringList loginRows() const { return m_installation.loginRows(); }
+    // The SysInfo counts of the demo user.
     QStringList sysInfoRows() const
     {
-        return rows(QStringLiteral("SELECT Person_, Net_User_, Connected_, Connects_ FROM SysInfo ORDER BY Person_"));
-    }
-
-    QStringList rows(const QString &sql) const
-    {
-        auto connection = Engine::openConnection(m_params);
-        auto statement = connection->prepare(sql);
-        statement->execute();
-        QStringList result;
-        while (statement->next()) {
-            QStringList values;
-            for (int i = 0; i < statement->columnCount(); ++i)
-                values << statement->value(i).toString().trimmed();
-            result << values.join(u'|');
-        }
-        return result;
+        return m_installation.rows(
+            QStringLiteral("SELECT Person_, Net_User_, Connected_, Connects_ FROM SysInfo ORDER BY Person_"));
     }
 
     void start(QProcess &process, const QStringList &extra)
@@ -94,12 +58,12 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KEST_AUTOMATION", boxesFile());
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("TMPDIR", m_dir.path());
-        env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        env.insert("TMPDIR", folder());
+        env.insert("XDG_CONFIG_HOME", folder() + "/config");
         env.remove("KEST_ANSWERS");
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(KEST_BINARY), QStringList{"/P", m_server} + extra);
+        process.start(QStringLiteral(KEST_BINARY), QStringList{"/P", m_installation.serverDirectory()} + extra);
     }
 
     QStringList boxes() const
@@ -110,14 +74,13 @@ public:
         return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    QString settingsFile() const { return m_server + "/KestSys.ini"; }
+    QString settingsFile() const { return m_installation.settingsFile(); }
 
 private:
-    QString boxesFile() const { return m_dir.filePath("boxes.txt"); }
+    QString folder() const { return m_installation.folder(); }
+    QString boxesFile() const { return folder() + "/boxes.txt"; }
 
-    QTemporaryDir m_dir;
-    QString m_server = m_dir.filePath("server");
-    Engine::ConnectionParams m_params;
+    TestInstallation m_installation;
 };
 
 } // namespace
@@ -140,7 +103,7 @@ void TestKestEndToEnd::haltAfterTheMainWindowLogsInAndOut()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     Installation installation;
-    QVERIFY(installation.layOut(backend, *db));
+    QVERIFY(installation.layOut(*db));
     // The backup reminder belongs to closing the window, which a halted run never does.
     QProcess kest;
     installation.start(kest, {"/Halt", "5"});
@@ -162,7 +125,7 @@ void TestKestEndToEnd::administratorsShutdownEndsARunningClient()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     Installation installation;
-    QVERIFY(installation.layOut(backend, *db));
+    QVERIFY(installation.layOut(*db));
     // Ticks of 100 ms: the schedule is checked every 400 ms.
     installation.setRegistryValue("Settings/WatchInterval", 100);
 
@@ -192,7 +155,7 @@ void TestKestEndToEnd::shutdownInForceBeforeTheLoginEndsAtOnce()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     Installation installation;
-    QVERIFY(installation.layOut(backend, *db));
+    QVERIFY(installation.layOut(*db));
     TIniMemo(installation.settingsFile()).WriteInteger("Database Admin", "ShutDown", 1);
     QProcess kest;
     installation.start(kest, {});

@@ -17,6 +17,8 @@ public:
 
     const QList<MessageBoxRequest> &requests() const { return m_requests; }
     QStringList captions() const;
+    // Queues answers after those still waiting.
+    void addAnswers(const QList<int> &answers) { m_answers.append(answers); }
 
 private:
     QList<MessageBoxRequest> m_requests;

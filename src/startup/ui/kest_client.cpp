@@ -1,0 +1,244 @@
+#include "startup/ui/kest_client.h"
+
+#include "access/login_session.h"
+#include "access/ui/login_form.h"
+#include "core/ini_memo.h"
+#include "core/kest_error.h"
+#include "core/message_box.h"
+#include "core/private_temp_dir.h"
+#include "core/startup_state.h"
+#include "core/trace.h"
+#include "core/ui/trace_form.h"
+#include "mainview/ui/tim_form.h"
+#include "platform/ui/widget_message_box.h"
+#include "startup/termination.h"
+#include "startup/ui/backup_reminder_form.h"
+#include "startup/ui/install_client_form.h"
+#include "startup/ui/kest_application.h"
+#include "startup/ui/readme_form.h"
+#include "startup/ui/splash_form.h"
+#include "startup/ui/welcome_form.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+
+void startTracing(TStartupState &state)
+{
+    state.temporaryDirectory = privateTempDirectory();
+    state.traceFile = QDir(state.temporaryDirectory).filePath(QStringLiteral("KestTrace.txt"));
+    if (!state.traceFileEnabled)
+        return;
+    TraceLog::setTraceFileName(state.traceFile);
+    TraceLog::startFileTrace();
+    // Said once, so whoever asked for the trace knows where to look.
+    QTextStream(stdout) << "kest: trace file " << state.traceFile << Qt::endl;
+    if (state.traceWindow)
+        (new TTraceForm)->show();
+}
+
+// Ends the message loop once the main window has closed for good (a close
+// the window refused leaves it visible).
+class MainWindowCloseWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            QPointer<QWidget> window = qobject_cast<QWidget *>(watched);
+            QTimer::singleShot(0, this, [window] {
+                if (!window || !window->isVisible())
+                    QCoreApplication::quit();
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+KestClient::KestClient(KestApplication &app, std::unique_ptr<TSettingsStore> registry)
+    : m_app(app)
+    , m_sequence(std::move(registry))
+{
+}
+
+KestClient::~KestClient()
+{
+    end(m_exitCode);
+    // The application outlives this client (a test runs many).
+    m_app.beforeReport = nullptr;
+}
+
+void KestClient::setUpApplication(KestApplication &app)
+{
+    QApplication::setApplicationName(KestTitles::Application);
+    QApplication::setOrganizationName(QStringLiteral("Morvane"));
+    // The program ends when the main window closes or start-up gives up, not
+    // when the login dialog or the splash happens to be the last window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    installWidgetMessageBoxes();
+    // Scripted runs answer in the automation file; a window would wait for a user.
+    if (qEnvironmentVariableIsEmpty("KEST_AUTOMATION"))
+        app.showInstallAdvice = [](const TInstallAdvice &advice) { TInstallClientForm(advice).exec(); };
+}
+
+int KestClient::run(const QStringList &arguments, const QString &programFile)
+{
+    if (!start(arguments, programFile))
+        return end(m_exitCode);
+    const int halt = startupState().haltStage;
+    if (halt == 5 || halt == 6 || m_main->haltRequested()) {
+        trace(QStringLiteral("halt"), QStringLiteral("Halt stage %1: no message loop").arg(halt));
+        return end(0);
+    }
+    MainWindowCloseWatch closeWatch;
+    m_main->installEventFilter(&closeWatch);
+    const int code = QApplication::exec();
+    return end(KestTermination::requested() ? KestTermination::exitCode() : code);
+}
+
+bool KestClient::start(const QStringList &arguments, const QString &programFile)
+{
+    m_exitCode = 1;
+    if (!m_sequence.parseCommandLine(arguments))
+        return false;
+    // Before any file is created, the trace file included.
+    if (!m_sequence.checkProgramName(programFile))
+        return false;
+    try {
+        startTracing(startupState());
+    } catch (const KestError &error) {
+        messageBox(QStringLiteral("Initialization Error"), error.message(), MsgIconStop);
+        return false;
+    }
+
+    m_stepsBegun = true;
+    bool ok = false;
+    try {
+        ok = startUp(programFile) && !KestTermination::requested() && openMainWindow();
+    } catch (const std::exception &error) {
+        m_app.reportError(error);
+    } catch (...) {
+        m_app.reportUnknownError();
+    }
+    if (!ok || KestTermination::requested()) {
+        m_exitCode = KestTermination::requested() ? KestTermination::exitCode() : (ok ? 0 : 1);
+        return false;
+    }
+    m_exitCode = 0;
+    return true;
+}
+
+bool KestClient::startUp(const QString &programFile)
+{
+    TStartupState &state = startupState();
+    m_sequence.locateServerDirectory(QFileInfo(programFile).path());
+    m_sequence.openSystemSettings();
+
+    m_splash = std::make_unique<TSplashForm>(m_sequence.systemSettings().ReadBool(QStringLiteral("Settings"),
+                                                                                  QStringLiteral("UseSQL"), false)
+                                                 || state.sqlMode,
+                                             !state.splashNormal);
+    m_app.beforeReport = [this] {
+        if (m_splash)
+            m_splash->dropTopMost();
+    };
+    if (!state.splashHidden) {
+        m_splash->show();
+        QCoreApplication::processEvents();
+    }
+
+    m_splash->setStatus(QStringLiteral("Reading the settings"));
+    m_sequence.setUpCatalog();
+    m_sequence.readInstallationSettings();
+    m_sequence.announceClientUpdate(programFile);
+    m_splash->setStatus(QStringLiteral("Opening the database"));
+    if (!m_sequence.prepareEngine() || !m_sequence.openTables() || KestTermination::requested())
+        return false;
+
+    m_splash->setStatus(QStringLiteral("Logging in"));
+    // The login dialog must not end up beneath the splash window.
+    m_splash->dropTopMost();
+    return m_sequence.login([](TLoginSession &session) { return TLoginForm::login(session, false); });
+}
+
+bool KestClient::openMainWindow()
+{
+    TMainViewEnvironment env = m_sequence.environment();
+    TStartupSequence &sequence = m_sequence;
+    env.changeUser = [this] {
+        return TLoginForm::changeUser(*m_sequence.loginSession(), m_main.get());
+    };
+    env.showReadme = [&sequence](QWidget *parent, bool atStartup) {
+        TReadmeForm::open(parent, atStartup, sequence.systemSettings(), sequence.registry(),
+                          startupState().serverDirectory);
+    };
+    env.showWelcome = [&sequence](QWidget *parent, bool atStartup) {
+        TWelcomeForm::open(parent, atStartup, sequence.registry(), sequence.environment().helpFile);
+    };
+    const auto startAdministration = env.startAdministration;
+    env.showBackupReminder = [&sequence, startAdministration](QWidget *parent, bool atExit) {
+        TBackupReminderForm::open(parent, atExit, startupState().sqlMode, sequence.registry(), sequence.systemSettings(),
+                                  [startAdministration] { startAdministration(1, QString()); });
+    };
+
+    m_splash->setStatus(QStringLiteral("Opening the main window"));
+    m_main = std::make_unique<TTimForm>(env);
+    startupState().startupFinished = true;
+    if (KestTermination::requested())
+        return false;
+    m_main->show();
+
+    const auto hideSplash = [this] {
+        if (m_splash)
+            m_splash->hide();
+    };
+    if (m_main->isReady())
+        hideSplash();
+    else
+        QObject::connect(m_main.get(), &TTimForm::ready, m_main.get(), hideSplash);
+
+    // Back in the program with no visible window of it (the main window
+    // minimised or hidden behind others): bring the main window forward.
+    QObject::connect(&m_app, &QGuiApplication::applicationStateChanged, m_main.get(), [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive || !m_main)
+            return;
+        QWidget *active = QApplication::activeWindow();
+        if (!active || !active->isVisible()) {
+            // Restored from the task bar, keeping a maximised window maximised.
+            m_main->setWindowState(m_main->windowState() & ~Qt::WindowMinimized);
+            m_main->show();
+            m_main->raise();
+            m_main->activateWindow();
+        }
+    });
+
+    if (mainWindowOpened)
+        mainWindowOpened(*m_main);
+    return true;
+}
+
+int KestClient::end(int exitCode)
+{
+    if (!m_stepsBegun || m_ended)
+        return exitCode;
+    m_ended = true;
+    m_main.reset();
+    m_splash.reset();
+    try {
+        m_sequence.finish();
+    } catch (const std::exception &error) {
+        // The session is ending anyway; what went wrong is kept in the trace.
+        trace(QStringLiteral("halt"), QStringLiteral("Closing the session failed: ") + QString::fromUtf8(error.what()));
+    }
+    TraceLog::stopFileTrace();
+    return exitCode;
+}

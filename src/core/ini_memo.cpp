@@ -262,6 +262,25 @@ struct TIniMemo::Private
     TMemoField *memoField = nullptr;
     bool reloadNeeded = true;
     bool fieldLoadPending = false;
+    // A batch is being edited on a copy of this text.
+    bool batchOpen = false;
+    // The copy a batch edits writes booleans as its file does.
+    bool fileBooleans = false;
+
+    SettingsValues::BoolStyle boolStyle() const
+    {
+        return file || fileBooleans ? SettingsValues::BoolStyle::File : SettingsValues::BoolStyle::Memo;
+    }
+
+    // A write to this text from inside its own batch would be lost under the
+    // batch's result (or, for a file, wait for the lock the batch holds).
+    void refuseWriteDuringBatch() const
+    {
+        if (batchOpen) {
+            throw KestError(QStringLiteral("Cannot write the settings text%1 while a batch of edits to it is open.")
+                                .arg(file ? QStringLiteral(" ") + file->path() : QString()));
+        }
+    }
 
     void rebuildIndex()
     {
@@ -334,6 +353,7 @@ struct TIniMemo::Private
     // lookup; an in-memory text edits its lines.
     void edit(const TSettingsFile::Editor &editor)
     {
+        refuseWriteDuringBatch();
         if (file) {
             file->edit(editor);
             reloadNeeded = true;
@@ -504,8 +524,7 @@ void TIniMemo::WriteInteger(const QString &section, const QString &key, int valu
 
 void TIniMemo::WriteBool(const QString &section, const QString &key, bool value)
 {
-    const auto style = d->file ? SettingsValues::BoolStyle::File : SettingsValues::BoolStyle::Memo;
-    WriteString(section, key, SettingsValues::boolText(value, style));
+    WriteString(section, key, SettingsValues::boolText(value, d->boolStyle()));
 }
 
 void TIniMemo::WriteDateTime(const QString &section, const QString &key, double dayNumber)
@@ -538,6 +557,39 @@ void TIniMemo::EraseSection(const QString &section)
     d->edit([&](QStringList &lines) { return eraseSection(lines, section); });
 }
 
+void TIniMemo::writeBatch(const BatchEdits &edits)
+{
+    d->refuseWriteDuringBatch();
+    d->batchOpen = true;
+    struct BatchClose
+    {
+        Private *d;
+        ~BatchClose() { d->batchOpen = false; }
+    } close{d.get()};
+
+    // The edits run on a copy, so a failure midway leaves the text untouched.
+    const auto applyTo = [&](QStringList &lines) {
+        TIniMemo batch;
+        batch.d->fileBooleans = d->boolStyle() == SettingsValues::BoolStyle::File;
+        batch.d->setLines(lines);
+        edits(batch);
+        if (batch.d->lines == lines)
+            return false;
+        lines = std::move(batch.d->lines);
+        return true;
+    };
+
+    if (d->file) {
+        d->file->edit(applyTo);
+        d->reloadNeeded = true;
+        return;
+    }
+    d->ensureCurrent();
+    QStringList lines = d->lines;
+    if (applyTo(lines))
+        d->setLines(std::move(lines));
+}
+
 QStringList TIniMemo::Lines()
 {
     d->ensureCurrent();
@@ -552,6 +604,7 @@ QString TIniMemo::Text()
 
 void TIniMemo::SetText(const QString &text)
 {
+    d->refuseWriteDuringBatch();
     QStringList newLines = splitText(text);
     if (d->file) {
         d->file->edit([&](QStringList &lines) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class TMemoField;
@@ -21,7 +22,8 @@ class TMemoField;
 // A file-backed text writes through to the file at once (under a lock file,
 // via a temporary file renamed over the original, so a reader never sees half
 // a file and two writers of different keys both land) and reloads the whole
-// file on the next lookup.
+// file on the next lookup. A section rewritten key by key would be seen half
+// written by other clients meanwhile, so such rewrites go through writeBatch.
 class TIniMemo : public TSettingsStore
 {
 public:
@@ -67,6 +69,18 @@ public:
     void WriteFloatText(const QString &section, const QString &key, const QString &value);
     void WriteLines(const QString &section, const QString &text);
     void EraseSection(const QString &section);
+
+    // Several edits as one: the callback edits a copy of the current text (a
+    // file is read afresh under the writers' lock, which is held throughout)
+    // and everything it changed is written at once, in a single replacement
+    // of the file. Readers see the text as it was before the batch or after
+    // it, never a section half rewritten. When the callback throws, or the
+    // write fails, nothing is changed and the error goes to the caller.
+    //
+    // The copy reads and writes like this text (booleans in this text's
+    // style); this text itself takes no writes until the callback returns.
+    using BatchEdits = std::function<void(TIniMemo &batch)>;
+    void writeBatch(const BatchEdits &edits);
 
     // The whole text (loading it when needed) and replacing it; a file-backed
     // text replaces the file's contents.

@@ -6,9 +6,10 @@
 
 #include <vector>
 
-KestMessageEvent::KestMessageEvent(int code)
+KestMessageEvent::KestMessageEvent(int code, qint64 parameter)
     : QEvent(eventType())
     , m_code(code)
+    , m_parameter(parameter)
 {
 }
 
@@ -18,11 +19,11 @@ QEvent::Type KestMessageEvent::eventType()
     return type;
 }
 
-void sendKestMessage(QObject *window, int code)
+void sendKestMessage(QObject *window, int code, qint64 parameter)
 {
     if (!window)
         return;
-    KestMessageEvent event(code);
+    KestMessageEvent event(code, parameter);
     QCoreApplication::sendEvent(window, &event);
 }
 
@@ -76,16 +77,26 @@ QList<QObject *> windows(Role role)
     return result;
 }
 
-void broadcast(Role role, int code)
+void broadcast(Role role, int code, qint64 parameter)
+{
+    broadcast({role}, code, parameter);
+}
+
+void broadcast(std::initializer_list<Role> roles, int code, qint64 parameter)
 {
     // A receiver may open or close windows while handling the code, so the
     // list is taken first and each window re-checked before it is sent to.
+    // A window of two of the roles acts on the code once.
     QList<QPointer<QObject>> targets;
-    for (QObject *window : windows(role))
-        targets.append(window);
+    for (Role role : roles) {
+        for (QObject *window : windows(role)) {
+            if (!targets.contains(window))
+                targets.append(window);
+        }
+    }
     for (const QPointer<QObject> &window : targets)
         if (window)
-            sendKestMessage(window.data(), code);
+            sendKestMessage(window.data(), code, parameter);
 }
 
 } // namespace KestWindows

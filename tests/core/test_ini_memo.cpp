@@ -62,6 +62,10 @@ private slots:
     void memoLoadRefreshesBrowsedTable();
     void memoStoreOnlyWhileEditing();
     void memoLoadsOnFirstUse();
+
+    void batchInMemory();
+    void batchFailureLeavesText_data();
+    void batchFailureLeavesText();
 };
 
 // ---- Reading -----------------------------------------------------------------
@@ -478,6 +482,86 @@ void TestIniMemo::memoLoadsOnFirstUse()
     given.SetText(QStringLiteral("[Settings]\nLongHints=-1\n"));
     given.SetMemoField(&field);
     QCOMPARE(given.ReadBool("Settings", "LongHints", false), true);
+}
+
+// ---- Batches of edits -----------------------------------------------------------
+
+// A user's settings text rewrites a section in one batch: the text loads from
+// its field first, the batch lands whole, booleans keep the memo style, and
+// the field takes the new section in one store.
+void TestIniMemo::batchInMemory()
+{
+    FakeMemoField field;
+    field.fieldText = QStringLiteral("[Settings]\r\nLongHints=0\r\n\r\n[Restriction]\r\nOld=1\r\n");
+    TIniMemo settings;
+    settings.SetMemoField(&field);
+
+    settings.writeBatch([](TIniMemo &batch) {
+        QCOMPARE(batch.ReadString("Restriction", "Old", {}), QStringLiteral("1"));
+        batch.EraseSection("Restriction");
+        batch.WriteString("Restriction", "Field0", "_status");
+        batch.WriteBool("Restriction", "Not", true);
+        batch.WriteBool("Settings", "FieldHints", false);
+    });
+    QCOMPARE(settings.Lines(), (QStringList{"[Settings]", "LongHints=0", "FieldHints=0", "", "[Restriction]",
+                                            "Field0=_status", "Not=-1"}));
+    QCOMPARE(field.fieldText, QStringLiteral("[Settings]\r\nLongHints=0\r\n\r\n[Restriction]\r\nOld=1\r\n"));
+
+    field.editing = true;
+    settings.StoreToMemoField();
+    QCOMPARE(field.fieldText, QStringLiteral("[Settings]\r\nLongHints=0\r\nFieldHints=0\r\n\r\n[Restriction]\r\n"
+                                             "Field0=_status\r\nNot=-1\r\n"));
+
+    // A text not bound to a field works the same way.
+    TIniMemo plain;
+    plain.writeBatch([](TIniMemo &batch) { batch.WriteBool("Settings", "ToolBarHints", true); });
+    QCOMPARE(plain.Text(), QStringLiteral("[Settings]\nToolBarHints=-1\n"));
+}
+
+// A batch that fails midway leaves the text and its field as they were.
+void TestIniMemo::batchFailureLeavesText_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused value") << "refused value" << "the value holds a line break";
+    QTest::newRow("caller's error") << "caller's error" << "rule set incomplete";
+    QTest::newRow("text written inside its own batch") << "nested" << "while a batch of edits to it is open";
+}
+
+void TestIniMemo::batchFailureLeavesText()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+
+    FakeMemoField field;
+    field.fieldText = QStringLiteral("[Restriction]\r\nField0=_owner\r\n");
+    field.editing = true;
+    TIniMemo settings;
+    settings.SetMemoField(&field);
+    const QStringList before = settings.Lines();
+
+    try {
+        settings.writeBatch([&](TIniMemo &batch) {
+            batch.EraseSection("Restriction");
+            batch.WriteString("Restriction", "Field0", "_status");
+            if (failure == QLatin1String("refused value"))
+                batch.WriteString("Restriction", "Value0", "two\nlines");
+            else if (failure == QLatin1String("caller's error"))
+                throw KestError(QStringLiteral("rule set incomplete"));
+            else
+                settings.WriteString("Settings", "LongHints", "0");
+            batch.WriteString("Restriction", "Value0", "Open");
+        });
+        QFAIL("the batch did not fail");
+    } catch (const KestError &error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+    }
+    QCOMPARE(settings.Lines(), before);
+    settings.StoreToMemoField();
+    QCOMPARE(field.fieldText, QStringLiteral("[Restriction]\r\nField0=_owner\r\n"));
+
+    settings.WriteString("Restriction", "Value0", "Open");
+    QCOMPARE(settings.ReadString("Restriction", "Value0", {}), QStringLiteral("Open"));
 }
 
 QTEST_GUILESS_MAIN(TestIniMemo)

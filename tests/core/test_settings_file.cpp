@@ -4,10 +4,12 @@
 #include "core/trace.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QSet>
@@ -23,6 +25,23 @@
 #include <sys/resource.h>
 
 using namespace std::chrono_literals;
+
+// The form layout section that the batch cases rewrite: every key holds the
+// number of the round that wrote it, so a reader can tell a whole section
+// (one round throughout) from a half-written one.
+namespace {
+
+const QString FormSection = QStringLiteral("LogForm");
+constexpr int FormKeys = 12;
+
+void writeFormRound(TIniMemo &batch, int round)
+{
+    batch.EraseSection(FormSection);
+    for (int k = 0; k < FormKeys; ++k)
+        batch.WriteString(FormSection, QStringLiteral("ColSize") + QString::number(k), QString::number(round));
+}
+
+} // namespace
 
 // The test executable doubles as the other process of the multi-process cases:
 // started with one of these first arguments it does that job and exits.
@@ -44,6 +63,22 @@ int writer(const QStringList &args)
     return 0;
 }
 
+// --batch-writer <file> <rounds>: rewrites [LogForm] once per round, each time
+// as one batch.
+int batchWriter(const QStringList &args)
+{
+    TIniMemo memo(args.value(0));
+    const int rounds = args.value(1).toInt();
+    try {
+        for (int round = 1; round <= rounds; ++round)
+            memo.writeBatch([round](TIniMemo &batch) { writeFormRound(batch, round); });
+    } catch (const KestError &error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        return 2;
+    }
+    return 0;
+}
+
 // --lock-and-die <file>: takes the writers' lock and ends without releasing it.
 int lockAndDie(const QStringList &args)
 {
@@ -53,7 +88,8 @@ int lockAndDie(const QStringList &args)
     std::_Exit(0);
 }
 
-// --write-limited <file> <max file size>: a write that runs out of space.
+// --write-limited <file> <max file size> [batch]: a write that runs out of
+// space: one long key, or a batch that rewrites [LogForm] with long keys.
 int writeLimited(const QStringList &args)
 {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -63,7 +99,15 @@ int writeLimited(const QStringList &args)
         return 4;
     TIniMemo memo(args.value(0));
     try {
-        memo.WriteString(QStringLiteral("Settings"), QStringLiteral("Big"), QString(64 * 1024, u'x'));
+        if (args.value(2) == QLatin1String("batch")) {
+            memo.writeBatch([](TIniMemo &batch) {
+                batch.EraseSection(FormSection);
+                for (int k = 0; k < FormKeys; ++k)
+                    batch.WriteString(FormSection, QStringLiteral("Col") + QString::number(k), QString(8 * 1024, u'x'));
+            });
+        } else {
+            memo.WriteString(QStringLiteral("Settings"), QStringLiteral("Big"), QString(64 * 1024, u'x'));
+        }
     } catch (const KestError &error) {
         std::fprintf(stdout, "%s\n", qPrintable(error.message()));
         return 3;
@@ -80,12 +124,14 @@ int run(int argc, char *argv[])
         return writer(args);
     if (mode == QLatin1String("--lock-and-die"))
         return lockAndDie(args);
+    if (mode == QLatin1String("--batch-writer"))
+        return batchWriter(args);
     return writeLimited(args);
 }
 
 bool isChildMode(const char *argument)
 {
-    for (const char *mode : {"--writer", "--lock-and-die", "--write-limited"}) {
+    for (const char *mode : {"--writer", "--batch-writer", "--lock-and-die", "--write-limited"}) {
         if (std::strcmp(argument, mode) == 0)
             return true;
     }
@@ -117,8 +163,14 @@ private slots:
 
     void lockHeldTooLongThrowsAndLeavesFile();
     void lockOfDeadProcessIsTakenOver();
+    void failedWriteLeavesFileIntact_data();
     void failedWriteLeavesFileIntact();
     void twoProcessesWriteAtOnce();
+
+    void batchWritesSectionAtOnce();
+    void batchFailureLeavesFile_data();
+    void batchFailureLeavesFile();
+    void readerInOtherProcessSeesWholeSections();
 
 private:
     QString fixture(const QString &name) const;
@@ -451,13 +503,22 @@ void TestSettingsFile::lockOfDeadProcessIsTakenOver()
 
 // The disk fills up in the middle of a write (a file size limit stands in for
 // it): the write fails with the file's name and the old file stays whole.
+void TestSettingsFile::failedWriteLeavesFileIntact_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("one key") << QString();
+    QTest::newRow("batch rewriting a section") << QStringLiteral("batch");
+}
+
 void TestSettingsFile::failedWriteLeavesFileIntact()
 {
+    QFETCH(QString, kind);
     const QString path = copyOfFixture(QStringLiteral("utf8_bom_crlf.ini"));
     const QByteArray before = contents(path);
 
     QProcess writer;
-    writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-limited"), path, QStringLiteral("4096")});
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--write-limited"), path, QStringLiteral("4096"), kind});
     QVERIFY(writer.waitForFinished(30000));
     const QString output = QString::fromLocal8Bit(writer.readAllStandardOutput());
     QCOMPARE(writer.exitCode(), 3);
@@ -521,6 +582,153 @@ void TestSettingsFile::twoProcessesWriteAtOnce()
     QCOMPARE(lines.size(), 4 + 2 * perWriter);
     QCOMPARE(folderEntries(), QStringList{"KestSys.ini"});
     qDebug() << snapshots << "snapshots read while writing";
+}
+
+// ---- Batches ----------------------------------------------------------------------
+
+// A section rewritten in a batch reaches the file in one write: a reader of the
+// same file sees the old section while the batch is being edited, and the new
+// one, whole, once it is done. The rest of the file and its form stay.
+void TestSettingsFile::batchWritesSectionAtOnce()
+{
+    const QString path = m_dir->filePath(QStringLiteral("KestSys.ini"));
+    writeFile(path, "\xEF\xBB\xBF[Settings]\r\nUseSQL=0\r\n\r\n[LogForm]\r\nCol0=_id;_title\r\nStale=1\r\n\r\n[Mail]\r\nPort=25\r\n");
+    TIniMemo writer(path);
+    TIniMemo reader(path);
+    QCOMPARE(reader.ReadString(QStringLiteral("LogForm"), QStringLiteral("Col0"), {}), QStringLiteral("_id;_title"));
+
+    int calls = 0;
+    writer.writeBatch([&](TIniMemo &batch) {
+        ++calls;
+        // The batch starts from the file as it is now.
+        QCOMPARE(batch.ReadString(QStringLiteral("LogForm"), QStringLiteral("Stale"), {}), QStringLiteral("1"));
+        batch.EraseSection(QStringLiteral("LogForm"));
+        batch.WriteString(QStringLiteral("LogForm"), QStringLiteral("Col0"), QStringLiteral("_id;_status"));
+        reader.MarkForReload();
+        QCOMPARE(reader.ReadString(QStringLiteral("LogForm"), QStringLiteral("Col0"), {}), QStringLiteral("_id;_title"));
+        batch.WriteString(QStringLiteral("LogForm"), QStringLiteral("Col1"), QStringLiteral("_owner"));
+        batch.WriteBool(QStringLiteral("LogForm"), QStringLiteral("Autosize"), true);
+        reader.MarkForReload();
+        QVERIFY(reader.SectionExists(QStringLiteral("LogForm")));
+        QCOMPARE(reader.ReadString(QStringLiteral("LogForm"), QStringLiteral("Stale"), {}), QStringLiteral("1"));
+        QCOMPARE(reader.ReadString(QStringLiteral("LogForm"), QStringLiteral("Col1"), QStringLiteral("<none>")), QStringLiteral("<none>"));
+    });
+    QCOMPARE(calls, 1);
+
+    QCOMPARE(contents(path), QByteArray("\xEF\xBB\xBF[Settings]\r\nUseSQL=0\r\n\r\n[Mail]\r\nPort=25\r\n\r\n"
+                                        "[LogForm]\r\nCol0=_id;_status\r\nCol1=_owner\r\nAutosize=1\r\n"));
+    reader.MarkForReload();
+    QStringList lines;
+    reader.ReadSectionLines(QStringLiteral("LogForm"), lines);
+    QCOMPARE(lines, (QStringList{"Col0=_id;_status", "Col1=_owner", "Autosize=1"}));
+    QCOMPARE(writer.ReadBool(QStringLiteral("LogForm"), QStringLiteral("Autosize"), false), true);
+    QCOMPARE(folderEntries(), QStringList{"KestSys.ini"});
+
+    // A batch that changes nothing does not touch the file.
+    const QDateTime modified = QFileInfo(path).lastModified();
+    QTest::qWait(20);
+    writer.writeBatch([](TIniMemo &batch) { batch.WriteString(QStringLiteral("Mail"), QStringLiteral("Port"), QStringLiteral("25")); });
+    QCOMPARE(QFileInfo(path).lastModified(), modified);
+}
+
+// A batch that fails midway writes nothing and hands its error on: a write
+// the text refuses, an error of the caller's own, another writer's lock, or
+// the text itself written while its batch is open.
+void TestSettingsFile::batchFailureLeavesFile_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused key") << "refused key" << "a key cannot hold \"=\"";
+    QTest::newRow("caller's error") << "caller's error" << "form definition incomplete";
+    QTest::newRow("lock held by another writer") << "lock" << "held by another writer";
+    QTest::newRow("text written inside its own batch") << "nested" << "while a batch of edits to it is open";
+}
+
+void TestSettingsFile::batchFailureLeavesFile()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+
+    const QString path = m_dir->filePath(QStringLiteral("KestSys.ini"));
+    writeFile(path, "[LogForm]\nCol0=_id\nColSize0=25\n\n[Settings]\nUseSQL=0\n");
+    const QByteArray before = contents(path);
+    TIniMemo memo(path);
+    memo.setLockTimeout(200ms);
+    QLockFile otherWriter(TSettingsFile(path).lockFilePath());
+    if (failure == QLatin1String("lock"))
+        QVERIFY(otherWriter.tryLock(0));
+
+    try {
+        memo.writeBatch([&](TIniMemo &batch) {
+            batch.EraseSection(FormSection);
+            batch.WriteString(FormSection, QStringLiteral("Col0"), QStringLiteral("_title"));
+            if (failure == QLatin1String("refused key"))
+                batch.WriteString(FormSection, QStringLiteral("Col=1"), QStringLiteral("_owner"));
+            else if (failure == QLatin1String("caller's error"))
+                throw KestError(QStringLiteral("form definition incomplete"));
+            else if (failure == QLatin1String("nested"))
+                memo.WriteString(QStringLiteral("Settings"), QStringLiteral("UseSQL"), QStringLiteral("1"));
+            batch.WriteString(FormSection, QStringLiteral("ColSize0"), QStringLiteral("40"));
+        });
+        QFAIL("the batch did not fail");
+    } catch (const KestError &error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+    }
+    QCOMPARE(contents(path), before);
+    QCOMPARE(memo.ReadString(FormSection, QStringLiteral("Col0"), {}), QStringLiteral("_id"));
+
+    // The text takes writes again afterwards.
+    otherWriter.unlock();
+    memo.writeBatch([](TIniMemo &batch) { writeFormRound(batch, 7); });
+    QCOMPARE(memo.ReadString(FormSection, QStringLiteral("ColSize3"), {}), QStringLiteral("7"));
+    QCOMPARE(memo.ReadString(QStringLiteral("Settings"), QStringLiteral("UseSQL"), {}), QStringLiteral("0"));
+}
+
+// Another process rewrites [LogForm] again and again while this one reads the
+// file: every snapshot holds the whole section of one round, never a section
+// with keys missing or keys of two rounds.
+void TestSettingsFile::readerInOtherProcessSeesWholeSections()
+{
+    const int rounds = 300;
+    const QString path = m_dir->filePath(QStringLiteral("KestSys.ini"));
+    {
+        TIniMemo setup(path);
+        setup.writeBatch([](TIniMemo &batch) {
+            batch.WriteString(QStringLiteral("Settings"), QStringLiteral("UseSQL"), QStringLiteral("0"));
+            writeFormRound(batch, 0);
+            batch.WriteString(QStringLiteral("Mail"), QStringLiteral("Port"), QStringLiteral("25"));
+        });
+    }
+
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--batch-writer"), path, QString::number(rounds)});
+    QVERIFY(writer.waitForStarted());
+
+    TIniMemo reader(path);
+    int lastRound = 0;
+    int snapshots = 0;
+    const QDeadlineTimer deadline(120s);
+    for (bool running = true; running;) {
+        running = writer.state() != QProcess::NotRunning;
+        QVERIFY2(!deadline.hasExpired(), "the writer did not finish");
+        reader.MarkForReload();
+        QStringList keys;
+        reader.ReadSectionKeys(FormSection, keys);
+        QCOMPARE(keys.size(), FormKeys);
+        const int round = reader.ReadInteger(FormSection, QStringLiteral("ColSize0"), -1);
+        for (int k = 1; k < FormKeys; ++k)
+            QCOMPARE(reader.ReadInteger(FormSection, QStringLiteral("ColSize") + QString::number(k), -1), round);
+        QVERIFY2(round >= lastRound, "an older section came back");
+        QCOMPARE(reader.ReadString(QStringLiteral("Mail"), QStringLiteral("Port"), {}), QStringLiteral("25"));
+        lastRound = round;
+        ++snapshots;
+        writer.waitForFinished(1);
+    }
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer.exitCode(), 0);
+    QCOMPARE(lastRound, rounds);
+    qDebug() << snapshots << "snapshots read while rewriting";
 }
 
 int main(int argc, char *argv[])

@@ -2,12 +2,12 @@
 
 #include <QStringList>
 
-MessageBoxRecorder::MessageBoxRecorder(QList<int> answers)
+MessageBoxRecorder::MessageBoxRecorder(QList<MessageBoxAnswer> answers)
     : m_answers(std::move(answers))
 {
     m_previous = setMessageBoxPresenter([this](const MessageBoxRequest &request) {
         m_requests.append(request);
-        return m_answers.isEmpty() ? request.defaultAnswer() : m_answers.takeFirst();
+        return m_answers.isEmpty() ? defaultResult(request) : answeredResult(request, m_answers.takeFirst());
     });
 }
 

@@ -5,11 +5,12 @@
 #include <QList>
 
 // Catches every message box while it lives: records the request and answers
-// with the queued codes (then the default button).
+// with the queued answers (a code, or a code with the check box's state),
+// then with the default button.
 class MessageBoxRecorder
 {
 public:
-    explicit MessageBoxRecorder(QList<int> answers = {});
+    explicit MessageBoxRecorder(QList<MessageBoxAnswer> answers = {});
     ~MessageBoxRecorder();
 
     MessageBoxRecorder(const MessageBoxRecorder &) = delete;
@@ -22,6 +23,6 @@ public:
 
 private:
     QList<MessageBoxRequest> m_requests;
-    QList<int> m_answers;
+    QList<MessageBoxAnswer> m_answers;
     MessageBoxPresenter m_previous;
 };

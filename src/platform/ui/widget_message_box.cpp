@@ -1,7 +1,9 @@
 #include "platform/ui/widget_message_box.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -20,53 +22,67 @@ QMessageBox::Icon iconFor(int kind)
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButtons buttonsFor(MsgButtons buttons)
+QMessageBox::StandardButton standardButtonFor(int code)
 {
-    switch (buttons) {
-    case MsgButtons::Ok:
+    switch (code) {
+    case IdOk:
         return QMessageBox::Ok;
-    case MsgButtons::YesNo:
-        return QMessageBox::Yes | QMessageBox::No;
-    case MsgButtons::OkCancel:
-        return QMessageBox::Ok | QMessageBox::Cancel;
-    case MsgButtons::YesNoCancel:
-        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case IdCancel:
+        return QMessageBox::Cancel;
+    case IdYes:
+        return QMessageBox::Yes;
+    case IdNo:
+        return QMessageBox::No;
     }
-    return QMessageBox::Ok;
+    return QMessageBox::NoButton;
 }
 
-int resultFor(int button, const MessageBoxRequest &request)
+// The standard sets keep the platform's own buttons (translated texts, the
+// platform's order); named buttons are shown in the caller's order. The
+// buttons come back in the order of the request's shown buttons.
+QList<QAbstractButton *> addButtons(QMessageBox &box, const MessageBoxRequest &request)
 {
-    switch (button) {
-    case QMessageBox::Ok:
-        return IdOk;
-    case QMessageBox::Cancel:
-        return IdCancel;
-    case QMessageBox::Yes:
-        return IdYes;
-    case QMessageBox::No:
-        return IdNo;
+    QList<QAbstractButton *> added;
+    for (const MessageBoxButton &button : request.shownButtons()) {
+        added << (request.hasNamedButtons() ? box.addButton(button.text, QMessageBox::ActionRole)
+                                            : box.addButton(standardButtonFor(button.code)));
     }
-    // Closed with Escape or the title bar: Cancel where there is one, else the only answer.
-    if (request.buttons == MsgButtons::OkCancel || request.buttons == MsgButtons::YesNoCancel)
-        return IdCancel;
-    return request.buttons == MsgButtons::YesNo ? IdNo : IdOk;
+    box.setDefaultButton(qobject_cast<QPushButton *>(added.at(request.defaultIndex())));
+    // Without an escape button Qt picks one of its own; a box that has to be
+    // answered with a button gets none, so Escape and closing do nothing.
+    const std::optional<qsizetype> escape = request.escapeIndex();
+    box.setEscapeButton(escape ? added.at(*escape) : nullptr);
+    return added;
 }
 
 } // namespace
 
-int showWidgetMessageBox(const MessageBoxRequest &request)
+MessageBoxResult showWidgetMessageBox(const MessageBoxRequest &request)
 {
     QString text = request.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-    QMessageBox box(iconFor(request.icon), request.caption, text, buttonsFor(request.buttons),
-                    QApplication::activeWindow());
+    QMessageBox box(iconFor(request.icon), request.caption, text, QMessageBox::NoButton, QApplication::activeWindow());
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.setDefaultButton(request.defaultAnswer() == IdYes ? QMessageBox::Yes : QMessageBox::Ok);
+    const QList<QAbstractButton *> buttons = addButtons(box, request);
+
+    QCheckBox *checkBox = nullptr;
+    if (request.hasCheckBox()) {
+        checkBox = new QCheckBox(request.checkBoxText);
+        checkBox->setChecked(request.checkBoxChecked);
+        box.setCheckBox(checkBox);
+    }
+
     box.show();
     box.raise();
     box.activateWindow();
-    return resultFor(box.exec(), request);
+    box.exec();
+
+    MessageBoxResult result{request.defaultAnswer(), checkBox ? checkBox->isChecked() : request.checkBoxChecked};
+    if (const qsizetype clicked = buttons.indexOf(box.clickedButton()); clicked >= 0)
+        result.code = request.shownButtons().at(clicked).code;
+    else if (const std::optional<int> escape = request.escapeAnswer())
+        result.code = *escape;
+    return result;
 }
 
 void installWidgetMessageBoxes()

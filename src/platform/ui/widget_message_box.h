@@ -4,5 +4,5 @@
 
 // Shows the system's message boxes as Qt message boxes: always on top and
 // brought to the foreground. Installed by the programs at start.
-int showWidgetMessageBox(const MessageBoxRequest &request);
+MessageBoxResult showWidgetMessageBox(const MessageBoxRequest &request);
 void installWidgetMessageBoxes();

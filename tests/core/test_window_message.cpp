@@ -1,0 +1,110 @@
+// The private window message: its code and parameter, and broadcasts to the
+// windows of a role.
+
+#include "core/window_message.h"
+
+#include <QObject>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A window as the message sees it: it notes each code and parameter it gets.
+class MessageWindow : public QObject
+{
+public:
+    QList<QPair<int, qint64>> received;
+    std::function<void()> onMessage;
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() != KestMessageEvent::eventType())
+            return QObject::event(event);
+        const auto *message = static_cast<KestMessageEvent *>(event);
+        received.append({message->code(), message->parameter()});
+        if (onMessage)
+            onMessage();
+        return true;
+    }
+};
+
+using Received = QList<QPair<int, qint64>>;
+
+} // namespace
+
+class TestWindowMessage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void messageCarriesCodeAndParameter();
+    void broadcastReachesTheRolesWindows();
+    void broadcastSurvivesWindowsClosedMeanwhile();
+};
+
+void TestWindowMessage::messageCarriesCodeAndParameter()
+{
+    MessageWindow detail;
+    // The search dialog selects a note (negative identifiers) in the detail window.
+    sendKestMessage(&detail, 8, -4711);
+    sendKestMessage(&detail, 9);
+    sendKestMessage(nullptr, 9);
+    QCOMPARE(detail.received, (Received{{8, -4711}, {9, 0}}));
+}
+
+void TestWindowMessage::broadcastReachesTheRolesWindows()
+{
+    MessageWindow main;
+    MessageWindow detail;
+    MessageWindow list;
+    MessageWindow chart;
+    MessageWindow lookup;
+    KestWindows::add(&main, KestWindows::Role::Main);
+    KestWindows::add(&detail, KestWindows::Role::Detail);
+    KestWindows::add(&list, KestWindows::Role::List);
+    KestWindows::add(&chart, KestWindows::Role::Chart);
+    KestWindows::add(&lookup, KestWindows::Role::LookupEditor);
+    // A window registered twice under one role still gets one message.
+    KestWindows::add(&list, KestWindows::Role::List);
+    // A list window that also draws a chart is reached once per broadcast.
+    KestWindows::add(&list, KestWindows::Role::Chart);
+
+    KestWindows::broadcast(KestWindows::Role::LookupEditor, 12);
+    KestWindows::broadcast({KestWindows::Role::Detail, KestWindows::Role::Main, KestWindows::Role::List,
+                            KestWindows::Role::Chart},
+                           4);
+    QCOMPARE(main.received, (Received{{4, 0}}));
+    QCOMPARE(detail.received, (Received{{4, 0}}));
+    QCOMPARE(list.received, (Received{{4, 0}}));
+    QCOMPARE(chart.received, (Received{{4, 0}}));
+    QCOMPARE(lookup.received, (Received{{12, 0}}));
+
+    KestWindows::remove(&main);
+    KestWindows::broadcast(KestWindows::Role::Main, 6, 3);
+    QCOMPARE(main.received.size(), 1);
+    for (MessageWindow *window : {&detail, &list, &chart, &lookup})
+        KestWindows::remove(window);
+    QVERIFY(KestWindows::windows(KestWindows::Role::List).isEmpty());
+}
+
+void TestWindowMessage::broadcastSurvivesWindowsClosedMeanwhile()
+{
+    auto first = std::make_unique<MessageWindow>();
+    auto second = std::make_unique<MessageWindow>();
+    auto gone = std::make_unique<MessageWindow>();
+    KestWindows::add(first.get(), KestWindows::Role::List);
+    KestWindows::add(gone.get(), KestWindows::Role::List);
+    KestWindows::add(second.get(), KestWindows::Role::List);
+    gone.reset();
+    // The first window to act closes the second one.
+    first->onMessage = [&] { second.reset(); };
+
+    KestWindows::broadcast(KestWindows::Role::List, 6);
+    QCOMPARE(first->received, (Received{{6, 0}}));
+    QCOMPARE(KestWindows::windows(KestWindows::Role::List), QList<QObject *>{first.get()});
+}
+
+QTEST_GUILESS_MAIN(TestWindowMessage)
+#include "test_window_message.moc"

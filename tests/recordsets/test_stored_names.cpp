@@ -16,16 +16,9 @@
 #include <algorithm>
 
 using Engine::Backend;
+using LogFixtureData::walkedIds;
 
 namespace {
-
-QList<int> walkedIds(TFilterTable &table)
-{
-    QList<int> ids;
-    for (table.GotoFirst(); !table.AtEnd(); table.GotoNext())
-        ids << int(table.idField()->asInteger());
-    return ids;
-}
 
 QString fixtureText(const QString &name)
 {

@@ -2,6 +2,7 @@
 
 #include "access/password_field.h"
 #include "access/permission.h"
+#include "access/settings_text_merge.h"
 #include "core/ini_memo.h"
 #include "core/kest_error.h"
 #include "core/message_box.h"
@@ -67,6 +68,8 @@ int TLoginSession::login(bool forceDialog, const std::function<int()> &showDialo
 
 int TLoginSession::changeUser(const std::function<int()> &showDialog)
 {
+    // The settings of the user who leaves are stored before another's are loaded.
+    storeUserSettings();
     const TLoginInfo previous = *m_info;
     const QString previousGroup = m_permission->groupName();
     const int result = login(true, showDialog);
@@ -375,6 +378,7 @@ void TLoginSession::loadUser()
         settings.LoadFromMemoField();
     else
         settings.SetText(QString());
+    m_storedSettings = settings.Lines();
     const QString section = QStringLiteral("Settings");
     m_info->toolBarHints = settings.ReadBool(section, QStringLiteral("ToolBarHints"), true);
     m_info->fieldHints = settings.ReadBool(section, QStringLiteral("FieldHints"), true);
@@ -403,6 +407,70 @@ void TLoginSession::finish()
         m_env.registry->WriteBool(LoginSection, QStringLiteral("AutomaticLogin"), m_automaticLogin);
         m_env.registry->WriteString(LoginSection, QStringLiteral("LoginID"), m_info->userId);
     }
+}
+
+bool TLoginSession::storeUserSettings()
+{
+    TIniMemo &settings = *m_env.userSettings;
+    if (!m_info->loggedIn || m_info->userId.isEmpty() || !m_people || !m_settingsLink
+        || settings.MemoField() != m_settingsLink.get())
+        return true;
+    if (SettingsTextMerge::sameSections(settings.Lines(), m_storedSettings))
+        return true;
+    try {
+        return writeUserSettings();
+    } catch (const std::exception &error) {
+        if (m_people->isEditing())
+            m_people->cancel();
+        trace(QStringLiteral("User Settings"), errorText(error));
+        messageBox(QStringLiteral("Cannot Save User Settings"),
+                   QStringLiteral("The settings of ") + m_info->userId + QStringLiteral(" could not be saved in ")
+                       + m_catalog->tableName(CatalogTable::People) + QStringLiteral(":\r\r") + errorText(error),
+                   MsgIconStop);
+        return false;
+    }
+}
+
+bool TLoginSession::writeUserSettings()
+{
+    // Another session that wrote the field between our read and our write
+    // makes the engine refuse the write; the merge then runs again.
+    constexpr int Attempts = 3;
+    TIniMemo &settings = *m_env.userSettings;
+    const QStringList ours = settings.Lines();
+    for (int attempt = 1;; ++attempt) {
+        // A fresh read of the row: what other sessions stored meanwhile.
+        if (!m_people->locate({m_catalog->fields().person}, {m_info->userId}, Engine::LocateCaseInsensitive))
+            throw KestError(QStringLiteral("The user is not found: ") + m_info->userId + u'.');
+        TIniMemo stored;
+        stored.SetText(m_settingsLink->text());
+        const QStringList theirs = stored.Lines();
+        const QStringList merged = SettingsTextMerge::merge(m_storedSettings, ours, theirs);
+        settings.SetText(merged.join(u'\n'));
+        if (SettingsTextMerge::sameSections(merged, theirs)) {
+            m_storedSettings = settings.Lines();
+            return true;
+        }
+        try {
+            m_people->edit();
+            settings.StoreToMemoField();
+            m_people->post();
+            m_storedSettings = settings.Lines();
+            return true;
+        } catch (const Engine::EngineError &error) {
+            if (m_people->isEditing())
+                m_people->cancel();
+            if (error.code() != Engine::ErrorCode::RecordChanged || attempt == Attempts)
+                throw;
+            trace(QStringLiteral("User Settings"), QStringLiteral("Changed by another session, merged again"));
+        }
+    }
+}
+
+void TLoginSession::logout()
+{
+    storeUserSettings();
+    recordLogout();
 }
 
 void TLoginSession::recordLogout()

@@ -112,7 +112,17 @@ public:
     bool choosingFirstPassword() const { return m_choosingFirstPassword; }
     int failedAttempts() const { return m_info->failedAttempts; }
 
-    // Called when the session ends.
+    // Writes the user's settings text back into the _Settings field of the
+    // user's People row when it changed since the login loaded it (or since
+    // the last store). Only that field is written, and only where it still
+    // holds what was read; a section another session changed meanwhile is
+    // kept unless this session changed the same section. False (after the
+    // message "Cannot Save User Settings") when the row cannot be written.
+    bool storeUserSettings();
+
+    // The session ends: the user's settings are stored and the logout recorded.
+    void logout();
+    // Removes the connection rows of this session.
     void recordLogout();
     QStringList connectedUsers() { return m_connections.connectedUsers(); }
     // The Clear Users command: needs the current group's Edit Rules right.
@@ -138,6 +148,7 @@ private:
     bool createFirstAdministrator(const QString &password);
     Outcome failure();
     QString field(const QString &name) const;
+    bool writeUserSettings();
 
     TLoginEnvironment m_env;
     const TCatalog *m_catalog;
@@ -146,6 +157,8 @@ private:
     TConnectionLog m_connections;
     std::unique_ptr<Engine::Table> m_people;
     std::unique_ptr<Engine::MemoFieldLink> m_settingsLink;
+    // The user settings text as the user's row held it when last loaded or stored.
+    QStringList m_storedSettings;
 
     QString m_loginId;
     QString m_note;

@@ -164,7 +164,13 @@ bool TTabSettingsStore::labelsInHints() const
 QString TTabSettingsStore::sourceFile() const
 {
     const TUserProfile &profile = m_info->profile;
-    return profile.type != ProfileDefault && profile.type != ProfilePrivate ? profile.file : QString();
+    if (profile.type == ProfileDefault || profile.type == ProfilePrivate)
+        return QString();
+    // A named profile that is the installation's shared file is the default
+    // profile: its tabs are saved as the user's own, never over the shared file.
+    if (UserProfile::isDefaultFile(profile.file, m_env.defaultTabSettingsFile))
+        return QString();
+    return profile.file;
 }
 
 bool TTabSettingsStore::canSave() const
@@ -207,7 +213,8 @@ bool TTabSettingsStore::savePrivate(TQuilTabList &tabs)
         tabs.SaveTabs(ini);
         table->edit();
         table->fieldByName(f.profileInfo)->setValue(ini.Text());
-        table->fieldByName(f.profileType)->setValue(int(ProfilePrivate));
+        Engine::Field *type = table->fieldByName(f.profileType);
+        type->setValue(UserProfile::storedType(int(type->asInteger()), ProfilePrivate));
         table->post();
     } catch (const KestError &error) {
         if (table && table->isEditing())
@@ -268,6 +275,15 @@ QList<TTabColumn> TTabSettingsStore::readSharedColumns(TIniMemo &userSettings)
         columns.append({name, ok && width > 0 ? width : 0});
     }
     return columns;
+}
+
+bool TTabSettingsStore::saveSharedColumns(const Engine::Dataset &mainTable)
+{
+    if (!m_env.userSettings)
+        return false;
+    writeSharedColumns(*m_env.userSettings, mainTable);
+    // The list travels with the user: it goes into the user's row at once, not at the end of the session only.
+    return !m_env.storeUserSettings || m_env.storeUserSettings();
 }
 
 void TTabSettingsStore::writeSharedColumns(TIniMemo &userSettings, const Engine::Dataset &mainTable)

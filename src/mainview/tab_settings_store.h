@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TCatalog;
@@ -31,6 +32,9 @@ struct TTabSettingsEnvironment
     // and the shared column list. Null: the defaults, no shared columns.
     TIniMemo *userSettings = nullptr;
     QString defaultTabSettingsFile;        // the installation's shared tabs; empty when none
+    // Writes the user's settings text back into the user's row (the login's
+    // store); null: the text is only changed in memory.
+    std::function<bool()> storeUserSettings;
 };
 
 // Where a user's record-set tabs live and how they get there. The profile
@@ -81,6 +85,9 @@ public:
     static QList<TTabColumn> readSharedColumns(TIniMemo &userSettings);
     // Rewrites that section from the visible fields of the main table, in their order.
     static void writeSharedColumns(TIniMemo &userSettings, const Engine::Dataset &mainTable);
+    // The user's shared column list from the main table, rewritten and stored
+    // with the user's settings; false (after a message) when it could not be stored.
+    bool saveSharedColumns(const Engine::Dataset &mainTable);
 
 private:
     bool loadFile(TQuilTabList &tabs, const QString &path);

@@ -328,10 +328,10 @@ void TFilterList::SaveToIni(TIniMemo &ini, const QString &prefix) const
     FilterStorage::save(*this, ini, prefix);
 }
 
-void TFilterList::LoadFromIni(TIniMemo &ini, const QString &prefix)
+void TFilterList::LoadFromIni(TIniMemo &ini, const QString &prefix, const std::function<bool(const QString &)> &isField)
 {
     clear();
-    for (const TFilteritem &condition : FilterStorage::load(ini, prefix, m_dataset, m_tableName))
+    for (const TFilteritem &condition : FilterStorage::load(ini, prefix, m_dataset, m_tableName, isField))
         add(condition);
 }
 

@@ -121,7 +121,11 @@ public:
 
     // --- stored form (sections "P:Filters" and "P:Filters.Detail")
     void SaveToIni(TIniMemo &ini, const QString &prefix) const;
-    void LoadFromIni(TIniMemo &ini, const QString &prefix);
+    // Field names pass the field-name mapper; a mapped name that is no field
+    // while the name as stored is one keeps the stored name. `isField` tells
+    // which names are fields (default: the bound dataset's fields, else the
+    // field types the type resolver knows).
+    void LoadFromIni(TIniMemo &ini, const QString &prefix, const std::function<bool(const QString &)> &isField = {});
     void EraseFromIni(TIniMemo &ini, const QString &prefix) const;
 
 private:

@@ -39,6 +39,13 @@ Engine::FieldType typeOf(const QString &fieldName, const Engine::Dataset *datase
     return FilterHooks::resolveFieldType(tableName, fieldName);
 }
 
+bool isKnownField(const QString &fieldName, const Engine::Dataset *dataset, const QString &tableName)
+{
+    if (dataset && dataset->isActive())
+        return dataset->findField(fieldName) != nullptr;
+    return FilterHooks::resolveFieldType(tableName, fieldName) != Engine::FieldType::Unknown;
+}
+
 } // namespace
 
 QString mainSection(const QString &prefix)
@@ -100,8 +107,11 @@ void save(const TFilterList &list, TIniMemo &ini, const QString &prefix)
 }
 
 std::vector<TFilteritem> load(TIniMemo &ini, const QString &prefix, const Engine::Dataset *dataset,
-                              const QString &tableName)
+                              const QString &tableName, const std::function<bool(const QString &)> &isField)
 {
+    const auto known = [&](const QString &name) {
+        return isField ? isField(name) : isKnownField(name, dataset, tableName);
+    };
     const QString main = mainSection(prefix);
     const QString detail = detailSection(prefix);
     QStringList keys;
@@ -120,7 +130,10 @@ std::vector<TFilteritem> load(TIniMemo &ini, const QString &prefix, const Engine
         const int position = dot < 0 ? ordinal : std::max(1, key.mid(dot + 1).toInt());
 
         TFilteritem condition;
-        condition.fieldName = FilterHooks::mapFieldName(dot < 0 ? key : key.left(dot));
+        const QString stored = dot < 0 ? key : key.left(dot);
+        condition.fieldName = FilterHooks::mapFieldName(stored);
+        if (condition.fieldName != stored && !known(condition.fieldName) && known(stored))
+            condition.fieldName = stored;
         condition.dataType = typeOf(condition.fieldName, dataset, tableName);
         condition.values = QStringList{ini.ReadString(main, key, QString())};
         condition.type = TFilteritem::valueTypeFromInt(ini.ReadInteger(detail, key + QStringLiteral(".Type"), 0));

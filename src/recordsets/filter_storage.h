@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class TFilterList;
@@ -32,8 +33,12 @@ QString detailSection(const QString &prefix);
 void save(const TFilterList &list, TIniMemo &ini, const QString &prefix);
 // The conditions in stored order; field names pass the field-name mapper and
 // types come from the open dataset's fields, else from the type resolver.
+// Stored texts may name fields in the logical form ("_OWNER") or as the table
+// does: the mapped name is taken unless it is no field while the name as
+// stored is one. `isField` tells which names are fields; without it, the open
+// dataset's fields, else the fields the type resolver knows.
 std::vector<TFilteritem> load(TIniMemo &ini, const QString &prefix, const Engine::Dataset *dataset,
-                              const QString &tableName);
+                              const QString &tableName, const std::function<bool(const QString &)> &isField = {});
 void erase(TIniMemo &ini, const QString &prefix);
 
 } // namespace FilterStorage

@@ -55,7 +55,8 @@ void TFilterTable::setDormant(bool dormant)
 
 void TFilterTable::internalOpened()
 {
-    if (isIndexEmulated())
+    // Only an index name goes: an order by a field list is the engine's own to keep.
+    if (isIndexEmulated() && !Table::indexName().isEmpty())
         Table::setIndexName(QString());
     applyTranslations();
     bindFilter();

@@ -265,6 +265,7 @@ private:
     // definition
     const Engine::TableDef *knownTable(const QString &name) const;
     QString knownFieldName(const QString &name) const;
+    QString knownStoredField(const QString &storedName, const std::function<QString(const QString &, const QString &)> &hook) const;
     void writeDefinition(TIniMemo &ini, const QString &prefix);
 
     // scan

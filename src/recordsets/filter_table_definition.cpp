@@ -45,6 +45,21 @@ const Engine::TableDef *TFilterTable::knownTable(const QString &name) const
     return &database()->describeTable(name);
 }
 
+// Stored texts name fields in the logical form ("_OWNER") or as the tables
+// spell them ("OWNER_"): the hook's reading is tried first, then the name as
+// it stands, so both forms name the same field.
+QString TFilterTable::knownStoredField(const QString &storedName,
+                                       const std::function<QString(const QString &, const QString &)> &hook) const
+{
+    const QString name = storedName.trimmed();
+    if (hook) {
+        const QString known = knownFieldName(hook(tableName(), name));
+        if (!known.isEmpty())
+            return known;
+    }
+    return knownFieldName(name);
+}
+
 QString TFilterTable::knownFieldName(const QString &name) const
 {
     if (Engine::Field *field = findField(name))
@@ -69,33 +84,36 @@ bool TFilterTable::LoadDefinition(TIniMemo &ini, const QString &prefix, const En
             name = name.toUpper();
         m_databaseName = ini.ReadString(table, QStringLiteral("DatabaseName"), m_databaseName);
         m_tableType = ini.ReadInteger(table, QStringLiteral("TableType"), m_tableType);
+        // The hook's reading of the name first (an old or logical name), then the name as stored.
+        const Engine::TableDef *def = nullptr;
         if (const auto &hook = FilterTableHooks::hooks().tableName)
-            name = hook(name);
-        const Engine::TableDef *def = knownTable(name);
+            def = knownTable(hook(name));
+        if (!def)
+            def = knownTable(name);
         if (!def)
             throw KestError(QStringLiteral("Unknown table \"%1\".").arg(name));
         setTableName(def->name);
 
-        QString index = ini.ReadString(table, QStringLiteral("IndexName"), QString()).trimmed();
+        const QString storedIndex = ini.ReadString(table, QStringLiteral("IndexName"), QString()).trimmed();
+        QStringList candidates;
         if (const auto &hook = FilterTableHooks::hooks().indexName)
-            index = hook(def->name, index);
-        bool indexKnown = index.isEmpty();
-        for (const Engine::IndexDef &known : def->indexes) {
-            if (!index.isEmpty() && known.name.compare(index, Qt::CaseInsensitive) == 0) {
-                index = known.name;
-                indexKnown = true;
+            candidates << hook(def->name, storedIndex);
+        candidates << storedIndex;
+        QString index;
+        for (const QString &candidate : std::as_const(candidates)) {
+            for (const Engine::IndexDef &known : def->indexes) {
+                if (index.isEmpty() && !candidate.isEmpty() && known.name.compare(candidate, Qt::CaseInsensitive) == 0)
+                    index = known.name;
             }
         }
-        if (!indexKnown) {
-            trace(QStringLiteral("Unknown index dropped"), index);
-            index.clear();
-        }
+        if (index.isEmpty() && !storedIndex.isEmpty())
+            trace(QStringLiteral("Unknown index dropped"), storedIndex);
         if (!index.isEmpty()) {
             setIndexName(index);
         } else {
             QStringList fields;
             for (const QString &field : ini.ReadString(table, QStringLiteral("IndexFieldNames"), QString()).split(u';', Qt::SkipEmptyParts)) {
-                const QString known = knownFieldName(field.trimmed());
+                const QString known = knownStoredField(field, FilterTableHooks::hooks().sortName);
                 if (!known.isEmpty())
                     fields << known;
             }
@@ -137,16 +155,14 @@ void TFilterTable::ReadSettings(TIniMemo &ini, const QString &prefix)
 {
     if (!IniOptions.testFlag(FiltSortIniOption::excludeFilters)) {
         m_filter->Bind(fieldCount() > 0 ? this : nullptr);
-        m_filter->LoadFromIni(ini, prefix);
+        m_filter->LoadFromIni(ini, prefix, [this](const QString &name) { return !knownFieldName(name).isEmpty(); });
     }
     if (!IniOptions.testFlag(FiltSortIniOption::excludeSorts)) {
         Sorts.clear();
         QStringList keys;
         ini.ReadSectionKeys(section(prefix, "Sorts"), keys);
-        for (QString name : std::as_const(keys)) {
-            if (const auto &hook = FilterTableHooks::hooks().sortName)
-                name = hook(tableName(), name);
-            const QString known = knownFieldName(name);
+        for (const QString &name : std::as_const(keys)) {
+            const QString known = knownStoredField(name, FilterTableHooks::hooks().sortName);
             if (!known.isEmpty() && !Sorts.contains(known, Qt::CaseInsensitive))
                 Sorts << known;
         }
@@ -156,8 +172,12 @@ void TFilterTable::ReadSettings(TIniMemo &ini, const QString &prefix)
         ini.ReadSectionLines(section(prefix, "Range"), lines);
         RangeList.clear();
         for (const QString &line : std::as_const(lines)) {
-            if (!knownFieldName(keyOfLine(line)).isEmpty())
-                RangeList << line;
+            // A logical name becomes the table's; the values stay as stored.
+            const QString key = keyOfLine(line);
+            const QString known = knownStoredField(key, FilterTableHooks::hooks().sortName);
+            if (known.isEmpty())
+                continue;
+            RangeList << (known.compare(key.trimmed(), Qt::CaseInsensitive) == 0 ? line : known + line.mid(key.size()));
         }
         if (BeforeIniOpenRange)
             BeforeIniOpenRange(*this, RangeList);
@@ -181,12 +201,9 @@ void TFilterTable::ReadColumns(TIniMemo &ini, const QString &prefix)
     ini.ReadSectionLines(section(prefix, "Fields"), lines);
     Columns.clear();
     for (const QString &line : std::as_const(lines)) {
-        QString name = keyOfLine(line).trimmed();
         if (valueOfLine(line).trimmed() != QLatin1String("1"))
             continue;
-        if (const auto &hook = FilterTableHooks::hooks().columnName)
-            name = hook(tableName(), name);
-        const QString known = knownFieldName(name);
+        const QString known = knownStoredField(keyOfLine(line), FilterTableHooks::hooks().columnName);
         if (!known.isEmpty() && !Columns.contains(known, Qt::CaseInsensitive))
             Columns << known;
     }

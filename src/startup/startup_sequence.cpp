@@ -178,7 +178,9 @@ void TStartupSequence::installFilterHooks()
     hooks.restrictionProvider = UserRestriction::provider(workRequests);
     FilterHooks::install(std::move(hooks));
     // The work-request orders range over the logged-in user's open records.
-    FilterTableHooks::install(logRangeHooks(catalog(), [] { return loginInfo().userId; }));
+    // Stored definitions may name tables, indexes and fields in the logical form.
+    FilterTableHooks::install(
+        FilterHooks::withCatalogNames(logRangeHooks(catalog(), [] { return loginInfo().userId; }), catalog()));
     BaseSets::useCatalog(catalog());
     // The Data Properties dialog selects base sets for the logged-in user and
     // offers the installation's columns as the default.
@@ -415,7 +417,7 @@ void TStartupSequence::finish()
     if (m_watchTimer)
         m_watchTimer->stop();
     if (m_login)
-        m_login->recordLogout();
+        m_login->logout();
     if (m_workRequests)
         m_workRequests->close();
     m_login.reset();

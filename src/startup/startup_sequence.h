@@ -79,7 +79,7 @@ public:
     // The login; `dialog` shows the login window for the session (it may log
     // in automatically without showing anything) and returns its result.
     bool login(const std::function<int(TLoginSession &)> &dialog);
-    // After the message loop: the logout recorded, the session closed.
+    // After the message loop: the user settings stored, the logout recorded, the session closed.
     void finish();
 
     // What the main window gets (the window callbacks are the program's to add).

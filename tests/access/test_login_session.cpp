@@ -30,6 +30,8 @@ private slots:
     void automaticLogin();
     LOGIN_BACKEND_ROWS(loadingTheUser)
     void loadingTheUser();
+    LOGIN_BACKEND_ROWS(profileTypeLeavesTheNotificationFlagOut)
+    void profileTypeLeavesTheNotificationFlagOut();
     LOGIN_BACKEND_ROWS(missingGroupFieldMakesAGuest)
     void missingGroupFieldMakesAGuest();
     LOGIN_BACKEND_ROWS(changeOfUser)
@@ -488,6 +490,30 @@ void TestLoginSession::unreadableUserTableFailsTheLogin()
     QCOMPARE(boxes.captions(), (QStringList{"Cannot Open Database", "Database Error"}));
     QCOMPARE(boxes.requests().last().text, QStringLiteral("Cannot read user information"));
     QVERIFY(!f.info.loggedIn);
+}
+
+void TestLoginSession::profileTypeLeavesTheNotificationFlagOut()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LoginFixture f(*db);
+    // A private profile of a user whose notification choices count (bit 0x8000).
+    TPersonRow jane{"JSMITH", "User", "pw"};
+    jane.profileType = 0x8000 | 2;
+    TPersonRow team{"TEAM", "User", "pw"};
+    team.profile = "/server/Team.ats";
+    team.profileType = 0x8000 | 3;
+    f.addPeople({jane, team});
+    const QList<std::pair<QString, TUserProfile>> expected{{"JSMITH", {QString(), 2}},
+                                                           {"TEAM", {"/server/Team.ats", 3}}};
+    for (const auto &[id, profile] : expected) {
+        auto login = f.login();
+        QVERIFY(login->prepare());
+        login->beginDialog();
+        login->setLoginId(id);
+        QCOMPARE(login->validate("pw"), Outcome::LoggedIn);
+        QCOMPARE(f.info.profile, profile);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLoginSession)

@@ -32,7 +32,13 @@ void TestPeopleFields::calculatedFieldsShowProfileAndStatus()
     TPersonRow onDefault{"ONDEF", "Guest"};
     onDefault.profile = defaultFile;
     onDefault.profileType = 3;
-    f.addPeople({admin, inactive, manager, privateUser, onDefault});
+    // Bit 0x8000 is the notification flag, no part of the profile type.
+    TPersonRow notified{"NOTIFIED", "User"};
+    notified.profileType = 0x8000 | 2;
+    TPersonRow notifiedTeam{"TEAM", "User"};
+    notifiedTeam.profile = "/server/Team.ats";
+    notifiedTeam.profileType = 0x8000 | 3;
+    f.addPeople({admin, inactive, manager, privateUser, onDefault, notified, notifiedTeam});
 
     const TFieldNames &names = f.catalog.fields();
     Table people(f.database, f.catalog.tableName(CatalogTable::People));
@@ -50,6 +56,8 @@ void TestPeopleFields::calculatedFieldsShowProfileAndStatus()
     QCOMPARE(shown.value("MBOSS"), qMakePair(QStringLiteral("/server/Team.ats"), 3));
     QCOMPARE(shown.value("PRIV"), qMakePair(QStringLiteral("Private"), 2));
     QCOMPARE(shown.value("ONDEF"), qMakePair(QStringLiteral("Default"), 3));
+    QCOMPARE(shown.value("NOTIFIED"), qMakePair(QStringLiteral("Private"), 2));
+    QCOMPARE(shown.value("TEAM"), qMakePair(QStringLiteral("/server/Team.ats"), 2));
     QVERIFY(earlierHandler > 0);
 
     for (const QString &hidden : {names.profile, names.profileInfo, names.profileType, names.settings, names.password,

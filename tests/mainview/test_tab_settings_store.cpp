@@ -4,8 +4,10 @@
 
 #include "tab_fixture.h"
 
+#include "access/login_session.h"
 #include "access/user_profile.h"
 #include "mainview/tab_settings_store.h"
+#include "support/memory_settings_store.h"
 #include "support/message_box_recorder.h"
 
 using Engine::Backend;
@@ -59,35 +61,51 @@ private slots:
     void failedSavesSayWhyAndKeepTheProfile();
     TAB_BACKEND_ROWS(sharedColumnsComeFromTheUserSettings)
     void sharedColumnsComeFromTheUserSettings();
+    TAB_BACKEND_ROWS(sharedColumnsGoIntoTheUsersRow)
+    void sharedColumnsGoIntoTheUsersRow();
     void tabHintShowsLabelWithLongHints();
 };
 
 void TestTabSettingsStore::savedTabsComeBackByProfileType_data()
 {
     QTest::addColumn<Backend>("backend");
-    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("storedType"); // _Profile_Type as the row holds it
+    QTest::addColumn<QString>("file");   // the row's _Profile: "" none, "own" a file of the user's, "default" the shared one
     QTest::addColumn<QStringList>("loaded");
     QTest::addColumn<bool>("changedOnLoad");
+    QTest::addColumn<int>("savedType");  // _Profile_Type after the save
+    const QStringList shared{"Shared A", "Shared B"};
     for (Backend b : testBackends()) {
         const QString name = Engine::backendName(b) + QStringLiteral(": ");
-        QTest::newRow(qPrintable(name + "default tabs")) << b << 1 << QStringList{"Shared A", "Shared B"} << false;
+        QTest::newRow(qPrintable(name + "default tabs")) << b << 1 << "" << shared << false << 2;
         // A private profile without data starts from the default and asks to be saved.
-        QTest::newRow(qPrintable(name + "private, empty")) << b << 2 << QStringList{"Shared A", "Shared B"} << true;
-        QTest::newRow(qPrintable(name + "tab file")) << b << 3 << QStringList{"From file"} << false;
+        QTest::newRow(qPrintable(name + "private, empty")) << b << 2 << "" << shared << true << 2;
+        QTest::newRow(qPrintable(name + "tab file")) << b << 3 << "own" << QStringList{"From file"} << false << 3;
+        // The notification flag (0x8000) is no part of the type and survives the save.
+        QTest::newRow(qPrintable(name + "default tabs, notification flag")) << b << 0x8001 << "" << shared << false
+                                                                           << 0x8002;
+        QTest::newRow(qPrintable(name + "private, notification flag")) << b << 0x8002 << "" << shared << true << 0x8002;
+        // A tab file that is the shared default is the default profile: never written over.
+        QTest::newRow(qPrintable(name + "tab file naming the default")) << b << 3 << "default" << shared << false << 2;
     }
 }
 
 void TestTabSettingsStore::savedTabsComeBackByProfileType()
 {
     QFETCH(Backend, backend);
-    QFETCH(int, type);
+    QFETCH(int, storedType);
+    QFETCH(QString, file);
     QFETCH(QStringList, loaded);
     QFETCH(bool, changedOnLoad);
+    QFETCH(int, savedType);
     KEST_TEST_DATABASE(db, backend);
     StoreFixture fx(*db);
     const QString userFile = fx.writeFile(QStringLiteral("mine.atp"), fx.tabsText({{"From file", 4}}));
-    fx.addUser(QStringLiteral("JSMITH"), type, QString(), type == 3 ? userFile : QString());
-    fx.info.profile = UserProfile::fromRow(type == 3 ? userFile : QString(), type, fx.defaultFile);
+    const QString profileFile = file == QLatin1String("own") ? userFile
+        : file == QLatin1String("default")                  ? fx.defaultFile
+                                                             : QString();
+    fx.addUser(QStringLiteral("JSMITH"), storedType, QString(), profileFile);
+    fx.info.profile = UserProfile::fromRow(profileFile, storedType, fx.defaultFile);
     const QString defaultText = TabFixture::readFile(fx.defaultFile);
     MessageBoxRecorder boxes;
 
@@ -106,19 +124,27 @@ void TestTabSettingsStore::savedTabsComeBackByProfileType()
     QVERIFY(boxes.requests().isEmpty());
 
     // Saving default tabs gives the user a private copy; the shared file stays.
-    const int storedType = type == 3 ? 3 : 2;
-    QCOMPARE(fx.userValue("JSMITH", fx.f().profileType).toInt(), storedType);
-    QCOMPARE(fx.info.profile.type, storedType);
+    QCOMPARE(fx.userValue("JSMITH", fx.f().profileType).toInt(), savedType);
+    QCOMPARE(fx.info.profile.type, UserProfile::typeOf(savedType));
     QCOMPARE(TabFixture::readFile(fx.defaultFile), defaultText);
-    const QString stored = type == 3 ? TabFixture::readFile(userFile) : fx.userValue("JSMITH", fx.f().profileInfo);
+    const bool toFile = UserProfile::typeOf(savedType) == 3;
+    const QString stored = toFile ? TabFixture::readFile(userFile) : fx.userValue("JSMITH", fx.f().profileInfo);
     QVERIFY2(stored.contains(QStringLiteral("Tab1=Added")), qPrintable(stored));
-    if (type == 3)
+    if (toFile)
         QVERIFY(fx.userValue("JSMITH", fx.f().profileInfo).isEmpty());
 
     auto again = fx.loadTabs();
     QCOMPARE(again->Labels(), QStringList{"Added"} + loaded);
     QCOMPARE(BaseSetOf(*again->TableAt(0)), int(BaseSets::CoOwnerRecords));
     QVERIFY(!again->Modified());
+
+    if (file == QLatin1String("default")) {
+        // However the profile came to name the shared file, a save goes to the user's row.
+        fx.info.profile = {fx.defaultFile, 3};
+        QVERIFY(fx.store->sourceFile().isEmpty());
+        QVERIFY(fx.store->save(*again, true));
+        QCOMPARE(TabFixture::readFile(fx.defaultFile), defaultText);
+    }
 }
 
 void TestTabSettingsStore::unreadableSourcesFallBack_data()
@@ -268,6 +294,54 @@ void TestTabSettingsStore::sharedColumnsComeFromTheUserSettings()
     // PostgreSQL reports field names in small letters; names match without regard to case.
     QCOMPARE(lines.join(u',').toUpper(), (f.status + "=15," + f.id + "=6").toUpper());
     QVERIFY(!fx.userSettings.ReadBool("Settings", "PrivateColumns", true));
+}
+
+void TestTabSettingsStore::sharedColumnsGoIntoTheUsersRow()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    StoreFixture fx(*db);
+    const TFieldNames &f = fx.f();
+    fx.addUser(QStringLiteral("JSMITH"), 1);
+    // The user logs in: the settings text is bound to the user's row.
+    MemorySettingsStore registry;
+    TLoginEnvironment loginEnvironment;
+    loginEnvironment.database = fx.database;
+    loginEnvironment.catalog = &fx.catalog;
+    loginEnvironment.registry = &registry;
+    loginEnvironment.userSettings = &fx.userSettings;
+    loginEnvironment.permission = &fx.permission;
+    loginEnvironment.info = &fx.info;
+    loginEnvironment.defaultTabSettingsFile = fx.defaultFile;
+    TLoginSession login(loginEnvironment);
+    QVERIFY(login.prepare());
+    login.beginDialog();
+    login.setLoginId(QStringLiteral("JSMITH"));
+    QCOMPARE(login.validate(QString()), TLoginSession::Outcome::LoggedIn);
+    fx.environment.people = login.peopleTable();
+    fx.environment.storeUserSettings = [&login] { return login.storeUserSettings(); };
+    fx.userSettings.WriteBool("Settings", "PrivateColumns", false);
+    auto tabs = fx.loadTabs();
+
+    Engine::Table log(fx.database, fx.catalog.tableName(CatalogTable::Log));
+    log.open();
+    for (const auto &field : log.fields())
+        field->setVisible(field->fieldName().compare(f.title, Qt::CaseInsensitive) == 0);
+    log.fieldByName(f.title)->setDisplayWidth(33);
+    MessageBoxRecorder boxes;
+    QVERIFY(fx.store->saveSharedColumns(log));
+    QVERIFY(boxes.requests().isEmpty());
+    TIniMemo stored;
+    stored.SetText(fx.userValue("JSMITH", f.settings));
+    QCOMPARE(stored.ReadInteger("Log:DefaultColumns", f.title, 0), 33);
+    QVERIFY(!stored.ReadBool("Settings", "PrivateColumns", true));
+    // The profile's other fields are left as they were.
+    QCOMPARE(fx.userValue("JSMITH", f.profileType).toInt(), 1);
+
+    // A store that fails is told to the caller.
+    fx.environment.storeUserSettings = [] { return false; };
+    auto again = fx.loadTabs();
+    QVERIFY(!fx.store->saveSharedColumns(log));
 }
 
 void TestTabSettingsStore::tabHintShowsLabelWithLongHints()

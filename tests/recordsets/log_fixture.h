@@ -5,7 +5,9 @@
 #include "platform/engine/database.h"
 #include "platform/engine/session.h"
 #include "platform/engine/table.h"
+#include "platform/engine/field.h"
 #include "recordsets/base_sets.h"
+#include "recordsets/filter_table.h"
 #include "recordsets/filter_table_hooks.h"
 #include "recordsets/log_range_hook.h"
 #include "support/test_databases.h"
@@ -39,6 +41,15 @@ inline QList<LogRow> logRows()
         {6, "OTHER", none, "ME", 0, "1"},
         {7, none, none, none, none, "9"},
     };
+}
+
+// The identifiers met walking the table with the dataset navigation.
+inline QList<int> walkedIds(TFilterTable &table)
+{
+    QList<int> ids;
+    for (table.GotoFirst(); !table.AtEnd(); table.GotoNext())
+        ids << int(table.idField()->asInteger());
+    return ids;
 }
 
 } // namespace LogFixtureData

@@ -14,17 +14,10 @@
 #include <algorithm>
 
 using Engine::Backend;
+using LogFixtureData::walkedIds;
 using Engine::FieldType;
 
 namespace {
-
-QList<int> walkedIds(TFilterTable &table)
-{
-    QList<int> ids;
-    for (table.GotoFirst(); !table.AtEnd(); table.GotoNext())
-        ids << int(table.idField()->asInteger());
-    return ids;
-}
 
 QList<int> sortedIds(QList<int> ids)
 {

@@ -290,12 +290,18 @@ void TestFilterStorage::catalogHooksMapNamesAndTypes()
         QCOMPARE(list.item(1).fieldName, "OPEN_DATE_");
         QCOMPARE(list.item(1).value(0), FilterValues::dateValueText(day(2000, 3, 5)));
     }
-    // The embedded database keeps stored names as they are.
+    // The embedded database names its fields as the catalog does too.
     TCatalog embedded(false, DriverType::MsSql);
     FilterHooks::Scope scope(FilterHooks::catalogHooks(embedded));
     TFilterList list;
     list.LoadFromIni(ini, QString());
-    QCOMPARE(list.item(0).fieldName, "Customer_");
+    QCOMPARE(list.item(0).fieldName, "Company_");
+    QCOMPARE(list.item(1).fieldName, "OPEN_DATE_");
+    // A name that is a field as stored, while its converted form is none, stays.
+    ini.SetText(QStringLiteral("[Filters]\nPhone.1=1\nPerm.2=x\n"));
+    list.LoadFromIni(ini, QString(), [](const QString &name) { return name == QLatin1String("Phone"); });
+    QCOMPARE(list.item(0).fieldName, "Phone");
+    QCOMPARE(list.item(1).fieldName, "User_Perm_");
 }
 
 void TestFilterStorage::unstorableValueLeavesTheStoredDefinitionAlone()

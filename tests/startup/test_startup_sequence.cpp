@@ -281,6 +281,11 @@ void TestStartupSequence::wholeStartupOnALaidOutServer()
     QCOMPARE(startupState().sqlMode, backend == Backend::PostgreSQL);
     QCOMPARE(startupState().driverType, backend == Backend::PostgreSQL ? 2 : 0);
     QVERIFY(FilterTableHooks::hooks().range);
+    // Stored definitions may name tables, indexes and fields in the logical form.
+    QCOMPARE(FilterTableHooks::hooks().indexName("Log", "_OWNER_IDX"), QStringLiteral("OWNER_IDX_"));
+    QCOMPARE(FilterTableHooks::hooks().sortName("Log", "_PRIORITY"), QStringLiteral("PRIORITY_"));
+    QCOMPARE(FilterTableHooks::hooks().columnName("Log", "_Title"), QStringLiteral("Title_"));
+    QCOMPARE(FilterTableHooks::hooks().tableName("LOG"), QStringLiteral("Log"));
     sequence->readInstallationSettings();
     QVERIFY(sequence->prepareEngine());
     QVERIFY(sequence->openTables());
@@ -305,6 +310,9 @@ void TestStartupSequence::wholeStartupOnALaidOutServer()
     QVERIFY(env.startAdministration);
     QCOMPARE(sequence->loginSession()->connections().recordedPerson(), QStringLiteral("RPATEL"));
 
+    // A setting the session changed goes back to the user's row at the end.
+    sequence->userSettings().WriteInteger("Log:DefaultColumns", "Title_", 99);
+
     sequence->finish();
     QVERIFY(!sequence->watchTimer()->isActive());
     // The logout is recorded: the Login table is empty again.
@@ -314,6 +322,11 @@ void TestStartupSequence::wholeStartupOnALaidOutServer()
     Engine::Table logins(check.database("Kest"), "Login");
     logins.open();
     QCOMPARE(logins.recordCount(), 0);
+    Engine::Table people(check.database("Kest"), "People");
+    people.open();
+    QVERIFY(people.locate({"Person_"}, {"RPATEL"}));
+    QVERIFY2(people.fieldByName("Settings_")->asString().contains("Title_=99"),
+             qPrintable(people.fieldByName("Settings_")->asString()));
 }
 
 void TestStartupSequence::writeHandlersFollowTheTransactionRule_data()

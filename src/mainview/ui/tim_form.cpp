@@ -67,6 +67,8 @@ TTimForm::TTimForm(const TMainViewEnvironment &environment, QWidget *parent)
     tabEnvironment.permission = m_env.permission;
     tabEnvironment.userSettings = m_env.userSettings;
     tabEnvironment.defaultTabSettingsFile = m_env.defaultTabSettingsFile;
+    if (TLoginSession *login = m_env.login)
+        tabEnvironment.storeUserSettings = [login] { return login->storeUserSettings(); };
     m_tabStore = std::make_unique<TTabSettingsStore>(tabEnvironment);
 
     readWindowSettings();

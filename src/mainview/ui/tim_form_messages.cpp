@@ -86,7 +86,7 @@ void TTimForm::copyLooksToAllTabs()
     if (m_mainTable && m_mainTable->isActive()) {
         m_mainTable->CopyFieldLooks(*m_current, true);
         if (m_env.userSettings) {
-            TTabSettingsStore::writeSharedColumns(*m_env.userSettings, *m_mainTable);
+            m_tabStore->saveSharedColumns(*m_mainTable);
             m_tabs->setSharedColumns(TTabSettingsStore::readSharedColumns(*m_env.userSettings));
         }
     }

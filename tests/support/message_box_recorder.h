@@ -19,7 +19,11 @@ public:
     const QList<MessageBoxRequest> &requests() const { return m_requests; }
     QStringList captions() const;
     // Queues answers after those still waiting.
-    void addAnswers(const QList<int> &answers) { m_answers.append(answers); }
+    void addAnswers(const QList<int> &answers)
+    {
+        for (const int answer : answers)
+            m_answers.append(answer);
+    }
 
 private:
     QList<MessageBoxRequest> m_requests;

@@ -63,6 +63,8 @@ private slots:
     void requiredFieldAndBadValues();
     BACKEND_ROWS(concurrentChangesAreNeverLost)
     void concurrentChangesAreNeverLost();
+    BACKEND_ROWS(changedRecordIsOverwrittenOnlyWhenAsked)
+    void changedRecordIsOverwrittenOnlyWhenAsked();
     BACKEND_ROWS(editingHoldsNoLock)
     void editingHoldsNoLock();
     BACKEND_ROWS(firstReadsAnewOnceTheOpenedPageWasLeft)
@@ -482,7 +484,8 @@ void TestTable::concurrentChangesAreNeverLost()
         mine.post();
         QFAIL("an edit overwrote another session's change");
     } catch (const EngineError &error) {
-        QCOMPARE(error.code(), ErrorCode::RecordChanged);
+        // "Record Changed", which callers tell apart from a record that is gone.
+        QCOMPARE(EngineError::codeText(error.code()), QStringLiteral("0x2813"));
     }
     QCOMPARE(mine.state(), DatasetState::Edit);
     mine.cancel();
@@ -501,6 +504,82 @@ void TestTable::concurrentChangesAreNeverLost()
     }
     mine.cancel();
     QVERIFY_THROWS_EXCEPTION(EngineError, mine.remove());
+}
+
+void TestTable::changedRecordIsOverwrittenOnlyWhenAsked()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture first(*db);
+    EngineFixture second(*db);
+    first.database->createTable(peopleTable());
+    first.fill(Rows);
+
+    Table mine(first.database, "Person");
+    Table theirs(second.database, "Person");
+    mine.open();
+    theirs.open();
+    QVERIFY(mine.locate({"Id_"}, {4}));
+    QVERIFY(theirs.locate({"Id_"}, {4}));
+    mine.edit();
+    mine.fieldByName("Name_")->setValue("mine");
+    mine.fieldByName("Score_")->setValue(1.5);
+    theirs.edit();
+    theirs.fieldByName("Name_")->setValue("theirs");
+    theirs.fieldByName("Team_")->setValue(7);
+    theirs.post();
+
+    // A plain retry meets the same guard again: it ends with the error at once.
+    QList<int> codes;
+    mine.onPostError = [&](Dataset &, const EngineError &error) {
+        codes.append(error.code());
+        return DataAction::Retry;
+    };
+    try {
+        mine.post();
+        QFAIL("a plain retry overwrote another session's change");
+    } catch (const EngineError &error) {
+        QCOMPARE(error.code(), ErrorCode::RecordChanged);
+    }
+    QCOMPARE(codes, QList<int>{ErrorCode::RecordChanged});
+    QCOMPARE(mine.state(), DatasetState::Edit);
+    theirs.refresh();
+    QCOMPARE(theirs.fieldByName("Name_")->asString(), QStringLiteral("theirs"));
+
+    // "No, overwrite": the retry reads what is stored now and writes this
+    // edit's fields over it; their change to a field this edit left alone stays.
+    codes.clear();
+    mine.onPostError = [&](Dataset &, const EngineError &error) {
+        codes.append(error.code());
+        return error.code() == ErrorCode::RecordChanged ? DataAction::RetryOverwriting : DataAction::Fail;
+    };
+    mine.post();
+    QCOMPARE(codes, QList<int>{ErrorCode::RecordChanged});
+    QCOMPARE(mine.state(), DatasetState::Browse);
+    theirs.refresh();
+    QCOMPARE(theirs.fieldByName("Name_")->asString(), QStringLiteral("mine"));
+    QCOMPARE(theirs.fieldByName("Score_")->asFloat(), 1.5);
+    QCOMPARE(theirs.fieldByName("Team_")->asInteger(), 7);
+
+    // Deleted while the question was on screen: overwriting finds nothing, "Record Deleted".
+    mine.edit();
+    mine.fieldByName("Name_")->setValue("mine again");
+    theirs.edit();
+    theirs.fieldByName("Name_")->setValue("theirs again");
+    theirs.post();
+    codes.clear();
+    mine.onPostError = [&](Dataset &, const EngineError &error) {
+        codes.append(error.code());
+        if (error.code() != ErrorCode::RecordChanged)
+            return DataAction::Fail;
+        theirs.remove();
+        return DataAction::RetryOverwriting;
+    };
+    QVERIFY_THROWS_EXCEPTION(EngineError, mine.post());
+    QCOMPARE(codes, (QList<int>{ErrorCode::RecordChanged, ErrorCode::RecordDeleted}));
+    QCOMPARE(mine.state(), DatasetState::Edit);
+    mine.cancel();
+    QCOMPARE(mine.recordCount(), 11);
 }
 
 void TestTable::editingHoldsNoLock()

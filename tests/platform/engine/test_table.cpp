@@ -4,6 +4,7 @@
 
 #include "engine_fixture.h"
 #include "platform/engine/data_source.h"
+#include "platform/engine/day_text.h"
 #include "platform/engine/engine_error.h"
 #include "platform/engine/query.h"
 
@@ -61,6 +62,10 @@ private slots:
     void keyViolationKeepsTheRecordAndRetries();
     BACKEND_ROWS(requiredFieldAndBadValues)
     void requiredFieldAndBadValues();
+    BACKEND_ROWS(datesSurviveAnEdit)
+    void datesSurviveAnEdit();
+    BACKEND_ROWS(textsFitTheirFieldAlikeOnEveryBackend)
+    void textsFitTheirFieldAlikeOnEveryBackend();
     BACKEND_ROWS(concurrentChangesAreNeverLost)
     void concurrentChangesAreNeverLost();
     BACKEND_ROWS(changedRecordIsOverwrittenOnlyWhenAsked)
@@ -388,6 +393,135 @@ void TestTable::requiredFieldAndBadValues()
     QVERIFY_THROWS_EXCEPTION(EngineError, table.fieldByName("Born_")->setValue("soon"));
     table.cancel();
     QVERIFY_THROWS_EXCEPTION(EngineError, table.fieldByName("Name_")->setValue("browse state"));
+}
+
+void TestTable::datesSurviveAnEdit()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    TableDef dated;
+    dated.name = "Dated";
+    dated.fields = {{"Id_", FieldType::Integer, 0, true},
+                    {"Day_", FieldType::Date, 0, false},
+                    {"At_", FieldType::Time, 0, false},
+                    {"When_", FieldType::DateTime, 0, false},
+                    {"Name_", FieldType::String, 20, false}};
+    dated.indexes = {{QString(), {"Id_"}, true, true, false, false}};
+    f.database->createTable(dated);
+    // A locale whose short forms have two-digit years and no seconds: "3/4/26 1:05 PM".
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(previous); });
+
+    const qint64 march4 = DayText::daysFromCivil(2026, 3, 4);
+    const qint64 afternoon = ((13 * 60 + 5) * 60 + 7) * 1000 + 250;
+    Table table(f.database, "Dated");
+    table.open();
+    table.insert();
+    table.fieldByName("Id_")->setValue(1);
+    table.fieldByName("Day_")->setValue(DayText::join(march4, 0));
+    table.fieldByName("At_")->setValue(DayText::join(0, afternoon));
+    table.fieldByName("When_")->setValue(DayText::join(march4, afternoon));
+    table.post();
+    table.refresh();
+    const auto stored = [&](const char *field) {
+        return DayText::fromDayNumber(table.fieldByName(field)->asDateTime(), FieldType::DateTime);
+    };
+
+    // What the controls show, written back unchanged, changes nothing.
+    table.edit();
+    for (const char *field : {"Day_", "At_", "When_"})
+        table.fieldByName(field)->setText(table.fieldByName(field)->text());
+    QVERIFY(!table.isModified());
+    table.fieldByName("Name_")->setValue("renamed");
+    table.post();
+    table.refresh();
+    QCOMPARE(stored("Day_"), QStringLiteral("2026-03-04 00:00:00"));
+    QCOMPARE(stored("At_"), QStringLiteral("1899-12-30 13:05:07.250"));
+    QCOMPARE(stored("When_"), QStringLiteral("2026-03-04 13:05:07.250"));
+
+    // An edited text is written as it reads, four-digit year and seconds.
+    QCOMPARE(table.fieldByName("When_")->text(), QStringLiteral("3/4/2026 1:05:07.250 PM"));
+    table.edit();
+    table.fieldByName("When_")->setText(QStringLiteral("3/5/2026 1:05:08 PM"));
+    table.fieldByName("Day_")->setText(QStringLiteral("3/4/2027"));
+    table.fieldByName("At_")->setText(QStringLiteral("11:05:07 PM"));
+    table.post();
+    table.refresh();
+    QCOMPARE(stored("When_"), QStringLiteral("2026-03-05 13:05:08"));
+    QCOMPARE(stored("Day_"), QStringLiteral("2027-03-04 00:00:00"));
+    QCOMPARE(stored("At_"), QStringLiteral("1899-12-30 23:05:07"));
+}
+
+void TestTable::textsFitTheirFieldAlikeOnEveryBackend()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+    // PostgreSQL reports its field names in lower case; the text is the same otherwise.
+    const QString tooLong = QStringLiteral("invalid value for field 'name_': the text is longer than 40 characters.");
+
+    Table table(f.database, "Person");
+    table.open();
+    QVERIFY(table.locate({"Id_"}, {1}));
+
+    // Forty characters outside the Basic Multilingual Plane fit a string(40)
+    // field, as the server counts them; a forty-first does not.
+    const QString faces = QString::fromUcs4(std::u32string(40, U'\U0001F600').c_str(), 40);
+    table.edit();
+    table.fieldByName("Name_")->setValue(faces);
+    table.post();
+    table.refresh();
+    QCOMPARE(table.fieldByName("Name_")->asString(), faces);
+    table.edit();
+    try {
+        table.fieldByName("Name_")->setValue(faces + QStringLiteral("x"));
+        QFAIL("a text longer than its field was taken");
+    } catch (const EngineError &error) {
+        QCOMPARE(error.message().toLower(), tooLong);
+    }
+
+    // A value put into the record past the field's own check is refused
+    // before anything is written, with the same code and text on every backend.
+    table.setRecordValue(table.fieldByName("Name_")->index(), QString(41, u'x'));
+    try {
+        table.post();
+        QFAIL("a text longer than its field was written");
+    } catch (const EngineError &error) {
+        QCOMPARE(EngineError::codeText(error.code()), EngineError::codeText(ErrorCode::InvalidValue));
+        QCOMPARE(error.message().toLower(), tooLong);
+    }
+    table.cancel();
+    Query counted(f.database, "select count(*) from Person where length(Name_) > 40");
+    counted.open();
+    QCOMPARE(counted.field(0)->asInteger(), 0);
+
+    // Plain SQL: PostgreSQL refuses the long text with the engine's code for
+    // it; SQLite takes it, and such a record, stored before the check, stays
+    // readable and can still be edited in its other fields.
+    Query longer(f.database, "update Person set Name_ = '" + QString(50, u'y') + "' where Id_ = 2");
+    if (backend == Backend::PostgreSQL) {
+        try {
+            longer.execSql();
+            QFAIL("PostgreSQL took a text longer than its column");
+        } catch (const EngineError &error) {
+            QCOMPARE(EngineError::codeText(error.code()), EngineError::codeText(ErrorCode::InvalidValue));
+        }
+        return;
+    }
+    longer.execSql();
+    QVERIFY(table.locate({"Id_"}, {2}));
+    QCOMPARE(table.fieldByName("Name_")->asString(), QString(50, u'y'));
+    table.edit();
+    table.fieldByName("Name_")->setText(table.fieldByName("Name_")->text());
+    table.fieldByName("Score_")->setValue(8.5);
+    table.post();
+    table.refresh();
+    QCOMPARE(table.fieldByName("Score_")->asFloat(), 8.5);
+    QCOMPARE(table.fieldByName("Name_")->asString(), QString(50, u'y'));
 }
 
 void TestTable::firstReadsAnewOnceTheOpenedPageWasLeft()

@@ -31,6 +31,26 @@ public:
     void updateData() override { ++updates; }
 };
 
+// Two sessions with the filled person table open, as two users have it.
+struct TwoSessions
+{
+    explicit TwoSessions(const TestDatabase &db) : first(db), second(db)
+    {
+        first.database->createTable(peopleTable());
+        first.fill(Rows);
+        mine.open();
+        theirs.open();
+    }
+
+    // Both on the record with this Id_.
+    bool bothOn(int id) { return mine.locate({"Id_"}, {id}) && theirs.locate({"Id_"}, {id}); }
+
+    EngineFixture first;
+    EngineFixture second;
+    Table mine{first.database, "Person"};
+    Table theirs{second.database, "Person"};
+};
+
 } // namespace
 
 #define BACKEND_ROWS(function)                                                                       \
@@ -584,17 +604,10 @@ void TestTable::concurrentChangesAreNeverLost()
 {
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
-    EngineFixture first(*db);
-    EngineFixture second(*db);
-    first.database->createTable(peopleTable());
-    first.fill(Rows);
-
-    Table mine(first.database, "Person");
-    Table theirs(second.database, "Person");
-    mine.open();
-    theirs.open();
-    QVERIFY(mine.locate({"Id_"}, {4}));
-    QVERIFY(theirs.locate({"Id_"}, {4}));
+    TwoSessions sessions(*db);
+    Table &mine = sessions.mine;
+    Table &theirs = sessions.theirs;
+    QVERIFY(sessions.bothOn(4));
 
     // Different fields: both changes land.
     mine.edit();
@@ -644,17 +657,10 @@ void TestTable::changedRecordIsOverwrittenOnlyWhenAsked()
 {
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
-    EngineFixture first(*db);
-    EngineFixture second(*db);
-    first.database->createTable(peopleTable());
-    first.fill(Rows);
-
-    Table mine(first.database, "Person");
-    Table theirs(second.database, "Person");
-    mine.open();
-    theirs.open();
-    QVERIFY(mine.locate({"Id_"}, {4}));
-    QVERIFY(theirs.locate({"Id_"}, {4}));
+    TwoSessions sessions(*db);
+    Table &mine = sessions.mine;
+    Table &theirs = sessions.theirs;
+    QVERIFY(sessions.bothOn(4));
     mine.edit();
     mine.fieldByName("Name_")->setValue("mine");
     mine.fieldByName("Score_")->setValue(1.5);

@@ -552,6 +552,16 @@ bool Dataset::internalWriteUndone(const QVariantList &, QVariantList &record)
     return internalCurrent(record);
 }
 
+bool Dataset::undoneWrite(const QVariantList &before, QVariantList &record) noexcept
+{
+    try {
+        return internalWriteUndone(before, record);
+    } catch (...) {
+        // The failure being reported comes first; the records are read again on the next move.
+        return false;
+    }
+}
+
 void Dataset::post()
 {
     checkActive();
@@ -627,7 +637,7 @@ void Dataset::post()
         // posted from, with what the user typed, to be corrected or cancelled.
         rollbackWrite();
         QVariantList record;
-        internalWriteUndone(before, record);
+        undoneWrite(before, record);
         setCurrentRecord(posted);
         m_original = before;
         m_modified = true;
@@ -718,7 +728,7 @@ void Dataset::remove()
         // The record is back: it becomes current again.
         rollbackWrite();
         QVariantList restored;
-        if (internalWriteUndone(deleted, restored)) {
+        if (undoneWrite(deleted, restored)) {
             setHandedRecord(std::move(restored));
             setEofBof(false, false);
         } else {

@@ -220,6 +220,7 @@ private:
     bool beginWrite();
     void commitWrite();
     void rollbackWrite() noexcept;
+    bool undoneWrite(const QVariantList &before, QVariantList &record) noexcept;
     QList<bool> changedFields(bool inserting) const;
     void placeHandedValues();
     void recordChangedBeyondLayout()

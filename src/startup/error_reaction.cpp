@@ -25,7 +25,7 @@ Action classify(int code, bool sqlMode)
     case E::RecordDeleted:
     case E::RecordNotFound:
     case E::KeyDeleted:
-    case E::RecordChanged:
+    case E::LockedRecordDeleted:
         return Action::RecordDeleted;
     case E::IndexOutOfDate:
         return Action::IndexRepair;

@@ -4,6 +4,7 @@
 // padding handlers on both backends.
 
 #include "core/ini_memo.h"
+#include "core/kest_error.h"
 #include "database/oracle_key_padding.h"
 #include "database/password_scrambler.h"
 #include "database/server_info.h"
@@ -107,8 +108,8 @@ private slots:
     void postgresConditions_data();
     void postgresConditions();
     void postgresTypeNamesReadBackAsTheirTypes();
-    void transactionsCommitAndRollBack_data();
-    void transactionsCommitAndRollBack();
+    void transactionsSpanOnlyTheWrite_data();
+    void transactionsSpanOnlyTheWrite();
     void oracleKeyPadding_data();
     void oracleKeyPadding();
     void embeddedDatabaseInformation();
@@ -336,13 +337,13 @@ void TestSqlServer::postgresTypeNamesReadBackAsTheirTypes()
                                 .arg(postgres().typeName(types.at(i).first), fieldTypeName(def.fields.at(i).type))));
 }
 
-void TestSqlServer::transactionsCommitAndRollBack_data()
+void TestSqlServer::transactionsSpanOnlyTheWrite_data()
 {
     addBackendColumn();
     addBackendRows("transaction handlers");
 }
 
-void TestSqlServer::transactionsCommitAndRollBack()
+void TestSqlServer::transactionsSpanOnlyTheWrite()
 {
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
@@ -353,54 +354,128 @@ void TestSqlServer::transactionsCommitAndRollBack()
                                      {"Id_"}));
     database->createTable(keyedTable("Chg", {{"Id_", FieldType::Integer, 0, true}, {"Text_", FieldType::String, 40, false}},
                                      {"Id_"}));
-    // What another client sees: a connection of its own.
+    // Another client: a connection of its own, which gives up on a lock soon.
+    ConnectionParams otherParams = database->params();
+    otherParams.busyTimeoutMs = 500;
     Session otherSession;
-    otherSession.addAlias("Other", database->params());
+    otherSession.addAlias("Other", otherParams);
     Database *other = otherSession.database("Other");
+    int otherRows = 0;
+    const auto otherWrites = [&] {
+        Query(other, QStringLiteral("insert into Chg (Id_, Text_) values (%1, 'other')").arg(++otherRows)).execSql();
+    };
+    const auto stored = [&](const QString &table, const QString &text) {
+        const QString field = table == QLatin1String("Prob") ? QStringLiteral("Title_") : QStringLiteral("Text_");
+        return count(*other, QStringLiteral("select count(*) from %1 where %2 = '%3'").arg(table, field, text));
+    };
 
     Table prob(database, "Prob");
-    int postsSeen = 0;
-    prob.afterPost = [&postsSeen](Dataset &) { ++postsSeen; };
     SqlTransactions::install(prob, *database);
+    // Set after install, as a change history is: it still writes inside the post's transaction.
+    int nextChange = 100;
+    bool failAfterWrite = false;
+    bool writtenOutsideTransaction = false;
+    const auto writeChange = [&](const QString &text) {
+        writtenOutsideTransaction = writtenOutsideTransaction || !database->inTransaction();
+        Query(database, QStringLiteral("insert into Chg (Id_, Text_) values (%1, '%2')").arg(nextChange++).arg(text)).execSql();
+        if (failAfterWrite)
+            throw KestError(QStringLiteral("The change history could not be written."));
+    };
+    prob.afterPost = [&](Dataset &d) { writeChange(d.fieldByName("Title_")->asString()); };
+    prob.afterDelete = [&](Dataset &) { writeChange(QStringLiteral("deleted")); };
+    bool openWhileAsked = false;
+    prob.onPostError = [&](Dataset &, const EngineError &) {
+        openWhileAsked = openWhileAsked || database->inTransaction();
+        return DataAction::Fail;
+    };
     prob.open();
 
-    // Committed: the row and a change record written while it was edited.
+    // Nothing is open while a row is typed: another client writes meanwhile.
     prob.insert();
-    QVERIFY(database->inTransaction());
+    QVERIFY(!database->inTransaction());
+    otherWrites();
     prob.fieldByName("Id_")->setValue(1);
     prob.fieldByName("Title_")->setValue("first");
-    Query(database, "insert into Chg (Id_, Text_) values (1, 'created')").execSql();
     prob.post();
     QVERIFY(!database->inTransaction());
-    QCOMPARE(postsSeen, 1);
-    QCOMPARE(count(*other, "select count(*) from Prob where Title_ = 'first'"), 1);
-    QCOMPARE(count(*other, "select count(*) from Chg"), 1);
+    QCOMPARE(stored("Prob", "first"), 1);
+    QCOMPARE(stored("Chg", "first"), 1);
 
-    // Rolled back: the cancel also undoes what was written beside the edit.
     prob.edit();
-    QVERIFY(database->inTransaction());
-    prob.fieldByName("Title_")->setValue("changed");
-    Query(database, "insert into Chg (Id_, Text_) values (2, 'changed')").execSql();
-    prob.cancel();
     QVERIFY(!database->inTransaction());
-    QCOMPARE(count(*other, "select count(*) from Chg"), 1);
-    QCOMPARE(count(*other, "select count(*) from Prob where Title_ = 'first'"), 1);
+    otherWrites();
+    prob.fieldByName("Title_")->setValue("second");
 
-    // A refused post leaves the transaction open for a corrected row.
+    // A failing after-post write takes the row with it; the edit is back as typed.
+    failAfterWrite = true;
+    QVERIFY_THROWS_EXCEPTION(KestError, prob.post());
+    QVERIFY(!database->inTransaction());
+    QCOMPARE(prob.state(), DatasetState::Edit);
+    QCOMPARE(prob.fieldByName("Title_")->asString(), QStringLiteral("second"));
+    QCOMPARE(stored("Prob", "first"), 1);
+    QCOMPARE(stored("Chg", "second"), 0);
+    failAfterWrite = false;
+    prob.post();
+    QCOMPARE(stored("Prob", "second"), 1);
+    QCOMPARE(stored("Chg", "second"), 1);
+
+    // A failing insert leaves no row; a cancel then returns to the record before it.
+    prob.insert();
+    prob.fieldByName("Id_")->setValue(2);
+    prob.fieldByName("Title_")->setValue("third");
+    failAfterWrite = true;
+    QVERIFY_THROWS_EXCEPTION(KestError, prob.post());
+    failAfterWrite = false;
+    QCOMPARE(prob.state(), DatasetState::Insert);
+    QCOMPARE(prob.fieldByName("Title_")->asString(), QStringLiteral("third"));
+    QCOMPARE(count(*other, "select count(*) from Prob"), 1);
+    QCOMPARE(stored("Chg", "third"), 0);
+    prob.cancel();
+    QCOMPARE(prob.fieldByName("Id_")->asInteger(), 1);
+    QCOMPARE(prob.recordCount(), 1);
+
+    // A refused row: the post-error handler asks with nothing open, and the
+    // row can be corrected and posted.
     prob.insert();
     prob.fieldByName("Id_")->setValue(1);
+    prob.fieldByName("Title_")->setValue("fourth");
     try {
         prob.post();
         QFAIL("a duplicate key was posted");
     } catch (const EngineError &error) {
         QCOMPARE(EngineError::codeText(error.code()), EngineError::codeText(ErrorCode::KeyViolation));
     }
-    QVERIFY(database->inTransaction());
+    QVERIFY(!openWhileAsked);
+    QVERIFY(!database->inTransaction());
     QCOMPARE(prob.state(), DatasetState::Insert);
     prob.fieldByName("Id_")->setValue(2);
     prob.post();
+    QCOMPARE(stored("Prob", "fourth"), 1);
+
+    // A delete likewise: its after-delete write goes with it, and a failing one keeps the row.
+    QVERIFY(prob.locate({"Id_"}, {2}));
+    failAfterWrite = true;
+    QVERIFY_THROWS_EXCEPTION(KestError, prob.remove());
+    failAfterWrite = false;
     QVERIFY(!database->inTransaction());
-    QCOMPARE(count(*other, "select count(*) from Prob"), 2);
+    QCOMPARE(prob.fieldByName("Id_")->asInteger(), 2);
+    QCOMPARE(stored("Prob", "fourth"), 1);
+    QCOMPARE(stored("Chg", "deleted"), 0);
+    prob.remove();
+    QCOMPARE(stored("Prob", "fourth"), 0);
+    QCOMPARE(stored("Chg", "deleted"), 1);
+    QVERIFY(!writtenOutsideTransaction);
+
+    // Inside a transaction of the caller's, the post joins it and leaves it open.
+    database->startTransaction();
+    prob.edit();
+    prob.fieldByName("Title_")->setValue("undone");
+    prob.post();
+    QVERIFY(database->inTransaction());
+    database->rollback();
+    QCOMPARE(stored("Prob", "undone"), 0);
+    QCOMPARE(stored("Prob", "second"), 1);
+    QCOMPARE(otherRows, 2);
 }
 
 void TestSqlServer::oracleKeyPadding_data()

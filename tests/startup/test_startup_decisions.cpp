@@ -164,7 +164,9 @@ void TestStartupDecisions::errorTable_data()
     QTest::newRow("0x2204 record deleted") << 0x2204 << false << Action::RecordDeleted << false << false;
     QTest::newRow("0x2205") << 0x2205 << true << Action::RecordDeleted << false << false;
     QTest::newRow("0x2206") << 0x2206 << false << Action::RecordDeleted << false << false;
-    QTest::newRow("0x2814 record changed") << 0x2814 << false << Action::RecordDeleted << false << false;
+    QTest::newRow("0x2814 deleted under an optimistic lock") << 0x2814 << false << Action::RecordDeleted << false << false;
+    // A record another user changed is the detail window's question, not "Record Deleted".
+    QTest::newRow("0x2813 record changed") << 0x2813 << false << Action::StandardBox << true << false;
     QTest::newRow("0x2F02 index out of date") << 0x2F02 << false << Action::IndexRepair << true << true;
     QTest::newRow("0x3E07 SQL client") << 0x3E07 << true << Action::SqlClientDialog << true << true;
     QTest::newRow("0x3E08") << 0x3E08 << true << Action::SqlClientDialog << true << true;

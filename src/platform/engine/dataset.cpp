@@ -3,6 +3,8 @@
 #include "platform/engine/data_source.h"
 #include "platform/engine/engine_error.h"
 
+#include <utility>
+
 namespace Engine {
 
 namespace {
@@ -507,6 +509,59 @@ void Dataset::edit()
     fire(afterEdit);
 }
 
+bool Dataset::beginWrite()
+{
+    return writeTransaction.begin && writeTransaction.begin();
+}
+
+void Dataset::commitWrite()
+{
+    if (writeTransaction.commit)
+        writeTransaction.commit();
+}
+
+void Dataset::rollbackWrite() noexcept
+{
+    if (!writeTransaction.rollback)
+        return;
+    try {
+        writeTransaction.rollback();
+    } catch (...) {
+        // The failure being reported says what went wrong; a connection that
+        // is gone has rolled back by itself.
+    }
+}
+
+QList<bool> Dataset::changedFields(bool inserting) const
+{
+    QList<bool> changed(m_storedCount, inserting);
+    if (!inserting) {
+        for (int i = 0; i < m_storedCount; ++i)
+            changed[i] = m_record.at(i) != m_original.at(i) || m_record.at(i).isNull() != m_original.at(i).isNull();
+    }
+    return changed;
+}
+
+bool Dataset::internalReread(const QVariantList &, QVariantList &)
+{
+    throw EngineError(ErrorCode::NotSupported, QStringLiteral("This dataset cannot read a record again."));
+}
+
+bool Dataset::internalWriteUndone(const QVariantList &, QVariantList &record)
+{
+    return internalCurrent(record);
+}
+
+bool Dataset::undoneWrite(const QVariantList &before, QVariantList &record) noexcept
+{
+    try {
+        return internalWriteUndone(before, record);
+    } catch (...) {
+        // The failure being reported comes first; the records are read again on the next move.
+        return false;
+    }
+}
+
 void Dataset::post()
 {
     checkActive();
@@ -521,26 +576,48 @@ void Dataset::post()
                               QStringLiteral("Field '%1' must have a value.").arg(field->displayLabel()));
     }
     const bool inserting = m_state == DatasetState::Insert;
-    QList<bool> changed(m_storedCount, inserting);
-    if (!inserting) {
-        for (int i = 0; i < m_storedCount; ++i)
-            changed[i] = m_record.at(i) != m_original.at(i) || m_record.at(i).isNull() != m_original.at(i).isNull();
-    }
-    const QVariantList original = inserting ? QVariantList() : m_original.mid(0, m_storedCount);
+    // What the guarded UPDATE expects to find: the values read when editing
+    // began, or, once the user chose to overwrite, the values stored now.
+    QVariantList original = inserting ? QVariantList() : m_original.mid(0, m_storedCount);
 
     QVariantList stored;
+    QVariantList written;
+    bool overwrite = false;
+    bool began = false;
     for (int attempt = 0;; ++attempt) {
         try {
-            stored = internalPost(inserting, m_record.mid(0, m_storedCount), original, changed);
+            began = beginWrite();
+            if (overwrite) {
+                QVariantList now;
+                if (!internalReread(m_original, now))
+                    throw EngineError(ErrorCode::RecordDeleted, QStringLiteral("Record/Key deleted."));
+                original = now.mid(0, m_storedCount);
+            }
+            written = m_record.mid(0, m_storedCount);
+            stored = internalPost(inserting, written, original, changedFields(inserting));
             break;
         } catch (const EngineError &error) {
+            if (std::exchange(began, false))
+                rollbackWrite();
             const DataAction action = onPostError ? onPostError(*this, error) : DataAction::Fail;
             if (action == DataAction::Abort)
                 throw AbortOperation();
             if (action == DataAction::Fail || attempt >= MaxPostRetries)
                 throw;
+            // The same write against the same values can only meet the same
+            // guard again: without overwriting, a changed record ends here.
+            if (error.code() == ErrorCode::RecordChanged && action == DataAction::Retry
+                && m_record.mid(0, m_storedCount) == written)
+                throw;
+            overwrite = overwrite || (action == DataAction::RetryOverwriting && !inserting);
+        } catch (...) {
+            if (began)
+                rollbackWrite();
+            throw;
         }
     }
+    const QVariantList before = m_original;
+    const QVariantList posted = m_record;
     m_state = DatasetState::Browse;
     m_modified = false;
     m_original.clear();
@@ -548,7 +625,27 @@ void Dataset::post()
     setEofBof(false, false);
     notifyLinks(LinkEvent::Editing);
     notifyLinks(LinkEvent::DataSet);
-    fire(afterPost);
+    if (!began) {
+        fire(afterPost);
+        return;
+    }
+    try {
+        fire(afterPost);
+        commitWrite();
+    } catch (...) {
+        // Nothing of the post stays: the record goes back to the state it was
+        // posted from, with what the user typed, to be corrected or cancelled.
+        rollbackWrite();
+        QVariantList record;
+        undoneWrite(before, record);
+        setCurrentRecord(posted);
+        m_original = before;
+        m_modified = true;
+        m_state = inserting ? DatasetState::Insert : DatasetState::Edit;
+        notifyLinks(LinkEvent::Editing);
+        notifyLinks(LinkEvent::Record);
+        throw;
+    }
 }
 
 void Dataset::cancel()
@@ -590,16 +687,25 @@ void Dataset::remove()
         cancel();
     fire(beforeDelete);
     completeRecord();
+    const QVariantList deleted = m_record.mid(0, m_storedCount);
+    bool began = false;
     for (int attempt = 0;; ++attempt) {
         try {
-            internalDelete(m_record.mid(0, m_storedCount));
+            began = beginWrite();
+            internalDelete(deleted);
             break;
         } catch (const EngineError &error) {
+            if (std::exchange(began, false))
+                rollbackWrite();
             const DataAction action = onDeleteError ? onDeleteError(*this, error) : DataAction::Fail;
             if (action == DataAction::Abort)
                 throw AbortOperation();
             if (action == DataAction::Fail || attempt >= MaxPostRetries)
                 throw;
+        } catch (...) {
+            if (began)
+                rollbackWrite();
+            throw;
         }
     }
     QVariantList record;
@@ -611,7 +717,27 @@ void Dataset::remove()
         setEofBof(true, true);
     }
     notifyLinks(LinkEvent::DataSet);
-    fire(afterDelete);
+    if (!began) {
+        fire(afterDelete);
+        return;
+    }
+    try {
+        fire(afterDelete);
+        commitWrite();
+    } catch (...) {
+        // The record is back: it becomes current again.
+        rollbackWrite();
+        QVariantList restored;
+        if (undoneWrite(deleted, restored)) {
+            setHandedRecord(std::move(restored));
+            setEofBof(false, false);
+        } else {
+            clearCurrentRecord();
+            setEofBof(true, true);
+        }
+        notifyLinks(LinkEvent::DataSet);
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------- links

@@ -18,8 +18,26 @@ class EngineError;
 
 enum class DatasetState { Inactive, Browse, Edit, Insert, CalcFields };
 
-// What a post-error or delete-error handler asks for.
-enum class DataAction { Fail, Abort, Retry };
+// What a post-error or delete-error handler asks for. Retry writes the record
+// again as it stands (a handler that raised a key that was taken). After
+// "another user changed the record" (RecordChanged), RetryOverwriting reads
+// what the record holds now and writes this edit's changed fields over it;
+// elsewhere it is a plain Retry.
+enum class DataAction { Fail, Abort, Retry, RetryOverwriting };
+
+// The transaction each post and delete runs in, when an owner gives one: it
+// begins just before the row is written and ends after the after-post (or
+// after-delete) handlers, so what they write goes with the row; the write, a
+// handler or the commit failing rolls all of it back. No transaction is open
+// while the record is merely being edited or an error handler asks the user.
+// begin answers false when a transaction of the caller's is open already:
+// that one is left to its owner.
+struct WriteTransaction
+{
+    std::function<bool()> begin;
+    std::function<void()> commit;
+    std::function<void()> rollback;
+};
 
 // Thrown to end an operation silently (a handler chose Abort, or a before-event refused).
 class AbortOperation
@@ -104,6 +122,8 @@ public:
     Event beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete;
     Event beforeScroll, afterScroll, onCalcFields;
     ErrorEvent onPostError, onDeleteError, onEditError;
+    // Empty: each write is a transaction of its own (or part of the caller's).
+    WriteTransaction writeTransaction;
 
     // Calculated fields are computed each time a record becomes current.
     bool autoCalcFields = true;
@@ -142,6 +162,14 @@ protected:
     virtual QVariantList internalPost(bool inserting, const QVariantList &values, const QVariantList &original,
                                       const QList<bool> &changed) = 0;
     virtual void internalDelete(const QVariantList &values) = 0;
+    // The record with the primary key of `record` as stored now (every stored
+    // field); false when it is gone. A post that overwrites reads it.
+    virtual bool internalReread(const QVariantList &record, QVariantList &stored);
+    // A write that was rolled back after internalPost or internalDelete had
+    // succeeded: forget what it left behind and hand out the record that is
+    // stored where `before` (the record current before the write) was; false
+    // when there is none.
+    virtual bool internalWriteUndone(const QVariantList &before, QVariantList &record);
     // After a cancel or failed insert: the record that is current again (false: none).
     virtual bool internalCurrent(QVariantList &record) = 0;
     // Default values of a new record.
@@ -189,6 +217,11 @@ private:
     void scrolled(bool moved);
     void readMissing(int field);
     void completeRecord();
+    bool beginWrite();
+    void commitWrite();
+    void rollbackWrite() noexcept;
+    bool undoneWrite(const QVariantList &before, QVariantList &record) noexcept;
+    QList<bool> changedFields(bool inserting) const;
     void placeHandedValues();
     void recordChangedBeyondLayout()
     {

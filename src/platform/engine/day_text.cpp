@@ -88,6 +88,27 @@ bool parseStoredForm(const Char *p, qsizetype length, double &result)
     return true;
 }
 
+// What may follow a date or time: blanks and a zone ("Z", "+01", "+01:00",
+// "-0530"), which is ignored; nothing else.
+template<typename Char>
+bool onlyZoneFollows(const Char *p, const Char *end)
+{
+    while (p < end && *p == ' ')
+        ++p;
+    if (p < end && (*p == 'Z' || *p == 'z')) {
+        ++p;
+    } else if (p < end && (*p == '+' || *p == '-')) {
+        const Char *digits = ++p;
+        while (p < end && ((*p >= '0' && *p <= '9') || *p == ':'))
+            ++p;
+        if (p == digits)
+            return false;
+    }
+    while (p < end && *p == ' ')
+        ++p;
+    return p == end;
+}
+
 template<typename Char>
 std::optional<double> parse(const Char *p, const Char *end)
 {
@@ -98,7 +119,7 @@ std::optional<double> parse(const Char *p, const Char *end)
         ++p;
     if (end - p >= 3 && p[2] == ':') { // a time alone
         qint64 msecs = 0;
-        if (!readTime(p, end, msecs))
+        if (!readTime(p, end, msecs) || !onlyZoneFollows(p, end))
             return std::nullopt;
         return double(msecs) / double(MsecsPerDay);
     }
@@ -128,8 +149,9 @@ std::optional<double> parse(const Char *p, const Char *end)
         if (!readTime(p, end, msecs))
             return std::nullopt;
     }
-    const double fraction = double(msecs) / double(MsecsPerDay);
-    return days >= 0 ? double(days) + fraction : double(days) - fraction;
+    if (!onlyZoneFollows(p, end))
+        return std::nullopt;
+    return join(days, msecs);
 }
 
 // Writes value with at least `width` digits, zero-padded; returns the end.
@@ -175,16 +197,30 @@ void civilFromDays(qint64 days, int &year, int &month, int &day)
     year = int(qint64(yoe) + era * 400 + (month <= 2));
 }
 
-// By hand into a buffer: inserts format every date of every row written.
-int write(double dayNumber, FieldType type, char *out)
+void split(double dayNumber, qint64 &days, qint64 &msecs)
 {
     const double whole = std::trunc(dayNumber);
-    qint64 days = qint64(whole);
-    qint64 msecs = std::llround(std::fabs(dayNumber - whole) * double(MsecsPerDay));
+    days = qint64(whole);
+    msecs = std::llround(std::fabs(dayNumber - whole) * double(MsecsPerDay));
     if (msecs >= MsecsPerDay) {
         msecs -= MsecsPerDay;
         ++days;
     }
+}
+
+// Before day 0 the fraction counts away from it: -1.25 is 29 December 1899, 06:00.
+double join(qint64 days, qint64 msecs)
+{
+    const double fraction = double(msecs) / double(MsecsPerDay);
+    return days >= 0 ? double(days) + fraction : double(days) - fraction;
+}
+
+// By hand into a buffer: inserts format every date of every row written.
+int write(double dayNumber, FieldType type, char *out)
+{
+    qint64 days = 0;
+    qint64 msecs = 0;
+    split(dayNumber, days, msecs);
     char *p = out;
     if (type != FieldType::Time) {
         int year = 0, month = 0, day = 0;

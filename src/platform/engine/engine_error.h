@@ -25,7 +25,12 @@ constexpr int TableNotFound = 0x2728;
 constexpr int TableExists = 0x2729;
 constexpr int LockTimeout = 0x2801;        // another session held a lock past the busy time-out
 constexpr int TableInUse = 0x2803;         // no exclusive access
-constexpr int RecordChanged = 0x2814;      // another session changed the record since it was read
+// Another session changed the fields this edit changes since they were read
+// ("Record Changed": the user may cancel or overwrite).
+constexpr int RecordChanged = 0x2813;
+// The record of an optimistic edit was deleted meanwhile: one more way of
+// "the current record is no longer there", beside 0x2204..0x2206.
+constexpr int LockedRecordDeleted = 0x2814;
 constexpr int ControlFileFirst = 0x2C01;   // session registry (network control folder) trouble
 constexpr int ControlFileLast = 0x2C06;
 constexpr int NotSupported = 0x2E01;

@@ -2,8 +2,10 @@
 
 #include "core/day_number.h"
 #include "platform/engine/dataset.h"
+#include "platform/engine/date_edit_text.h"
 #include "platform/engine/day_text.h"
 #include "platform/engine/engine_error.h"
+#include "platform/engine/text_size.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -128,8 +130,8 @@ QVariant Field::converted(const QVariant &value) const
     case FieldType::String:
     case FieldType::Memo: {
         const QString s = value.toString();
-        if (m_type == FieldType::String && m_size > 0 && s.size() > m_size)
-            throw invalidValue(*this, QStringLiteral("the text is longer than %1 characters.").arg(m_size));
+        if (m_type == FieldType::String && m_size > 0 && s.size() > m_size && textLength(s) > m_size)
+            throw textTooLong(m_name, m_size);
         return s;
     }
     case FieldType::SmallInt:
@@ -209,19 +211,11 @@ QVariant Field::converted(const QVariant &value) const
         } else if (isText) {
             if (text.trimmed().isEmpty())
                 return QVariant();
-            const std::optional<double> parsed = DayText::toDayNumber(QStringView(text));
-            if (parsed) {
-                day = *parsed;
-            } else {
-                const QDateTime local = QLocale().toDateTime(text.trimmed(), QLocale::ShortFormat);
-                const QDate localDate = QLocale().toDate(text.trimmed(), QLocale::ShortFormat);
-                if (local.isValid())
-                    day = DayNumber::fromDateTime(local);
-                else if (localDate.isValid())
-                    day = DayNumber::fromDate(localDate);
-                else
-                    throw invalidValue(*this, QStringLiteral("'%1' is not a date.").arg(text));
-            }
+            // The stored form, the edit text (four-digit years, seconds) or the locale's own forms.
+            const std::optional<double> parsed = DateEditText::toDayNumber(QStringView(text), m_type);
+            if (!parsed)
+                throw invalidValue(*this, QStringLiteral("'%1' is not a date.").arg(text));
+            day = *parsed;
         } else {
             bool ok = false;
             day = value.toDouble(&ok);
@@ -296,13 +290,19 @@ QString Field::text() const
 {
     if (m_onGetText)
         return m_onGetText(*this, false);
-    return isDateType(m_type) || m_type == FieldType::Float || m_type == FieldType::Currency || m_type == FieldType::BCD
-        ? displayText()
-        : asString();
+    if (isDateType(m_type))
+        return isNull() ? QString() : DateEditText::fromDayNumber(asDateTime(), m_type);
+    return m_type == FieldType::Float || m_type == FieldType::Currency || m_type == FieldType::BCD ? displayText()
+                                                                                                    : asString();
 }
 
 void Field::setText(const QString &text)
 {
+    // A control writes back what it shows; a text nobody changed changes
+    // nothing, even where the text is coarser than the value (a date shown
+    // without its milliseconds, a number with fifteen digits).
+    if (text == this->text())
+        return;
     if (m_onSetText)
         m_onSetText(*this, text);
     else

@@ -91,6 +91,7 @@ int codeForOracle(int native)
     switch (native) {
     case 1: return ErrorCode::KeyViolation;                      // ORA-00001 unique constraint violated
     case 1400: return ErrorCode::RequiredField;                  // cannot insert NULL
+    case 12899: return ErrorCode::InvalidValue;                  // value too large for column
     case 2290: case 2291: case 2292: return ErrorCode::ConstraintViolation;
     case 942: return ErrorCode::TableNotFound;                   // table or view does not exist
     case 955: return ErrorCode::TableExists;                     // name is already used
@@ -105,6 +106,7 @@ int codeForSqlServer(int native)
     switch (native) {
     case 2627: case 2601: return ErrorCode::KeyViolation;        // unique constraint or index
     case 515: return ErrorCode::RequiredField;                   // cannot insert NULL
+    case 8152: case 2628: return ErrorCode::InvalidValue;        // string data would be truncated
     case 547: return ErrorCode::ConstraintViolation;             // check or foreign key conflict
     case 208: return ErrorCode::TableNotFound;                   // invalid object name
     case 2714: return ErrorCode::TableExists;                    // object already exists

@@ -14,6 +14,10 @@ int codeForSqlState(QByteArrayView sqlState)
         return ErrorCode::RequiredField;
     if (sqlState.startsWith("23"))
         return ErrorCode::ConstraintViolation;
+    // string_data_right_truncation: a text longer than its varchar(n), written
+    // past the engine's own check (plain SQL); the same code as that check.
+    if (sqlState == "22001")
+        return ErrorCode::InvalidValue;
     if (sqlState == "42P01")
         return ErrorCode::TableNotFound;
     if (sqlState == "42P07")

@@ -5,6 +5,7 @@
 #include "platform/engine/engine_error.h"
 #include "platform/engine/keyset_sql.h"
 #include "platform/engine/session.h"
+#include "platform/engine/text_size.h"
 
 #include <algorithm>
 #include <iterator>
@@ -898,10 +899,27 @@ QString Table::whereKey(const QVariantList &values, SqlPiece &piece) const
     return terms.join(QLatin1String(" AND "));
 }
 
+// SQLite stores any length whatever the column says and PostgreSQL refuses
+// what its varchar(n) cannot hold: checked here first, a value fits on both
+// or on neither, with the same message. Only the fields written are checked,
+// so a record that already holds a longer text can still be edited.
+void Table::checkTextSizes(const QVariantList &values, const QList<bool> &written) const
+{
+    for (int i = 0; i < int(m_def.fields.size()); ++i) {
+        const FieldDef &def = m_def.fields.at(i);
+        if (def.type != FieldType::String || def.size <= 0 || !written.value(i))
+            continue;
+        const QVariant &value = values.at(i);
+        if (value.typeId() == QMetaType::QString && textLength(value.toString()) > def.size)
+            throw textTooLong(def.name, def.size);
+    }
+}
+
 QVariantList Table::internalPost(bool inserting, const QVariantList &values, const QVariantList &original,
                                  const QList<bool> &changed)
 {
     requireKey(inserting ? "insert" : "change");
+    checkTextSizes(values, changed);
     m_openedPageUntouched = false;
     Connection &connection = m_database->connection();
     QVariantList stored;
@@ -1010,6 +1028,34 @@ void Table::internalDelete(const QVariantList &values)
     m_lastKey = m_keyset->keyOf(values);
     if (affected == 0)
         throw EngineError(ErrorCode::RecordDeleted, QStringLiteral("Record/Key deleted."));
+}
+
+bool Table::internalReread(const QVariantList &record, QVariantList &stored)
+{
+    SqlPiece piece;
+    if (m_selectList.isEmpty())
+        m_selectList = selectList();
+    piece.text = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(m_selectList, m_tableName, whereKey(record, piece));
+    bool found = false;
+    runQuery(*m_database->statement(piece.text), piece, [&](Statement &statement) {
+        stored = readRow(statement, int(m_def.fields.size()));
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+// The page may hold the row of a write that is undone now: it is read again
+// where the record was before the write.
+bool Table::internalWriteUndone(const QVariantList &before, QVariantList &record)
+{
+    m_lastKey.clear();
+    m_openedPageUntouched = false;
+    m_page.clear();
+    m_position = -1;
+    if (!before.isEmpty() && m_keyset && positionAt(m_keyset->keyOf(before), record))
+        return true;
+    return internalLast(record);
 }
 
 void Table::emptyTable()

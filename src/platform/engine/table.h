@@ -102,6 +102,8 @@ protected:
     QVariantList internalPost(bool inserting, const QVariantList &values, const QVariantList &original,
                               const QList<bool> &changed) override;
     void internalDelete(const QVariantList &values) override;
+    bool internalReread(const QVariantList &record, QVariantList &stored) override;
+    bool internalWriteUndone(const QVariantList &before, QVariantList &record) override;
     bool internalCurrent(QVariantList &record) override;
     void readMissingValues(QVariantList &record, int field) override;
     const QList<int> *handedLayout() const override { return &m_pageLayout; }
@@ -148,6 +150,8 @@ private:
     QVariantList keyOfRow(const QVariantList &row, const QList<int> &layout) const;
     static QVariantList rowOf(const QVariantList &record, const QList<int> &layout);
     void requireKey(const char *what) const;
+    // Refuses a text longer than its field holds, the same on every backend.
+    void checkTextSizes(const QVariantList &values, const QList<bool> &written) const;
     QString whereKey(const QVariantList &values, SqlPiece &piece) const;
     int nextPageSize() const;
 

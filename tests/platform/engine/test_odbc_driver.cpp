@@ -5,12 +5,14 @@
 #include "platform/engine/day_text.h"
 #include "platform/engine/driver.h"
 #include "platform/engine/engine_error.h"
+#include "platform/engine/odbc_dialect.h"
 #include "platform/engine/odbc_values.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QTest>
 #include <QTime>
 
@@ -38,6 +40,8 @@ private slots:
     void missingDataSourceFailsClearly();
     void dayNumbersCrossAsQtDates_data();
     void dayNumbersCrossAsQtDates();
+    void serverErrorsMapOntoEngineCodes_data();
+    void serverErrorsMapOntoEngineCodes();
 };
 
 void TestOdbcDriver::missingDataSourceFailsClearly_data()
@@ -110,6 +114,32 @@ void TestOdbcDriver::dayNumbersCrossAsQtDates()
     const QVariant back = dayNumberFromQt(qtValue);
     QCOMPARE(back.typeId(), int(QMetaType::Double));
     QVERIFY2(qAbs(back.toDouble() - dayNumber) < 1e-9, qPrintable(QString::number(back.toDouble(), 'f', 10)));
+}
+
+void TestOdbcDriver::serverErrorsMapOntoEngineCodes_data()
+{
+    QTest::addColumn<int>("dbms");
+    QTest::addColumn<QString>("native");
+    QTest::addColumn<int>("code");
+
+    const int oracle = QSqlDriver::Oracle;
+    const int sqlServer = QSqlDriver::MSSqlServer;
+    QTest::newRow("Oracle unique constraint") << oracle << "1" << ErrorCode::KeyViolation;
+    QTest::newRow("SQL Server duplicate key") << sqlServer << "2627" << ErrorCode::KeyViolation;
+    // A text longer than its column: the code the engine's own size check gives.
+    QTest::newRow("Oracle value too large") << oracle << "12899" << ErrorCode::InvalidValue;
+    QTest::newRow("SQL Server truncation") << sqlServer << "8152" << ErrorCode::InvalidValue;
+    QTest::newRow("SQL Server truncation naming the column") << sqlServer << "2628" << ErrorCode::InvalidValue;
+}
+
+void TestOdbcDriver::serverErrorsMapOntoEngineCodes()
+{
+    QFETCH(int, dbms);
+    QFETCH(QString, native);
+    QFETCH(int, code);
+
+    const QSqlError error(QStringLiteral("driver text"), QStringLiteral("database text"), QSqlError::StatementError, native);
+    QCOMPARE(EngineError::codeText(OdbcDialect::codeForError(error, QSqlDriver::DbmsType(dbms))), EngineError::codeText(code));
 }
 
 QTEST_GUILESS_MAIN(TestOdbcDriver)

@@ -389,8 +389,9 @@ void TestPostgresDriver::serverErrorsMapToEngineCodes_data()
     QTest::newRow("NULL in a required field") << "INSERT INTO NOTES (BODY) VALUES (?)" << ErrorCode::RequiredField;
     QTest::newRow("check constraint") << "INSERT INTO NOTES (ID, BODY, SMALL) VALUES (2, ?, 70000)"
                                       << ErrorCode::ConstraintViolation;
+    // The code of the engine's own check of a text's length.
     QTest::newRow("too long for its field") << "INSERT INTO NOTES (ID, BODY) VALUES (3, ? || repeat('x', 50))"
-                                            << ErrorCode::GeneralSql;
+                                            << ErrorCode::InvalidValue;
     QTest::newRow("missing table") << "SELECT * FROM NO_SUCH_TABLE WHERE BODY = ?" << ErrorCode::TableNotFound;
     QTest::newRow("syntax error") << "SELEKT ?" << ErrorCode::GeneralSql;
     QTest::newRow("bad value for a type") << "SELECT CAST(? AS integer)" << ErrorCode::GeneralSql;

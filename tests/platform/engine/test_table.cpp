@@ -4,6 +4,7 @@
 
 #include "engine_fixture.h"
 #include "platform/engine/data_source.h"
+#include "platform/engine/day_text.h"
 #include "platform/engine/engine_error.h"
 #include "platform/engine/query.h"
 
@@ -28,6 +29,26 @@ public:
     void recordChanged(Field *) override { ++record; }
     void editingChanged() override { ++editing; }
     void updateData() override { ++updates; }
+};
+
+// Two sessions with the filled person table open, as two users have it.
+struct TwoSessions
+{
+    explicit TwoSessions(const TestDatabase &db) : first(db), second(db)
+    {
+        first.database->createTable(peopleTable());
+        first.fill(Rows);
+        mine.open();
+        theirs.open();
+    }
+
+    // Both on the record with this Id_.
+    bool bothOn(int id) { return mine.locate({"Id_"}, {id}) && theirs.locate({"Id_"}, {id}); }
+
+    EngineFixture first;
+    EngineFixture second;
+    Table mine{first.database, "Person"};
+    Table theirs{second.database, "Person"};
 };
 
 } // namespace
@@ -61,8 +82,14 @@ private slots:
     void keyViolationKeepsTheRecordAndRetries();
     BACKEND_ROWS(requiredFieldAndBadValues)
     void requiredFieldAndBadValues();
+    BACKEND_ROWS(datesSurviveAnEdit)
+    void datesSurviveAnEdit();
+    BACKEND_ROWS(textsFitTheirFieldAlikeOnEveryBackend)
+    void textsFitTheirFieldAlikeOnEveryBackend();
     BACKEND_ROWS(concurrentChangesAreNeverLost)
     void concurrentChangesAreNeverLost();
+    BACKEND_ROWS(changedRecordIsOverwrittenOnlyWhenAsked)
+    void changedRecordIsOverwrittenOnlyWhenAsked();
     BACKEND_ROWS(editingHoldsNoLock)
     void editingHoldsNoLock();
     BACKEND_ROWS(firstReadsAnewOnceTheOpenedPageWasLeft)
@@ -388,6 +415,135 @@ void TestTable::requiredFieldAndBadValues()
     QVERIFY_THROWS_EXCEPTION(EngineError, table.fieldByName("Name_")->setValue("browse state"));
 }
 
+void TestTable::datesSurviveAnEdit()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    TableDef dated;
+    dated.name = "Dated";
+    dated.fields = {{"Id_", FieldType::Integer, 0, true},
+                    {"Day_", FieldType::Date, 0, false},
+                    {"At_", FieldType::Time, 0, false},
+                    {"When_", FieldType::DateTime, 0, false},
+                    {"Name_", FieldType::String, 20, false}};
+    dated.indexes = {{QString(), {"Id_"}, true, true, false, false}};
+    f.database->createTable(dated);
+    // A locale whose short forms have two-digit years and no seconds: "3/4/26 1:05 PM".
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(previous); });
+
+    const qint64 march4 = DayText::daysFromCivil(2026, 3, 4);
+    const qint64 afternoon = ((13 * 60 + 5) * 60 + 7) * 1000 + 250;
+    Table table(f.database, "Dated");
+    table.open();
+    table.insert();
+    table.fieldByName("Id_")->setValue(1);
+    table.fieldByName("Day_")->setValue(DayText::join(march4, 0));
+    table.fieldByName("At_")->setValue(DayText::join(0, afternoon));
+    table.fieldByName("When_")->setValue(DayText::join(march4, afternoon));
+    table.post();
+    table.refresh();
+    const auto stored = [&](const char *field) {
+        return DayText::fromDayNumber(table.fieldByName(field)->asDateTime(), FieldType::DateTime);
+    };
+
+    // What the controls show, written back unchanged, changes nothing.
+    table.edit();
+    for (const char *field : {"Day_", "At_", "When_"})
+        table.fieldByName(field)->setText(table.fieldByName(field)->text());
+    QVERIFY(!table.isModified());
+    table.fieldByName("Name_")->setValue("renamed");
+    table.post();
+    table.refresh();
+    QCOMPARE(stored("Day_"), QStringLiteral("2026-03-04 00:00:00"));
+    QCOMPARE(stored("At_"), QStringLiteral("1899-12-30 13:05:07.250"));
+    QCOMPARE(stored("When_"), QStringLiteral("2026-03-04 13:05:07.250"));
+
+    // An edited text is written as it reads, four-digit year and seconds.
+    QCOMPARE(table.fieldByName("When_")->text(), QStringLiteral("3/4/2026 1:05:07.250 PM"));
+    table.edit();
+    table.fieldByName("When_")->setText(QStringLiteral("3/5/2026 1:05:08 PM"));
+    table.fieldByName("Day_")->setText(QStringLiteral("3/4/2027"));
+    table.fieldByName("At_")->setText(QStringLiteral("11:05:07 PM"));
+    table.post();
+    table.refresh();
+    QCOMPARE(stored("When_"), QStringLiteral("2026-03-05 13:05:08"));
+    QCOMPARE(stored("Day_"), QStringLiteral("2027-03-04 00:00:00"));
+    QCOMPARE(stored("At_"), QStringLiteral("1899-12-30 23:05:07"));
+}
+
+void TestTable::textsFitTheirFieldAlikeOnEveryBackend()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+    // PostgreSQL reports its field names in lower case; the text is the same otherwise.
+    const QString tooLong = QStringLiteral("invalid value for field 'name_': the text is longer than 40 characters.");
+
+    Table table(f.database, "Person");
+    table.open();
+    QVERIFY(table.locate({"Id_"}, {1}));
+
+    // Forty characters outside the Basic Multilingual Plane fit a string(40)
+    // field, as the server counts them; a forty-first does not.
+    const QString faces = QString::fromUcs4(std::u32string(40, U'\U0001F600').c_str(), 40);
+    table.edit();
+    table.fieldByName("Name_")->setValue(faces);
+    table.post();
+    table.refresh();
+    QCOMPARE(table.fieldByName("Name_")->asString(), faces);
+    table.edit();
+    try {
+        table.fieldByName("Name_")->setValue(faces + QStringLiteral("x"));
+        QFAIL("a text longer than its field was taken");
+    } catch (const EngineError &error) {
+        QCOMPARE(error.message().toLower(), tooLong);
+    }
+
+    // A value put into the record past the field's own check is refused
+    // before anything is written, with the same code and text on every backend.
+    table.setRecordValue(table.fieldByName("Name_")->index(), QString(41, u'x'));
+    try {
+        table.post();
+        QFAIL("a text longer than its field was written");
+    } catch (const EngineError &error) {
+        QCOMPARE(EngineError::codeText(error.code()), EngineError::codeText(ErrorCode::InvalidValue));
+        QCOMPARE(error.message().toLower(), tooLong);
+    }
+    table.cancel();
+    Query counted(f.database, "select count(*) from Person where length(Name_) > 40");
+    counted.open();
+    QCOMPARE(counted.field(0)->asInteger(), 0);
+
+    // Plain SQL: PostgreSQL refuses the long text with the engine's code for
+    // it; SQLite takes it, and such a record, stored before the check, stays
+    // readable and can still be edited in its other fields.
+    Query longer(f.database, "update Person set Name_ = '" + QString(50, u'y') + "' where Id_ = 2");
+    if (backend == Backend::PostgreSQL) {
+        try {
+            longer.execSql();
+            QFAIL("PostgreSQL took a text longer than its column");
+        } catch (const EngineError &error) {
+            QCOMPARE(EngineError::codeText(error.code()), EngineError::codeText(ErrorCode::InvalidValue));
+        }
+        return;
+    }
+    longer.execSql();
+    QVERIFY(table.locate({"Id_"}, {2}));
+    QCOMPARE(table.fieldByName("Name_")->asString(), QString(50, u'y'));
+    table.edit();
+    table.fieldByName("Name_")->setText(table.fieldByName("Name_")->text());
+    table.fieldByName("Score_")->setValue(8.5);
+    table.post();
+    table.refresh();
+    QCOMPARE(table.fieldByName("Score_")->asFloat(), 8.5);
+    QCOMPARE(table.fieldByName("Name_")->asString(), QString(50, u'y'));
+}
+
 void TestTable::firstReadsAnewOnceTheOpenedPageWasLeft()
 {
     QFETCH(Backend, backend);
@@ -448,17 +604,10 @@ void TestTable::concurrentChangesAreNeverLost()
 {
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
-    EngineFixture first(*db);
-    EngineFixture second(*db);
-    first.database->createTable(peopleTable());
-    first.fill(Rows);
-
-    Table mine(first.database, "Person");
-    Table theirs(second.database, "Person");
-    mine.open();
-    theirs.open();
-    QVERIFY(mine.locate({"Id_"}, {4}));
-    QVERIFY(theirs.locate({"Id_"}, {4}));
+    TwoSessions sessions(*db);
+    Table &mine = sessions.mine;
+    Table &theirs = sessions.theirs;
+    QVERIFY(sessions.bothOn(4));
 
     // Different fields: both changes land.
     mine.edit();
@@ -482,7 +631,8 @@ void TestTable::concurrentChangesAreNeverLost()
         mine.post();
         QFAIL("an edit overwrote another session's change");
     } catch (const EngineError &error) {
-        QCOMPARE(error.code(), ErrorCode::RecordChanged);
+        // "Record Changed", which callers tell apart from a record that is gone.
+        QCOMPARE(EngineError::codeText(error.code()), QStringLiteral("0x2813"));
     }
     QCOMPARE(mine.state(), DatasetState::Edit);
     mine.cancel();
@@ -501,6 +651,75 @@ void TestTable::concurrentChangesAreNeverLost()
     }
     mine.cancel();
     QVERIFY_THROWS_EXCEPTION(EngineError, mine.remove());
+}
+
+void TestTable::changedRecordIsOverwrittenOnlyWhenAsked()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    TwoSessions sessions(*db);
+    Table &mine = sessions.mine;
+    Table &theirs = sessions.theirs;
+    QVERIFY(sessions.bothOn(4));
+    mine.edit();
+    mine.fieldByName("Name_")->setValue("mine");
+    mine.fieldByName("Score_")->setValue(1.5);
+    theirs.edit();
+    theirs.fieldByName("Name_")->setValue("theirs");
+    theirs.fieldByName("Team_")->setValue(7);
+    theirs.post();
+
+    // A plain retry meets the same guard again: it ends with the error at once.
+    QList<int> codes;
+    mine.onPostError = [&](Dataset &, const EngineError &error) {
+        codes.append(error.code());
+        return DataAction::Retry;
+    };
+    try {
+        mine.post();
+        QFAIL("a plain retry overwrote another session's change");
+    } catch (const EngineError &error) {
+        QCOMPARE(error.code(), ErrorCode::RecordChanged);
+    }
+    QCOMPARE(codes, QList<int>{ErrorCode::RecordChanged});
+    QCOMPARE(mine.state(), DatasetState::Edit);
+    theirs.refresh();
+    QCOMPARE(theirs.fieldByName("Name_")->asString(), QStringLiteral("theirs"));
+
+    // "No, overwrite": the retry reads what is stored now and writes this
+    // edit's fields over it; their change to a field this edit left alone stays.
+    codes.clear();
+    mine.onPostError = [&](Dataset &, const EngineError &error) {
+        codes.append(error.code());
+        return error.code() == ErrorCode::RecordChanged ? DataAction::RetryOverwriting : DataAction::Fail;
+    };
+    mine.post();
+    QCOMPARE(codes, QList<int>{ErrorCode::RecordChanged});
+    QCOMPARE(mine.state(), DatasetState::Browse);
+    theirs.refresh();
+    QCOMPARE(theirs.fieldByName("Name_")->asString(), QStringLiteral("mine"));
+    QCOMPARE(theirs.fieldByName("Score_")->asFloat(), 1.5);
+    QCOMPARE(theirs.fieldByName("Team_")->asInteger(), 7);
+
+    // Deleted while the question was on screen: overwriting finds nothing, "Record Deleted".
+    mine.edit();
+    mine.fieldByName("Name_")->setValue("mine again");
+    theirs.edit();
+    theirs.fieldByName("Name_")->setValue("theirs again");
+    theirs.post();
+    codes.clear();
+    mine.onPostError = [&](Dataset &, const EngineError &error) {
+        codes.append(error.code());
+        if (error.code() != ErrorCode::RecordChanged)
+            return DataAction::Fail;
+        theirs.remove();
+        return DataAction::RetryOverwriting;
+    };
+    QVERIFY_THROWS_EXCEPTION(EngineError, mine.post());
+    QCOMPARE(codes, (QList<int>{ErrorCode::RecordChanged, ErrorCode::RecordDeleted}));
+    QCOMPARE(mine.state(), DatasetState::Edit);
+    mine.cancel();
+    QCOMPARE(mine.recordCount(), 11);
 }
 
 void TestTable::editingHoldsNoLock()

@@ -138,9 +138,13 @@ bool TQuilTabList::LoadTabs(TIniMemo &ini)
 
 void TQuilTabList::SaveTabs(TIniMemo &ini)
 {
-    // Written into a copy first: a definition that cannot be written leaves the text untouched.
-    TIniMemo scratch;
-    scratch.SetText(ini.Text());
+    // Written into a copy in one locked write: a definition that cannot be written leaves the
+    // text untouched, and another client reading the file meanwhile sees the old tabs or the new.
+    ini.writeBatch([&](TIniMemo &scratch) { writeTabs(scratch); });
+}
+
+void TQuilTabList::writeTabs(TIniMemo &scratch)
+{
     EraseTabs(scratch);
     for (int k = 1; k <= Count(); ++k) {
         const Tab &tab = *m_tabs.at(size_t(k - 1));
@@ -158,7 +162,6 @@ void TQuilTabList::SaveTabs(TIniMemo &ini)
         }
     }
     scratch.WriteInteger(TabsSection, QStringLiteral("Count"), Count());
-    ini.SetText(scratch.Text());
 }
 
 void TQuilTabList::EraseTabs(TIniMemo &ini)

@@ -112,6 +112,8 @@ public:
     void requireTabTable(const TFilterTable &table) const;
 
 private:
+    // SaveTabs' edits, made on the copy that lands in one write.
+    void writeTabs(TIniMemo &scratch);
     struct Tab;
     std::unique_ptr<Tab> makeTab(const QString &label);
 

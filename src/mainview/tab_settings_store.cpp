@@ -296,10 +296,9 @@ void TTabSettingsStore::writeSharedColumns(TIniMemo &userSettings, const Engine:
     std::stable_sort(shown.begin(), shown.end(),
                      [](const Engine::Field *a, const Engine::Field *b) { return a->position() < b->position(); });
     // Built aside: a name the text cannot hold leaves the old section in place.
-    TIniMemo scratch;
-    scratch.SetText(userSettings.Text());
-    scratch.EraseSection(SharedColumnsSection);
-    for (const Engine::Field *field : std::as_const(shown))
-        scratch.WriteInteger(SharedColumnsSection, field->fieldName(), field->displayWidth());
-    userSettings.SetText(scratch.Text());
+    userSettings.writeBatch([&](TIniMemo &scratch) {
+        scratch.EraseSection(SharedColumnsSection);
+        for (const Engine::Field *field : std::as_const(shown))
+            scratch.WriteInteger(SharedColumnsSection, field->fieldName(), field->displayWidth());
+    });
 }

@@ -276,11 +276,9 @@ void TFilterTable::SaveDefinition(TIniMemo *ini, const QString &prefix)
     if (!ini)
         throw KestError(QStringLiteral("Null ini file pointer."));
     try {
-        // Everything is checked before anything is erased.
-        TIniMemo scratch;
-        scratch.SetText(ini->Text());
-        writeDefinition(scratch, prefix);
-        ini->SetText(scratch.Text());
+        // Written into a copy in one locked write: a definition that cannot be written leaves
+        // the text untouched, and other clients never read it half-written.
+        ini->writeBatch([&](TIniMemo &batch) { writeDefinition(batch, prefix); });
         clearChanges();
     } catch (const KestError &error) {
         trace(QStringLiteral("SaveDefinition"), error.message());

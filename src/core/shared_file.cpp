@@ -156,9 +156,10 @@ void replace(const QString &path, const QByteArray &bytes, const WriteOptions &o
         fail(options, path, systemError());
     if (existed) {
         // The group first: changing it may clear the set-group-ID bit, which
-        // the mode then restores. Only the owner (or an administrator) may
-        // hand a file to a group it is a member of; otherwise the new file has
-        // the process's group, and the mode still says what the group may do.
+        // the mode then restores. A process may give its new file only to a
+        // group it belongs to (an administrator to any); otherwise the file
+        // has the process's group, with the old mode. The new file belongs to
+        // the user who saved it, as with any replace-by-rename.
         if (::fchown(temporary.fd(), uid_t(-1), old.st_gid) != 0)
             trace(QStringLiteral("Shared file"),
                   QStringLiteral("%1 keeps its mode but not its group %2: %3").arg(path).arg(old.st_gid).arg(systemError()));

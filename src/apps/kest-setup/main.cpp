@@ -1,7 +1,9 @@
 // Lays out a new server directory, as an installer would:
 //   kest-setup DIR [--add] [--demo N]
 //   kest-setup DIR --postgresql HOST[:PORT] --database NAME --user NAME [--schema NAME] [--demo N]
-// The PostgreSQL password comes from KEST_DB_PASSWORD or is asked for.
+// The PostgreSQL password comes from KEST_DB_PASSWORD or is asked for. Without
+// --demo the installation gets its ADMIN user here, with the password from
+// KEST_ADMIN_PASSWORD or asked for on the terminal.
 
 #include "core/kest_error.h"
 #include "database/catalog.h"
@@ -31,26 +33,52 @@ int usage(const QString &problem)
     err() << "kest-setup: " << problem << "\n"
           << "usage: kest-setup DIR [--add] [--demo N]\n"
           << "       kest-setup DIR --postgresql HOST[:PORT] --database NAME --user NAME [--schema NAME] [--demo N]\n"
-          << "The PostgreSQL password is read from KEST_DB_PASSWORD, or asked for." << Qt::endl;
+          << "The PostgreSQL password is read from KEST_DB_PASSWORD, or asked for.\n"
+          << "Without --demo the password of the ADMIN user is read from KEST_ADMIN_PASSWORD, or asked for."
+          << Qt::endl;
     return 2;
 }
 
-// Reads a line from the terminal without showing it.
-QString askPassword()
+// Reads a line from the terminal without showing it; empty without a terminal.
+QString askPassword(const QString &prompt)
 {
     if (!::isatty(STDIN_FILENO))
         return QString();
-    err() << "PostgreSQL password: " << Qt::flush;
+    err() << prompt << Qt::flush;
     termios saved {};
     ::tcgetattr(STDIN_FILENO, &saved);
     termios quiet = saved;
     quiet.c_lflag &= ~tcflag_t(ECHO);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    QTextStream in(stdin);
+    static QTextStream in(stdin);
     const QString line = in.readLine();
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     err() << Qt::endl;
     return line;
+}
+
+// The ADMIN password of the new installation: KEST_ADMIN_PASSWORD, or typed
+// twice on the terminal. Anything else is refused, so that an installation is
+// never left for whoever starts a client first to claim.
+QString adminPassword()
+{
+    const char *variable = "KEST_ADMIN_PASSWORD";
+    if (qEnvironmentVariableIsSet(variable)) {
+        const QString password = qEnvironmentVariable(variable);
+        if (password.isEmpty())
+            throw KestError(QStringLiteral("KEST_ADMIN_PASSWORD is empty; the ADMIN user needs a password."));
+        return password;
+    }
+    if (!::isatty(STDIN_FILENO))
+        throw KestError(QStringLiteral("The new installation needs a password for its ADMIN user: set "
+                                       "KEST_ADMIN_PASSWORD, or run kest-setup on a terminal to type it "
+                                       "(--demo lays out demo users instead)."));
+    const QString password = askPassword(QStringLiteral("Password for the ADMIN user: "));
+    if (password.isEmpty())
+        throw KestError(QStringLiteral("The ADMIN user needs a password; none was typed."));
+    if (askPassword(QStringLiteral("The same password again: ")) != password)
+        throw KestError(QStringLiteral("The two ADMIN passwords differ; nothing was laid out."));
+    return password;
 }
 
 } // namespace
@@ -89,6 +117,7 @@ int main(int argc, char *argv[])
             bool ok = false;
             if (!value(number) || (options.demoWorkRequests = number.toInt(&ok), !ok) || options.demoWorkRequests < 0)
                 return usage(QStringLiteral("--demo needs a number of work requests"));
+            options.demo = true;
         } else if (arg.startsWith(QLatin1String("--"))) {
             return usage(QStringLiteral("unknown option %1").arg(arg));
         } else if (options.directory.isEmpty()) {
@@ -104,9 +133,10 @@ int main(int argc, char *argv[])
             return usage(QStringLiteral("--postgresql needs --database and --user"));
         options.postgres.password = qEnvironmentVariable("KEST_DB_PASSWORD");
         if (options.postgres.password.isEmpty())
-            options.postgres.password = askPassword();
+            options.postgres.password = askPassword(QStringLiteral("PostgreSQL password: "));
     }
     options.log = [](const QString &line) { err() << "kest-setup: " << line << Qt::endl; };
+    options.adminPassword = adminPassword;
 
     try {
         ServerLayout::create(options);

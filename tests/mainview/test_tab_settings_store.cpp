@@ -251,6 +251,26 @@ void TestTabSettingsStore::failedSavesSayWhyAndKeepTheProfile()
         QVERIFY(tabs->Modified());
     }
     {
+        // A tab file that is a link elsewhere: refused, and neither the link nor its target touched.
+        MessageBoxRecorder boxes;
+        const QString target = fx.dir.filePath(QStringLiteral("elsewhere.txt"));
+        QFile targetFile(target);
+        QVERIFY(targetFile.open(QIODevice::WriteOnly));
+        targetFile.write("not a tab file\n");
+        targetFile.close();
+        const QString link = fx.dir.filePath(QStringLiteral("linked.atp"));
+        QVERIFY(QFile::link(target, link));
+        fx.info.profile = {link, 3};
+        QVERIFY(!fx.store->save(*tabs, true));
+        QCOMPARE(boxes.captions(), QStringList{SaveCaption});
+        QVERIFY2(boxes.requests().first().text.contains(QStringLiteral("symbolic link")),
+                 qPrintable(boxes.requests().first().text));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(targetFile.open(QIODevice::ReadOnly));
+        QCOMPARE(targetFile.readAll(), QByteArray("not a tab file\n"));
+        QVERIFY(tabs->Modified());
+    }
+    {
         // Guests keep no tab settings, silently.
         MessageBoxRecorder boxes;
         fx.info.profile = UserProfile::fromRow(QString(), 1, fx.defaultFile);

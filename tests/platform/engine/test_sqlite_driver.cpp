@@ -453,6 +453,13 @@ void TestSqliteDriver::packInsideTransactionIsRefused()
     QCOMPARE(count->value(0).toLongLong(), 5);
 }
 
+// In hex: "caf" + a Latin-1 e-acute, a lone continuation byte, a cut-off
+// three-byte sequence, an overlong "/", an encoded surrogate, a character
+// outside the basic plane followed by a byte that never starts one, and a
+// real replacement character.
+const QString ForeignBytes =
+    QStringLiteral("636166E9" "2080" "20E282" "20C0AF" "20EDA080" "20F09F9880FF" "20EFBFBD");
+
 // Another program wrote bytes that are not UTF-8 into a text column. The
 // record must stay editable (the lost-update check compares what was read
 // with what is stored), and the bytes stay as they are unless edited.
@@ -462,9 +469,7 @@ void TestSqliteDriver::bytesAnotherProgramLeftSurviveAnEdit_data()
     QTest::addColumn<QString>("action");   // what the user does
     QTest::addColumn<QString>("expected"); // the column's bytes in hex afterwards; empty: the row is gone
 
-    // "caf" + a Latin-1 e-acute, a lone continuation byte, a cut-off
-    // three-byte sequence, then valid text with a real replacement character.
-    const QString bytes = QStringLiteral("636166E9" "2080" "20E282" "20EFBFBD");
+    const QString bytes = ForeignBytes;
     QTest::newRow("another field edited") << "NOTE" << "city" << bytes;
     QTest::newRow("the field itself edited") << "NOTE" << "append" << bytes + "21";
     QTest::newRow("the field replaced") << "NOTE" << "replace" << "636C65616E";
@@ -479,7 +484,7 @@ void TestSqliteDriver::bytesAnotherProgramLeftSurviveAnEdit()
     QFETCH(QString, expected);
     const QString file = QDir(m_dir.path()).filePath(QStringLiteral("bytes.db"));
     QFile::remove(file);
-    const QString bytes = QStringLiteral("636166E9" "2080" "20E282" "20EFBFBD");
+    const QString bytes = ForeignBytes;
     {
         auto connection = openConnection(paramsFor(file));
         TableDef def;

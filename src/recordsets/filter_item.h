@@ -33,6 +33,11 @@ public:
     QString fieldName;
     // The bound dataset's field (none until Bind finds it).
     Engine::Field *field = nullptr;
+    // Bound to a dataset whose table has no such field (a misspelt name in a
+    // hand-edited definition, a field since dropped): the condition admits
+    // nothing, whatever its values and MatchNot say, so a definition with it
+    // never lets through more than it would without it.
+    bool unknownField = false;
     // The type the tests go by; Unknown until the field or the type resolver tells.
     Engine::FieldType dataType = Engine::FieldType::Unknown;
     ValueType type = SingleValue;

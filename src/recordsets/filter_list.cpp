@@ -169,9 +169,15 @@ void TFilterList::Bind(Engine::Dataset *dataset)
 
 void TFilterList::resolveField(TFilteritem &condition) const
 {
-    condition.field = m_dataset ? m_dataset->findField(condition.fieldName) : nullptr;
-    if (!condition.field)
+    condition.field = m_dataset && !condition.fieldName.isEmpty() ? m_dataset->findField(condition.fieldName) : nullptr;
+    condition.unknownField = false;
+    if (!condition.field) {
+        // Only a dataset that has its fields can tell a field it lacks; a
+        // query reading some columns of a filtered table asks the table.
+        condition.unknownField = m_dataset && m_dataset->fieldCount() > 0
+            && !(m_filterTable && !condition.fieldName.isEmpty() && m_filterTable->tableHasField(condition.fieldName));
         return;
+    }
     condition.dataType = condition.field->dataType();
     // A BCD field's storage type says little; the catalog's declared type decides.
     if (condition.dataType == Engine::FieldType::BCD) {

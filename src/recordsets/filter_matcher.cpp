@@ -129,8 +129,10 @@ namespace FilterMatcher {
 
 bool test(const TFilteritem &condition, const TFilterList &list)
 {
+    // A field the table does not have admits nothing, not even under MatchNot;
+    // an unbound list has nothing to test and lets everything through.
     if (!condition.field)
-        return true;
+        return !condition.unknownField;
     const FieldReading reading(condition, list);
 
     if (condition.changed != TFilteritem::MatchCondition && list.filterTable()

@@ -100,6 +100,8 @@ QString valueListText(const TFilteritem &condition, const TFilterList &list, con
 
 QString conditionText(const TFilteritem &condition, const TFilterList &list)
 {
+    if (condition.unknownField)
+        return QStringLiteral("(1 = 0)"); // the in-memory test admits nothing either
     const Engine::Field *field = condition.field;
     if (!field || field->isCalculated() || !Engine::isPlainIdentifier(field->fieldName()))
         return Everything;

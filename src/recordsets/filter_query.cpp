@@ -42,6 +42,11 @@ QString TFilterQuery::filterTableName() const
     return m_table->tableName();
 }
 
+bool TFilterQuery::tableHasField(const QString &fieldName) const
+{
+    return m_table->findField(fieldName) != nullptr;
+}
+
 void TFilterQuery::openAsProbe(const QList<Engine::FieldDef> &columns)
 {
     close();

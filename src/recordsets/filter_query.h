@@ -49,6 +49,7 @@ public:
     bool UseOrigValues() const override;
     std::optional<QString> originalText(const QString &fieldName) const override;
     QString filterTableName() const override;
+    bool tableHasField(const QString &fieldName) const override;
 
 protected:
     QList<Engine::FieldDef> internalOpen() override;

@@ -340,6 +340,8 @@ namespace FilterSql {
 
 QString conditionText(const TFilteritem &condition, const TFilterList &list, const SqlDialect &dialect)
 {
+    if (condition.unknownField)
+        return NeverTrue;
     if (!condition.field || condition.field->isCalculated())
         return AlwaysTrue;
     return ConditionWriter(condition, list, dialect).text();

@@ -14,7 +14,8 @@ class TFilterList;
 // Values reach the text only as quoted literals (quotation marks doubled),
 // checked numbers or date literals; LIKE patterns escape their wildcards; the
 // field name is the bound field's, checked as a plain identifier. A condition
-// without a bound field, or on a calculated field, is "(1 > 0)": the server
+// on a field the table does not have is "(1 = 0)", as in memory. One on a
+// calculated field, or in a list bound to nothing, is "(1 > 0)": the server
 // returns a superset and the in-memory test decides.
 namespace FilterSql {
 

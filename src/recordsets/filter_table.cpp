@@ -92,7 +92,7 @@ void TFilterTable::internalClose()
     m_keyPosition = -1;
     m_keyListMode = false;
     m_rows->clear();
-    m_cachedCount = -1;
+    forgetCounts();
     m_progress = 0;
     Table::internalClose();
 }
@@ -283,7 +283,7 @@ void TFilterTable::setRangeActive(bool value)
         enableControls();
         throw;
     }
-    m_cachedCount = -1;
+    forgetCounts();
     if (scanningNeeded()) {
         runScan();
         first();

@@ -192,6 +192,16 @@ public:
     const QStringList &snapshot() const { return m_snapshot; }
 
     QString RangeWhere() const;
+    // --- what the user restriction leaves (everything when none applies)
+    // The records within the range that the user restriction admits: what the
+    // set holds without its own filter, the total a filtered set is "n of".
+    // Kept for half a minute, as the record count is.
+    qint64 RestrictedCount();
+    // The field's distinct values among the records the user restriction
+    // admits, in the database's order, at most `limit`; `text` gives a value's
+    // text, and empty texts are left out. None for a calculated field.
+    QStringList RestrictedValues(const QString &fieldName, int limit,
+                                 const std::function<QString(const Engine::Field &)> &text) const;
     qint64 MaxID();
     qint64 MinID();
 
@@ -252,6 +262,13 @@ private:
     };
 
     // opening and modes
+    // The user restriction for the table, null when none or empty.
+    const TFilterList *userRestriction() const;
+    void forgetCounts()
+    {
+        m_cachedCount = -1;
+        m_restrictedCount = -1;
+    }
     void applyTranslations();
     void bindFilter();
     void setFieldTags();
@@ -275,8 +292,13 @@ private:
     void runScan();
     void carryDefinitionFields();
     QStringList definitionFieldNames() const;
-    QString filterQueryColumns(QList<Engine::FieldDef> &defs, QStringList &calculated) const;
+    QString filterQueryColumns(const QStringList &wanted, QList<Engine::FieldDef> &defs, QStringList &calculated,
+                               bool firstFieldFirst = true) const;
     Engine::SqlPiece candidateCondition(const TFilterList &filter) const;
+    // Opens the query on the stored columns the fields need (calculated ones
+    // computed) over the rows `where` selects; returns the statement text.
+    QString openFilterQuery(TFilterQuery &query, const QStringList &fieldNames, const Engine::SqlPiece &where,
+                            const QString &tail = QString(), bool distinct = false) const;
     void scanCandidates(qint64 total);
     KeyMaker keyMakerFor(const Engine::Dataset &dataset) const;
     QString textIdOf(const Engine::Dataset &dataset) const;
@@ -338,6 +360,9 @@ private:
     QString m_idFormat;
     qint64 m_cachedCount = -1;
     QElapsedTimer m_countTime;
+    qint64 m_restrictedCount = -1;
+    QString m_restrictedCountSignature;
+    QElapsedTimer m_restrictedCountTime;
     qint64 m_lastChange = 0;
     qint64 m_progress = 0;
     qint64 m_progressTotal = 0;

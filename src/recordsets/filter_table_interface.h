@@ -25,6 +25,9 @@ public:
 
     // The table whose records the dataset holds (its user restriction applies).
     virtual QString filterTableName() const { return QString(); }
+    // Whether that table has the field although the dataset does not carry it
+    // (a query that reads only some columns).
+    virtual bool tableHasField(const QString & /*fieldName*/) const { return false; }
 
     // Crosstab datasets show no filter in the outline.
     virtual bool isCrosstabDataset() const { return false; }

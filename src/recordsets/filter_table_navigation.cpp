@@ -188,7 +188,7 @@ QVariantList TFilterTable::internalPost(bool inserting, const QVariantList &valu
                                         const QList<bool> &changed)
 {
     QVariantList stored = Table::internalPost(inserting, values, original, changed);
-    m_cachedCount = -1;
+    forgetCounts();
     if (m_keyListMode && m_keyPosition >= 0 && m_keyPosition < m_keys.size())
         m_rows->forget(m_keys.identifier(m_keyPosition));
     return stored;
@@ -197,7 +197,7 @@ QVariantList TFilterTable::internalPost(bool inserting, const QVariantList &valu
 void TFilterTable::internalDelete(const QVariantList &values)
 {
     Table::internalDelete(values);
-    m_cachedCount = -1;
+    forgetCounts();
     if (!m_keyListMode || m_keyPosition < 0 || m_keyPosition >= m_keys.size())
         return;
     // The deleted record leaves the list; the next one takes its place.

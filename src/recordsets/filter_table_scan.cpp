@@ -57,7 +57,7 @@ void TFilterTable::runScan()
         setFieldTags();
         carryDefinitionFields();
         m_progress = 0;
-        m_cachedCount = -1;
+        forgetCounts();
         const qint64 total = countRecords();
         m_progressTotal = total;
         fireNotify(BeforeScan);
@@ -110,7 +110,8 @@ QStringList TFilterTable::definitionFieldNames() const
     return names;
 }
 
-QString TFilterTable::filterQueryColumns(QList<Engine::FieldDef> &defs, QStringList &calculated) const
+QString TFilterTable::filterQueryColumns(const QStringList &wanted, QList<Engine::FieldDef> &defs,
+                                        QStringList &calculated, bool firstFieldFirst) const
 {
     QStringList names;
     const auto addName = [&](const QString &name) {
@@ -123,7 +124,6 @@ QString TFilterTable::filterQueryColumns(QList<Engine::FieldDef> &defs, QStringL
         }
         names << field->fieldName();
     };
-    const QStringList wanted = definitionFieldNames();
     for (const QString &name : wanted) {
         addName(name);
         const Engine::Field *field = findField(name);
@@ -135,7 +135,7 @@ QString TFilterTable::filterQueryColumns(QList<Engine::FieldDef> &defs, QStringL
         }
     }
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    if (fieldCount() > 0) {
+    if (firstFieldFirst && fieldCount() > 0) {
         const QString first = field(0)->fieldName();
         names.removeAll(first);
         names.prepend(first);
@@ -169,12 +169,13 @@ Engine::SqlPiece TFilterTable::candidateCondition(const TFilterList &filter) con
     return where;
 }
 
-void TFilterTable::scanCandidates(qint64 total)
+QString TFilterTable::openFilterQuery(TFilterQuery &query, const QStringList &fieldNames, const Engine::SqlPiece &where,
+                                      const QString &tail, bool distinct) const
 {
-    TFilterQuery query(this);
     QList<Engine::FieldDef> defs;
     QStringList calculated;
-    const QString columns = filterQueryColumns(defs, calculated);
+    // Distinct rows are rows of the fields asked for, without the identifier.
+    const QString columns = filterQueryColumns(fieldNames, defs, calculated, !distinct);
     for (const QString &name : std::as_const(calculated)) {
         const Engine::Field *field = findField(name);
         query.addCalculatedField(field->fieldName(), field->dataType(), field->size());
@@ -184,17 +185,24 @@ void TFilterTable::scanCandidates(qint64 total)
         if (const auto &hook = FilterTableHooks::hooks().queryOpen)
             hook(query, tableName());
     }
-
-    const TFilterList &filter = activeFilter();
-    const Engine::SqlPiece where = candidateCondition(filter);
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, tableName());
+    QString sql = QStringLiteral("SELECT %1%2 FROM %3")
+                      .arg(distinct ? QStringLiteral("DISTINCT ") : QString(), columns, tableName());
     if (!where.text.isEmpty())
         sql += QStringLiteral(" WHERE \r") + where.text;
+    sql += tail;
+    query.setSql(sql, defs, where.values, where.types);
+    query.open();
+    return sql;
+}
+
+void TFilterTable::scanCandidates(qint64 total)
+{
+    TFilterQuery query(this);
+    const TFilterList &filter = activeFilter();
+    const QString sql = openFilterQuery(query, definitionFieldNames(), candidateCondition(filter));
     trace(QStringLiteral("Filter Query"), sql);
     trace(QStringLiteral("Filter Query"),
           QStringLiteral("RecordCount=%1, PFilters.count=%2").arg(total).arg(filter.count()));
-    query.setSql(sql, defs, where.values, where.types);
-    query.open();
 
     TFilterList scanFilter(filter);
     scanFilter.Bind(&query);

@@ -3,6 +3,9 @@
 #include "platform/engine/driver.h"
 #include "platform/engine/query.h"
 #include "platform/engine/table.h"
+#include "recordsets/filter_hooks.h"
+#include "recordsets/filter_list.h"
+#include "recordsets/filter_table.h"
 #include "recordsets/filter_type_class.h"
 #include "recordsets/filter_values.h"
 
@@ -64,6 +67,14 @@ QStringList valuesFor(const Engine::Dataset *dataset, const QString &fieldName, 
         || filterTypeClass(field->dataType()) == FilterTypeClass::Other)
         return {};
     try {
+        // A filtered table reads only what the user restriction admits; any
+        // other dataset of a restricted table offers nothing rather than the
+        // values of records the user may not see.
+        if (const auto *filtered = dynamic_cast<const TFilterTable *>(table))
+            return filtered->RestrictedValues(field->fieldName(), limit, valueText);
+        const TFilterList *restriction = FilterHooks::restrictionFor(table, table->tableName());
+        if (restriction && !restriction->isEmpty())
+            return {};
         return distinctValues(*table, *field, limit);
     } catch (const std::exception &) {
         // The lists only offer choices; typing a value still works without them.

@@ -21,7 +21,8 @@ Provider setProvider(Provider provider);
 // The values for the field: "Yes" and "No" for a yes/no (small integer)
 // field, else the provider's, else the distinct values of the field in the
 // dataset's table (at most `limit`, in order; none when the dataset is not a
-// table or the table cannot be read).
+// table or the table cannot be read). Under a user restriction only the
+// records it admits give values, so a list never shows what lies outside it.
 QStringList valuesFor(const Engine::Dataset *dataset, const QString &fieldName, int limit = 500);
 
 } // namespace FilterValueSource

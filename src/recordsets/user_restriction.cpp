@@ -1,5 +1,6 @@
 #include "recordsets/user_restriction.h"
 
+#include "core/kest_error.h"
 #include "recordsets/filter_list.h"
 #include "recordsets/filter_storage.h"
 
@@ -11,12 +12,20 @@ TFilterList &global()
     return list;
 }
 
-void load(TIniMemo &userSettings, const QString &workRequestTable)
+void load(TIniMemo &userSettings, const QString &workRequestTable, const std::function<bool(const QString &)> &isField)
 {
     TFilterList &list = global();
     list.clear();
     const std::vector<TFilteritem> conditions =
-        FilterStorage::load(userSettings, QStringLiteral("Restriction"), nullptr, workRequestTable);
+        FilterStorage::load(userSettings, QStringLiteral("Restriction"), nullptr, workRequestTable, isField);
+    if (isField) {
+        for (const TFilteritem &condition : conditions) {
+            if (condition.fieldName.isEmpty() || !isField(condition.fieldName))
+                throw KestError(QStringLiteral("The record restriction names the field \"%1\", which work requests "
+                                               "do not have.")
+                                    .arg(condition.fieldName));
+        }
+    }
     for (const TFilteritem &condition : conditions)
         list.add(condition);
 }

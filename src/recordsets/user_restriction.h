@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TFilterList;
 class TIniMemo;
 
@@ -16,8 +18,11 @@ namespace UserRestriction {
 
 TFilterList &global();
 // Replaces the list by the user's stored conditions; an unreadable text is a
-// KestError and leaves the list empty, never half read.
-void load(TIniMemo &userSettings, const QString &workRequestTable);
+// KestError and leaves the list empty, never half read. With `isField`, a
+// condition on a field the work requests do not have (a misspelt name in a
+// hand-edited text) is unreadable too: the error names the field.
+void load(TIniMemo &userSettings, const QString &workRequestTable,
+          const std::function<bool(const QString &fieldName)> &isField = {});
 // A restriction that admits no record (identifiers are positive): what a user
 // whose restriction cannot be read works under, rather than under none.
 void admitNothing(const QString &idField);

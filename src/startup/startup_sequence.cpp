@@ -21,6 +21,7 @@
 #include "platform/engine/session.h"
 #include "platform/engine/table.h"
 #include "recordsets/filter_catalog_hooks.h"
+#include "recordsets/filter_hooks.h"
 #include "recordsets/filter_table.h"
 #include "recordsets/filter_table_hooks.h"
 #include "recordsets/log_range_hook.h"
@@ -333,9 +334,17 @@ bool TStartupSequence::login(const std::function<int(TLoginSession &)> &dialog)
     TIniMemo *userSettings = m_userSettings.get();
     const QString workRequests = catalog().tableName(CatalogTable::Log);
     const QString idField = catalog().fields().id;
-    m_login->afterLoadUser = [userSettings, workRequests, idField](TLoginSession &) {
+    // A condition on a field the work requests do not have would test nothing:
+    // the restriction is then as unreadable as a damaged one.
+    const TFilterTable *view = m_workRequests.get();
+    const auto isField = [view, workRequests](const QString &name) {
+        if (view && view->isActive())
+            return view->findField(name) != nullptr;
+        return FilterHooks::resolveFieldType(workRequests, name) != Engine::FieldType::Unknown;
+    };
+    m_login->afterLoadUser = [userSettings, workRequests, idField, isField](TLoginSession &) {
         try {
-            UserRestriction::load(*userSettings, workRequests);
+            UserRestriction::load(*userSettings, workRequests, isField);
         } catch (const KestError &error) {
             // A restriction the administrator set must not fall away with a
             // damaged text: the user sees nothing until it is mended.

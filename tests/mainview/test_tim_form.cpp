@@ -4,6 +4,7 @@
 #include "core/kest_error.h"
 #include "core/window_message.h"
 #include "main_view_fixture.h"
+#include "mainview/quick_sort_filter.h"
 #include "mainview/quil_tab_list.h"
 #include "mainview/ui/new_tab_form.h"
 #include "recordsets/data_properties.h"
@@ -545,7 +546,11 @@ void TestTimForm::userRestrictionNarrowsEveryTab()
     const qint64 open = fixture.count(f.status + QStringLiteral(" = 'Open'"));
     QCOMPARE(form.currentTable()->RecNum(), open);
     QVERIFY(form.filterIndicatorLit());
-    QCOMPARE(form.countPanelText(), QStringLiteral("%1 of 120 Selected").arg(open));
+    // The total is what the user may see, never the whole table's count.
+    QCOMPARE(form.countPanelText(), QStringLiteral("%1 of %1 Selected").arg(open));
+    // The quick filter offers only values of records inside the restriction.
+    QCOMPARE(QuickSortFilter::addFilterRequest(*form.currentTable(), f.status).lookupValues,
+             QStringList{QStringLiteral("Open")});
 
     // A restriction that cannot be read admits nothing rather than everything.
     UserRestriction::admitNothing(f.id);

@@ -99,7 +99,9 @@ void TestFilterSqlText::writesTheServersForms_data()
                                        << "( CAST( Done_ AS integer ) >= 1 AND CAST( Done_ AS integer ) <= 1 )";
     QTest::newRow("float range") << ora << TFilteritem(Cond::range("Amount_", "1e20", "x")) << "( Amount_ >= 1e+20 AND Amount_ <= 0 )";
     QTest::newRow("binary field: a value never matches") << ms << TFilteritem(Cond("Data_", "x")) << "(1 = 0)";
-    QTest::newRow("unknown field") << ms << TFilteritem(Cond("Gone_", "x")) << "(1 > 0)";
+    QTest::newRow("unknown field admits nothing") << ms << TFilteritem(Cond("Gone_", "x")) << "(1 = 0)";
+    QTest::newRow("unknown field admits nothing, negated too")
+        << pg << TFilteritem(Cond("Gone_", "x").negated()) << "(1 = 0)";
 }
 
 void TestFilterSqlText::writesTheServersForms()

@@ -335,8 +335,11 @@ void TestFilterStorage::missingFieldLoadsWithoutField()
     QCOMPARE(list.count(), 2);
     QVERIFY(!list.item(0).field);
     QVERIFY(list.item(1).field);
-    QCOMPARE(fixture.matchingIds(list), QList<int>({2}));
-    QVERIFY(list.BuildWhere(SqlDialect::forDriver(DriverType::PostgreSql)).contains(QLatin1String("(1 > 0)")));
+    QVERIFY(list.item(0).unknownField);
+    // A field that is not there tests nothing: the condition admits no record
+    // rather than all of them.
+    QCOMPARE(fixture.matchingIds(list), QList<int>());
+    QVERIFY(list.BuildWhere(SqlDialect::forDriver(DriverType::PostgreSql)).contains(QLatin1String("(1 = 0)")));
 }
 
 void TestFilterStorage::eraseRemovesBothSections()

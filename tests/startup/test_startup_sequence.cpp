@@ -19,6 +19,7 @@
 #include "recordsets/filter_hooks.h"
 #include "recordsets/filter_table_hooks.h"
 #include "recordsets/filter_table.h"
+#include "recordsets/user_restriction.h"
 #include "startup/startup_sequence.h"
 #include "startup/watch_timer.h"
 #include "support/memory_settings_store.h"
@@ -113,6 +114,8 @@ private slots:
     void writeHandlersFollowTheTransactionRule();
     void startupAttachesWriteHandlersAndTracesTheServer_data() { addBackendColumn(); addBackendRows("attach"); }
     void startupAttachesWriteHandlersAndTracesTheServer();
+    void restrictionOnAMissingFieldShowsNothingAndSaysWhy_data() { addBackendColumn(); addBackendRows("misspelt"); }
+    void restrictionOnAMissingFieldShowsNothingAndSaysWhy();
 };
 
 void TestStartupSequence::serverDirectory_data()
@@ -413,6 +416,44 @@ void TestStartupSequence::startupAttachesWriteHandlersAndTracesTheServer()
         QVERIFY2(traced("Database Path:", QDir::toNativeSeparators(server + "/Database")), qPrintable(trace));
         QVERIFY2(traced("Database Size:", QString()), qPrintable(trace));
     }
+}
+
+// A hand-edited restriction naming a field the work requests do not have
+// ("Projct_" for "Project_") must not let the user see every work request:
+// nothing is shown, and a message says why, as for a damaged restriction.
+void TestStartupSequence::restrictionOnAMissingFieldShowsNothingAndSaysWhy()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    QTemporaryDir dir;
+    const QString server = layOutServer(dir, *db);
+    auto sequence = newSequence();
+    MessageBoxRecorder boxes;
+    QVERIFY(startUpTo(*sequence, server, dir.path()));
+
+    Engine::Table people(sequence->database(), "People");
+    people.open();
+    QVERIFY(people.locate({"Person_"}, {"RPATEL"}));
+    people.edit();
+    Engine::Field *settings = people.fieldByName("Settings_");
+    settings->setValue(settings->asString() + "\r\n[Restriction:Filters]\r\nProjct_.1=Apollo\r\n");
+    people.post();
+    people.close();
+
+    QVERIFY(logIn(*sequence, "RPATEL"));
+    QCOMPARE(boxes.captions(), QStringList({"Record Restriction"}));
+    QVERIFY2(boxes.requests().first().text.contains("\"Projct_\""), qPrintable(boxes.requests().first().text));
+    QVERIFY(UserRestriction::global().count() > 0);
+
+    {
+        TFilterTable workRequests(sequence->database(), "Log");
+        workRequests.setSortOrFilter(true);
+        workRequests.open();
+        QCOMPARE(workRequests.RecNum(), qint64(0));
+        QCOMPARE(workRequests.RestrictedCount(), qint64(0));
+    }
+    sequence->finish();
+    UserRestriction::global().clear();
 }
 
 QTEST_MAIN(TestStartupSequence)

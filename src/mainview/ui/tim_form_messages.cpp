@@ -233,7 +233,8 @@ void TTimForm::updateStatus()
     qint64 total = 0;
     if (filtered) {
         try {
-            total = m_mainTable && m_mainTable->isActive() ? m_mainTable->RecNum() : 0;
+            // Of the records the user may see: a restricted user learns no more.
+            total = m_mainTable && m_mainTable->isActive() ? m_mainTable->RestrictedCount() : 0;
         } catch (const KestError &) {
             total = 0;
         }

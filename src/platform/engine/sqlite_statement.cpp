@@ -4,6 +4,7 @@
 #include "platform/engine/engine_error.h"
 #include "platform/engine/sqlite_error.h"
 #include "platform/engine/sqlite_schema.h"
+#include "platform/engine/sqlite_text.h"
 
 #include <QDir>
 
@@ -164,7 +165,7 @@ void SqliteStatement::checkBind(int index, int resultCode)
 void SqliteStatement::bindText(int index, const QString &text)
 {
     QByteArray &kept = m_boundData[index];
-    kept = text.toUtf8();
+    kept = SqliteText::encode(text);
     checkBind(index, sqlite3_bind_text64(m_statement, index + 1, kept.constData(), sqlite3_uint64(kept.size()),
                                          SQLITE_STATIC, SQLITE_UTF8));
 }
@@ -423,7 +424,7 @@ QVariant SqliteStatement::storedValue(int column, int storageClass) const
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
         // Made in place: QVariant(const QString &) would copy the text's reference once more.
         QVariant value(QMetaType::fromType<QString>());
-        *static_cast<QString *>(value.data()) = QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column));
+        *static_cast<QString *>(value.data()) = SqliteText::decode(text, sqlite3_column_bytes(m_statement, column));
         return value;
     }
     case SQLITE_BLOB: {

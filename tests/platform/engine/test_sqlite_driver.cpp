@@ -2,9 +2,13 @@
 // a folder that may be missing, damaged, foreign or locked by another session,
 // and each of these must give its own error code quickly.
 
+#include "platform/engine/database.h"
 #include "platform/engine/day_text.h"
 #include "platform/engine/driver.h"
 #include "platform/engine/engine_error.h"
+#include "platform/engine/field.h"
+#include "platform/engine/session.h"
+#include "platform/engine/table.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -88,6 +92,8 @@ private slots:
     void badStatementsAndBinds_data();
     void badStatementsAndBinds();
     void packInsideTransactionIsRefused();
+    void bytesAnotherProgramLeftSurviveAnEdit_data();
+    void bytesAnotherProgramLeftSurviveAnEdit();
 
 private:
     QTemporaryDir m_dir;
@@ -445,6 +451,87 @@ void TestSqliteDriver::packInsideTransactionIsRefused()
     count->execute();
     QVERIFY(count->next());
     QCOMPARE(count->value(0).toLongLong(), 5);
+}
+
+// In hex: "caf" + a Latin-1 e-acute, a lone continuation byte, a cut-off
+// three-byte sequence, an overlong "/", an encoded surrogate, a character
+// outside the basic plane followed by a byte that never starts one, and a
+// real replacement character.
+const QString ForeignBytes =
+    QStringLiteral("636166E9" "2080" "20E282" "20C0AF" "20EDA080" "20F09F9880FF" "20EFBFBD");
+
+// Another program wrote bytes that are not UTF-8 into a text column. The
+// record must stay editable (the lost-update check compares what was read
+// with what is stored), and the bytes stay as they are unless edited.
+void TestSqliteDriver::bytesAnotherProgramLeftSurviveAnEdit_data()
+{
+    QTest::addColumn<QString>("column");   // where the bytes are
+    QTest::addColumn<QString>("action");   // what the user does
+    QTest::addColumn<QString>("expected"); // the column's bytes in hex afterwards; empty: the row is gone
+
+    const QString bytes = ForeignBytes;
+    QTest::newRow("another field edited") << "NOTE" << "city" << bytes;
+    QTest::newRow("the field itself edited") << "NOTE" << "append" << bytes + "21";
+    QTest::newRow("the field replaced") << "NOTE" << "replace" << "636C65616E";
+    QTest::newRow("the key holds the bytes, another field edited") << "NAME" << "city" << bytes;
+    QTest::newRow("the key holds the bytes, record deleted") << "NAME" << "delete" << QString();
+}
+
+void TestSqliteDriver::bytesAnotherProgramLeftSurviveAnEdit()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, action);
+    QFETCH(QString, expected);
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("bytes.db"));
+    QFile::remove(file);
+    const QString bytes = ForeignBytes;
+    {
+        auto connection = openConnection(paramsFor(file));
+        TableDef def;
+        def.name = QStringLiteral("PEOPLE");
+        def.fields = {{QStringLiteral("NAME"), FieldType::String, 40, true},
+                      {QStringLiteral("CITY"), FieldType::String, 40, false},
+                      {QStringLiteral("NOTE"), FieldType::Memo, 0, false}};
+        def.indexes = {{QString(), {QStringLiteral("NAME")}, true, true, false, false}};
+        connection->createTable(def);
+        // As another program would: the bytes go in as text, unchecked.
+        const QString raw = QStringLiteral("CAST(X'%1' AS TEXT)").arg(bytes);
+        run(*connection, QStringLiteral("INSERT INTO PEOPLE (NAME, CITY, NOTE) VALUES (%1, 'Oslo', %2)")
+                             .arg(column == QLatin1String("NAME") ? raw : QStringLiteral("'Ann'"),
+                                  column == QLatin1String("NOTE") ? raw : QStringLiteral("'plain'")));
+    }
+
+    Session session;
+    session.addAlias(QStringLiteral("Kest"), paramsFor(file, false));
+    Table table(session.database(QStringLiteral("Kest")), QStringLiteral("PEOPLE"));
+    table.open();
+    QVERIFY(!table.eof());
+    if (action == QLatin1String("delete")) {
+        table.remove();
+    } else {
+        table.edit();
+        Field *note = table.fieldByName(QStringLiteral("NOTE"));
+        if (action == QLatin1String("city"))
+            table.fieldByName(QStringLiteral("CITY"))->setValue(QStringLiteral("Bergen"));
+        else if (action == QLatin1String("append"))
+            note->setValue(note->asString() + u'!');
+        else
+            note->setValue(QStringLiteral("clean"));
+        table.post();
+    }
+    table.close();
+
+    auto check = openConnection(paramsFor(file, false));
+    auto read = check->prepare(QStringLiteral("SELECT hex(%1), typeof(%1), CITY FROM PEOPLE").arg(column));
+    read->execute();
+    if (expected.isEmpty()) {
+        QVERIFY(!read->next());
+        return;
+    }
+    QVERIFY(read->next());
+    QCOMPARE(read->value(0).toString(), expected);
+    QCOMPARE(read->value(1).toString(), QStringLiteral("text"));
+    QCOMPARE(read->value(2).toString(), action == QLatin1String("city") ? QStringLiteral("Bergen") : QStringLiteral("Oslo"));
 }
 
 QTEST_GUILESS_MAIN(TestSqliteDriver)

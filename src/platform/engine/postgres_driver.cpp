@@ -5,6 +5,7 @@
 #include "platform/engine/postgres_cursor_statement.h"
 #include "platform/engine/postgres_link.h"
 #include "platform/engine/postgres_schema.h"
+#include "platform/engine/postgres_sessions.h"
 #include "platform/engine/postgres_statement.h"
 
 namespace Engine {
@@ -14,7 +15,10 @@ namespace {
 class PostgresConnection final : public Connection
 {
 public:
-    explicit PostgresConnection(std::shared_ptr<PostgresLink> link) : m_link(std::move(link)) {}
+    PostgresConnection(std::shared_ptr<PostgresLink> link, const ConnectionParams &params)
+        : m_link(std::move(link)), m_schema(params.schema), m_statementTimeout(params.statementTimeoutSeconds > 0)
+    {
+    }
     // Statements that outlive the connection find the link closed.
     ~PostgresConnection() override { m_link->close(); }
 
@@ -54,7 +58,26 @@ public:
     QString orderTerm(const QString &expression, bool descending) const override;
     QString limitClause(int rows) const override;
 
+    bool isLost() const override { return m_link->isLost(); }
+    bool tracksSessions() const override { return true; }
+    void claimTable(const QString &table, bool exclusive) override
+    {
+        PostgresSessions::claimTable(*m_link, m_schema, table, exclusive);
+    }
+    void releaseTable(const QString &table, bool exclusive) override
+    {
+        PostgresSessions::releaseTable(*m_link, m_schema, table, exclusive);
+    }
+    QList<SessionUser> sessions(const QString &table) override
+    {
+        return PostgresSessions::sessions(*m_link, m_schema, table);
+    }
+
 private:
+    // Maintenance may rightly run longer than any statement a window waits for.
+    template<typename Work>
+    void withoutStatementTimeout(Work &&work);
+    QStringList verifyChecks(const QString &table);
     unsigned existingTable(const QString &table);
     void requireTransaction(const QString &action);
     template<typename Work>
@@ -62,7 +85,38 @@ private:
     void undoQuietly(const char *sql);
 
     std::shared_ptr<PostgresLink> m_link;
+    QString m_schema;
+    bool m_statementTimeout = false;
 };
+
+template<typename Work>
+void PostgresConnection::withoutStatementTimeout(Work &&work)
+{
+    if (!m_statementTimeout) {
+        work();
+        return;
+    }
+    // SET LOCAL inside a transaction ends with it; outside one the session's
+    // setting is put back (RESET returns to the connection's own value).
+    if (m_link->inTransaction()) {
+        m_link->exec(QStringLiteral("SET LOCAL statement_timeout = 0"));
+        work();
+        return;
+    }
+    m_link->exec(QStringLiteral("SET statement_timeout = 0"));
+    try {
+        work();
+    } catch (...) {
+        try {
+            if (!m_link->isLost())
+                m_link->exec(QStringLiteral("RESET statement_timeout"));
+        } catch (const EngineError &) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+    m_link->exec(QStringLiteral("RESET statement_timeout"));
+}
 
 QString PostgresConnection::serverVersion()
 {
@@ -302,15 +356,24 @@ void PostgresConnection::pack(const QString &table)
         throw EngineError(ErrorCode::InvalidState,
                           QStringLiteral("Table \"%1\" cannot be packed inside a transaction (PostgreSQL %2).")
                               .arg(table, m_link->where()));
-    m_link->exec(QStringLiteral("VACUUM (FULL) %1").arg(PostgresSchema::checkedName(table)));
+    const QString sql = QStringLiteral("VACUUM (FULL) %1").arg(PostgresSchema::checkedName(table));
+    withoutStatementTimeout([&] { m_link->exec(sql); });
 }
 
 void PostgresConnection::regenerateIndexes(const QString &table)
 {
-    m_link->exec(QStringLiteral("REINDEX TABLE %1").arg(PostgresSchema::checkedName(table)));
+    const QString sql = QStringLiteral("REINDEX TABLE %1").arg(PostgresSchema::checkedName(table));
+    withoutStatementTimeout([&] { m_link->exec(sql); });
 }
 
 QStringList PostgresConnection::verify(const QString &table)
+{
+    QStringList problems;
+    withoutStatementTimeout([&] { problems = verifyChecks(table); });
+    return problems;
+}
+
+QStringList PostgresConnection::verifyChecks(const QString &table)
 {
     const unsigned oid = existingTable(table);
     QStringList problems;
@@ -373,7 +436,7 @@ QString PostgresConnection::limitClause(int rows) const
 
 std::unique_ptr<Connection> openPostgresConnection(const ConnectionParams &params)
 {
-    return std::make_unique<PostgresConnection>(PostgresLink::open(params));
+    return std::make_unique<PostgresConnection>(PostgresLink::open(params), params);
 }
 
 } // namespace Engine

@@ -180,6 +180,16 @@ public:
     // network failed. Every statement fails with ConnectionFailed from then on.
     virtual bool isLost() const { return false; }
 
+    // The form in which the server keeps a role's password, computed here so
+    // that the password itself never reaches the server nor its log. Empty
+    // where the backend keeps no roles of its own.
+    virtual QString passwordVerifier(const QString &role, const QString &password)
+    {
+        Q_UNUSED(role);
+        Q_UNUSED(password);
+        return QString();
+    }
+
     // The installation identifier kept in the database, created by the first
     // connection that asks; empty where the backend keeps none or the
     // database cannot be written.

@@ -59,6 +59,7 @@ public:
     QString limitClause(int rows) const override;
 
     bool isLost() const override { return m_link->isLost(); }
+    QString passwordVerifier(const QString &role, const QString &password) override;
     bool tracksSessions() const override { return true; }
     void claimTable(const QString &table, bool exclusive) override
     {
@@ -116,6 +117,21 @@ void PostgresConnection::withoutStatementTimeout(Work &&work)
         throw;
     }
     m_link->exec(QStringLiteral("RESET statement_timeout"));
+}
+
+QString PostgresConnection::passwordVerifier(const QString &role, const QString &password)
+{
+    QByteArray clear = password.toUtf8();
+    // The server's password_encryption decides the form (SCRAM-SHA-256 by default).
+    char *verifier = PQencryptPasswordConn(m_link->handle(), clear.constData(), role.toUtf8().constData(), nullptr);
+    clear.fill('\0');
+    if (!verifier)
+        throw EngineError(ErrorCode::GeneralSql, QStringLiteral("Cannot prepare the password of %1 (PostgreSQL %2): %3")
+                                                     .arg(role, m_link->where(),
+                                                          QString::fromUtf8(PQerrorMessage(m_link->handle())).simplified()));
+    const QString result = QString::fromLatin1(verifier);
+    PQfreemem(verifier);
+    return result;
 }
 
 QString PostgresConnection::serverVersion()

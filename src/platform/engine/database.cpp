@@ -350,7 +350,7 @@ void Database::copyTable(const QString &from, const QString &to)
         columns.append(checkedIdentifier(field.name));
     runWrite([&] {
         connection().createTable(copy);
-        connection().execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+        connection().executeLong(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
                                  .arg(to, columns.join(QLatin1String(", ")), checkedIdentifier(from)));
     });
     forget(to);

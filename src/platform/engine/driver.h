@@ -120,6 +120,9 @@ public:
 
     // Runs statements without results (DDL, maintenance).
     virtual void execute(const QString &sql) = 0;
+    // The same for work that may rightly run long (copying a whole table): a
+    // server runs it without the statement time-out meant for the windows.
+    virtual void executeLong(const QString &sql) { execute(sql); }
 
     // Transactions. Savepoints nest inside a transaction, so a failed insert
     // can be undone without losing the work around it.

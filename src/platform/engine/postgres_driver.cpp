@@ -29,6 +29,10 @@ public:
     std::unique_ptr<Statement> prepareStreaming(const QString &sql, int rowsPerFetch) override;
     std::unique_ptr<Statement> prepareBulkRead(const QString &sql) override;
     void execute(const QString &sql) override;
+    void executeLong(const QString &sql) override
+    {
+        withoutStatementTimeout([&] { m_link->exec(sql); });
+    }
 
     void begin() override;
     void commit() override;
@@ -315,7 +319,9 @@ void PostgresConnection::createIndex(const QString &table, const IndexDef &index
 {
     existingTable(table);
     const QList<FieldDef> fields = describeTable(table).fields;
-    m_link->exec(PostgresSchema::createIndexSql(table, index, fields));
+    const QString sql = PostgresSchema::createIndexSql(table, index, fields);
+    // Indexing a large table may rightly take longer than a window waits.
+    withoutStatementTimeout([&] { m_link->exec(sql); });
 }
 
 void PostgresConnection::dropIndex(const QString &table, const QString &index)

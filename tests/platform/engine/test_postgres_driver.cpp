@@ -529,6 +529,13 @@ void TestPostgresDriver::statementTimeOutEndsALongStatement()
     QCOMPARE(selectOne(*connection, QStringLiteral("SELECT 1")).toInt(), 1);
     connection->createTable(notesTable());
     connection->pack(QStringLiteral("NOTES"));
+    connection->executeLong(QStringLiteral("SELECT pg_sleep(1.5)"));
+    QCOMPARE(selectOne(*connection, QStringLiteral("SELECT current_setting('statement_timeout')")).toString(),
+             QStringLiteral("1s"));
+    // Inside a transaction the lifted limit ends with it.
+    connection->begin();
+    connection->executeLong(QStringLiteral("SELECT pg_sleep(1.5)"));
+    connection->commit();
     QCOMPARE(selectOne(*connection, QStringLiteral("SELECT current_setting('statement_timeout')")).toString(),
              QStringLiteral("1s"));
 }

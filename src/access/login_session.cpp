@@ -20,9 +20,15 @@ namespace {
 const QString LoginSection = QStringLiteral("Login");
 const QString AdminId = QStringLiteral("ADMIN");
 const QString NoAdminPasswordNote = QStringLiteral("Note: There is no password for the ADMIN user, press OK to log in.");
+// kest-setup gives every new installation its ADMIN user; a user table
+// without rows was emptied or made by other means, and the first login
+// there makes the administrator.
 const QString FirstPasswordNote =
-    QStringLiteral("Note: There are no users yet. Choose a password for the ADMIN user, enter it twice "
-                   "and press OK to log in.");
+    QStringLiteral("Note: There are no users yet: the user table is empty. Choose a password for the ADMIN "
+                   "user, enter it twice and press OK to log in.");
+const QString EmptyPeopleTrace =
+    QStringLiteral("The People table is empty: this login creates the ADMIN user. kest-setup creates ADMIN "
+                   "with a new installation, so this table was emptied or made by other means.");
 
 void cannotReadUsers()
 {
@@ -102,6 +108,7 @@ bool TLoginSession::prepare()
         m_choosingFirstPassword = countPeople(false) == 0;
         m_loginId = m_env.registry->ReadString(LoginSection, QStringLiteral("LoginID"), QString());
         if (m_choosingFirstPassword) {
+            trace(QStringLiteral("Login"), EmptyPeopleTrace);
             m_loginId = AdminId;
             m_note = FirstPasswordNote;
         } else if (countPeople(true) == 1) {
@@ -330,7 +337,7 @@ bool TLoginSession::createFirstAdministrator(const QString &password)
         m_people->fieldByName(f.profileType)->setValue(int(ProfileDefault));
         PasswordField::set(password, *m_people->fieldByName(f.password), m_env.passwordIterations);
         m_people->post();
-        trace(QStringLiteral("Login"), QStringLiteral("First user ADMIN created"));
+        trace(QStringLiteral("Login"), QStringLiteral("First user ADMIN created on the empty People table"));
         return true;
     } catch (const Engine::EngineError &error) {
         if (m_people->isEditing())

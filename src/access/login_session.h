@@ -54,7 +54,9 @@ struct TLoginEnvironment
 // typed text is never kept, traced or logged. A user logs in automatically
 // only when the row's _Net_Login names this session's operating-system
 // account. With no People rows at all, the first login creates the ADMIN row
-// (group System) with the password the administrator chooses there.
+// (group System) with the password the administrator chooses there. A new
+// installation never starts that way (kest-setup creates ADMIN with a
+// password); this is for a user table emptied or made by other means.
 class TLoginSession
 {
 public:

@@ -1,13 +1,13 @@
 #include "core/settings_file.h"
 
 #include "core/kest_error.h"
+#include "core/shared_file.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QThread>
 
@@ -181,16 +181,5 @@ void TSettingsFile::edit(const Editor &editor)
     if (!editor(content.lines))
         return;
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw KestError(QStringLiteral("Cannot write the settings file %1: %2").arg(m_path, file.errorString()));
-    }
-    const QByteArray bytes = encode(content);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw KestError(QStringLiteral("Cannot write the settings file %1: %2").arg(m_path, reason));
-    }
-    if (!file.commit())
-        throw KestError(QStringLiteral("Cannot write the settings file %1: %2").arg(m_path, file.errorString()));
+    SharedFile::replace(m_path, encode(content), {QStringLiteral("the settings file"), -1});
 }

@@ -12,7 +12,8 @@
 // Writers edit the file under a lock file beside it ("<file>.lock"), always on
 // a fresh read of the file, and replace it through a temporary file renamed
 // over the original: a reader sees the old or the new file, never half of one,
-// and two writers of different keys both land.
+// and two writers of different keys both land. The file is written as a shared
+// file (shared_file.h): never through a symbolic link, keeping its mode and group.
 class TSettingsFile
 {
 public:

@@ -1,7 +1,9 @@
 #include "database/server_layout.h"
 
 #include "core/ini_memo.h"
+#include "access/password_hash.h"
 #include "core/kest_error.h"
+#include "core/shared_file.h"
 #include "database/catalog.h"
 #include "database/catalog_table_defs.h"
 #include "database/client_role.h"
@@ -12,18 +14,21 @@
 #include "database/table_create.h"
 #include "platform/engine/database.h"
 #include "platform/engine/engine_error.h"
+#include "platform/engine/query.h"
 #include "platform/engine/session.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace ServerLayout {
 
 namespace {
 
 const QString SettingsFileName = QStringLiteral("KestSys.ini");
+constexpr int SettingsFileMode = 0640;
+// The users' profile type "the installation's default tabs".
+constexpr int DefaultProfileType = 1;
 const QStringList Folders = {QStringLiteral("Database"), QStringLiteral("Attach"), QStringLiteral("Template"),
                              QStringLiteral("Template/Print"), QStringLiteral("Template/Mail"),
                              QStringLiteral("NetFiles")};
@@ -100,13 +105,6 @@ QString settingsText(const TServerLayoutOptions &options)
     return ini.Text();
 }
 
-void writeFileAtomically(const QString &path, const QByteArray &content)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw KestError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-}
-
 Engine::ConnectionParams postgresParams(const TPostgresTarget &target)
 {
     Engine::ConnectionParams params;
@@ -125,7 +123,46 @@ Engine::ConnectionParams postgresParams(const TPostgresTarget &target)
     return params;
 }
 
-// Every catalog table that is missing, then the demo data; all or nothing.
+bool hasUsers(Engine::Database &database, const TCatalog &catalog)
+{
+    const QString people = catalog.tableName(CatalogTable::People);
+    if (!database.tableExists(people))
+        return false;
+    Engine::Query query(&database, QStringLiteral("SELECT COUNT(*) FROM ") + people);
+    query.open();
+    return query.field(0)->asInteger() > 0;
+}
+
+// The ADMIN password for a database that would have no users, asked for
+// before anything is written; empty when it will have users anyway.
+QString firstAdministratorPassword(Engine::Database &database, const TCatalog &catalog,
+                                   const TServerLayoutOptions &options)
+{
+    if (options.demo || options.demoWorkRequests > 0 || hasUsers(database, catalog))
+        return QString();
+    const QString password = options.adminPassword ? options.adminPassword() : QString();
+    if (password.isEmpty())
+        throw KestError(QStringLiteral("A new installation needs a password for its ADMIN user; none was given."));
+    return password;
+}
+
+// The administrator of a new installation, with the rights of the group
+// System, as the login would create it on an empty user table.
+void writeFirstAdministrator(Engine::Database &database, const TCatalog &catalog, const QString &password)
+{
+    const TFieldNames &f = catalog.fields();
+    Engine::Query insert(&database, QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (:p0, :p1, :p2, :p3, :p4, :p5)")
+                                        .arg(catalog.tableName(CatalogTable::People), f.person, f.firstName, f.perm,
+                                             f.inactive, f.profileType, f.password));
+    const QVariantList values{QStringLiteral("ADMIN"), QStringLiteral("Administrator"), QStringLiteral("System"), 0,
+                              DefaultProfileType, PasswordHash::hash(password)};
+    for (int i = 0; i < values.size(); ++i)
+        insert.setParam(i, values.at(i));
+    insert.execSql();
+}
+
+// Every catalog table that is missing, then the demo data or the first
+// administrator; all or nothing.
 void fillDatabase(Engine::Database &database, const TServerLayoutOptions &options)
 {
     const TCatalog catalog;
@@ -137,6 +174,8 @@ void fillDatabase(Engine::Database &database, const TServerLayoutOptions &option
     if (!existing.isEmpty() && !options.addToExisting)
         throw KestError(QStringLiteral("The database %1 already holds the tables %2.")
                             .arg(database.location(), existing.join(QLatin1String(", "))));
+    // Asked for before the first table is created: a refusal leaves nothing behind.
+    const QString adminPassword = firstAdministratorPassword(database, catalog, options);
 
     database.startTransaction();
     try {
@@ -157,7 +196,9 @@ void fillDatabase(Engine::Database &database, const TServerLayoutOptions &option
             creator.createTable(database, def, def.name, createOptions);
             creator.createIndexes(database, def.name, true);
         }
-        if (options.demoWorkRequests > 0) {
+        if (!adminPassword.isEmpty())
+            writeFirstAdministrator(database, catalog, adminPassword);
+        if (options.demo || options.demoWorkRequests > 0) {
             QElapsedTimer timer;
             timer.start();
             DemoData::TDemoOptions demo;
@@ -235,7 +276,8 @@ void create(const TServerLayoutOptions &options)
         throw KestError(QStringLiteral("Cannot rename %1 to %2.").arg(params.databaseFile, finalFile));
 
     if (!hadSettings) {
-        writeFileAtomically(settingsFile, settingsText(options).toUtf8());
+        // It may hold the server password: the installation's group reads it, nobody else.
+        SharedFile::replace(settingsFile, settingsText(options).toUtf8(), {QString(), SettingsFileMode});
         created.add(settingsFile);
     }
     created.keep();

@@ -37,12 +37,22 @@ struct TServerLayoutOptions
     bool addToExisting = false;
     bool usePostgres = false;
     TPostgresTarget postgres;
-    int demoWorkRequests = 0; // 0: an empty database
+    // Demo data: the demo people (each with the password "demo"), every lookup
+    // table filled, and this many work requests. Set by either field.
+    bool demo = false;
+    int demoWorkRequests = 0;
+    // The password of the ADMIN user a new installation gets, so that it is
+    // never claimed by whoever starts a client first. Called only when the
+    // database will hold no users otherwise (no demo data, no People rows yet),
+    // before anything is written to it; it may throw KestError to refuse, and
+    // an empty answer is refused.
+    std::function<QString()> adminPassword;
     std::function<void(const QString &)> log;
 };
 
 // Throws KestError naming the path and the reason. Whatever this call created
-// is removed again on failure: no half-created database is left behind.
+// is removed again on failure: no half-created database is left behind. A
+// layout without demo data needs an ADMIN password (TServerLayoutOptions).
 void create(const TServerLayoutOptions &options);
 
 } // namespace ServerLayout

@@ -4,6 +4,7 @@
 #include "platform/engine/field.h"
 #include "recordsets/filter_table.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -37,9 +38,26 @@ CsvKind kindOf(FieldType type)
     }
 }
 
+// A spreadsheet runs a cell that starts with "=", "+", "-" or "@" as a formula
+// (and some read one after a leading tab or carriage return): a work request
+// titled "=HYPERLINK(...)" would run on the reader's machine. Such a text gets
+// an apostrophe in front, the mark spreadsheet programs themselves use for
+// "this is text"; the rest of the text stays as it was. A text that is just a
+// number ("-12", "+3.5") cannot run anything and stays readable as a number.
+QString spreadsheetSafe(const QString &text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (text.isEmpty() || !formulaStarts.contains(text.front()))
+        return text;
+    static const QRegularExpression plainNumber(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
+    if (plainNumber.match(text).hasMatch())
+        return text;
+    return QLatin1Char('\'') + text;
+}
+
 QString quoted(const QString &text)
 {
-    QString result = text;
+    QString result = spreadsheetSafe(text);
     result.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + result + QLatin1Char('"');
 }

@@ -10,6 +10,8 @@ class TFilterTable;
 // numbers are written with "." whatever the locale, so every spreadsheet reads
 // the file back as written. Memo and blob columns write no value: an empty
 // column after a written one, nothing before the first, the header alike.
+// A text a spreadsheet would run as a formula (a leading "=", "+", "-" or "@")
+// is written with an apostrophe in front; numbers are written as numbers.
 //
 // The file is written beside its target and renamed over it only when whole,
 // so a failure leaves the previous file as it was. Paged-query mode is off for

@@ -12,6 +12,7 @@
 #include "platform/engine/field.h"
 #include "platform/engine/table.h"
 #include "recordsets/filter_table.h"
+#include "recordsets/grid_cells.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -272,7 +273,8 @@ QList<TTabColumn> TTabSettingsStore::readSharedColumns(TIniMemo &userSettings)
             continue;
         bool ok = false;
         const int width = equals < 0 ? 0 : line.mid(equals + 1).trimmed().toInt(&ok);
-        columns.append({name, ok && width > 0 ? width : 0});
+        // A width out of all proportion is taken as the widest a column shows.
+        columns.append({name, ok && width > 0 ? GridCells::boundedDisplayWidth(width) : 0});
     }
     return columns;
 }

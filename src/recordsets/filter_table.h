@@ -72,6 +72,9 @@ public:
     void setRangeActive(bool value);
     QStringList Sorts;
     QStringList TitleLines;
+    // The most title lines a stored definition is read with: a report heading
+    // of a page at most.
+    static constexpr int MaxTitleLines = 100;
     QStringList DateFields;
     qint64 RecNum();
     QString IDFieldName;

@@ -15,6 +15,8 @@
 #include "recordsets/filter_hooks.h"
 #include "recordsets/filter_table_hooks.h"
 
+#include <algorithm>
+
 using Engine::FieldType;
 
 namespace {
@@ -185,7 +187,11 @@ void TFilterTable::ReadSettings(TIniMemo &ini, const QString &prefix)
     }
     if (!IniOptions.testFlag(FiltSortIniOption::excludeTitle)) {
         TitleLines.clear();
-        const int count = ini.ReadInteger(section(prefix, "Table"), QStringLiteral("TitleLines"), 0);
+        // The count comes from a shared file: a title is a line or two, and a
+        // count like 2000000000 must not keep every client reading keys that
+        // are not there.
+        const int count = std::clamp(ini.ReadInteger(section(prefix, "Table"), QStringLiteral("TitleLines"), 0), 0,
+                                     MaxTitleLines);
         for (int k = 0; k < count; ++k)
             TitleLines << ini.ReadString(section(prefix, "Table"), QStringLiteral("TitleLine.%1").arg(k), QString());
     }

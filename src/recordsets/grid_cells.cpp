@@ -42,7 +42,7 @@ int characters(const ColumnShape &column)
     case Engine::FieldType::Boolean: return 1;
     case Engine::FieldType::Date: return 8;
     case Engine::FieldType::DateTime: return 15;
-    default: return std::max(1, column.displayWidth);
+    default: return std::max(1, boundedDisplayWidth(column.displayWidth));
     }
 }
 

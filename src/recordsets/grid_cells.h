@@ -32,6 +32,18 @@ struct Metrics
     std::function<int(const QString &)> boldWidth;
 };
 
+// The widest a column is shown, in characters. Display widths come from
+// shared files (tab files, the installation's column list); wider than this a
+// column fills several screens anyway, and a number like 2000000000 would
+// make the pixel widths overflow.
+constexpr int MaxDisplayWidth = 1000;
+
+// A stored display width within 0 (none given) .. MaxDisplayWidth.
+constexpr int boundedDisplayWidth(int width)
+{
+    return width < 0 ? 0 : width > MaxDisplayWidth ? MaxDisplayWidth : width;
+}
+
 struct ColumnShape
 {
     QString label;

@@ -5,6 +5,9 @@
 #include "core/message_box.h"
 #include "login_fixture.h"
 #include "support/message_box_recorder.h"
+#include "support/test_installation.h"
+
+#include <QFileInfo>
 
 using namespace Engine;
 using Outcome = TLoginSession::Outcome;
@@ -18,6 +21,8 @@ class TestLoginSession : public QObject
 private slots:
     LOGIN_BACKEND_ROWS(firstLoginCreatesTheAdministratorWithAPassword)
     void firstLoginCreatesTheAdministratorWithAPassword();
+    LOGIN_BACKEND_ROWS(kestSetupGivesTheAdministratorAPassword)
+    void kestSetupGivesTheAdministratorAPassword();
     LOGIN_BACKEND_ROWS(inactiveRowsKeepTheFirstLoginClosed)
     void inactiveRowsKeepTheFirstLoginClosed();
     void userIdCase_data();
@@ -84,6 +89,69 @@ void TestLoginSession::firstLoginCreatesTheAdministratorWithAPassword()
     QCOMPARE(next->validate("wrong", "wrong"), Outcome::TryAgain);
     QCOMPARE(next->validate("s3cret"), Outcome::LoggedIn);
     QCOMPARE(f.count(CatalogTable::People), 1);
+}
+
+// A new installation is never left for whoever starts a client first:
+// kest-setup without demo data makes ADMIN with the password it is given, and
+// without one it refuses and leaves nothing behind.
+void TestLoginSession::kestSetupGivesTheAdministratorAPassword()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    const auto nothingLaidOut = [&](const TestInstallation &installation) {
+        return !QFileInfo::exists(installation.serverDirectory()) && db->connect()->tableNames().isEmpty();
+    };
+    {
+        TestInstallation refused;
+        QVERIFY(!refused.layOutForAdministrator(*db, QString()));
+        QVERIFY2(refused.setupOutput().contains("needs a password for its ADMIN user"), qPrintable(refused.setupOutput()));
+        QVERIFY2(refused.setupOutput().contains("KEST_ADMIN_PASSWORD"), qPrintable(refused.setupOutput()));
+        QVERIFY(nothingLaidOut(refused));
+    }
+    {
+        TestInstallation refused;
+        QVERIFY(!refused.layOutForAdministrator(*db, QStringLiteral("")));
+        QVERIFY2(refused.setupOutput().contains("KEST_ADMIN_PASSWORD is empty"), qPrintable(refused.setupOutput()));
+        QVERIFY(nothingLaidOut(refused));
+    }
+
+    TestInstallation installation;
+    QVERIFY2(installation.layOutForAdministrator(*db, QStringLiteral("Str0ng enough")),
+             qPrintable(installation.setupOutput()));
+    QCOMPARE(installation.rows(QStringLiteral("SELECT Person_, Perm_ FROM People")), QStringList{"ADMIN|System"});
+    QVERIFY(!installation.rows(QStringLiteral("SELECT Password_ FROM People")).value(0).contains("Str0ng"));
+
+    const bool sqlMode = backend != Backend::SQLite;
+    const TCatalog catalog(sqlMode, sqlMode ? DriverType::PostgreSql : DriverType::MsSql);
+    Session session;
+    session.addAlias(QStringLiteral("Kest"), installation.params());
+    MemorySettingsStore registry;
+    TIniMemo userSettings;
+    TQuilPermission permission;
+    TLoginInfo info;
+    TLoginEnvironment environment;
+    environment.database = session.database(QStringLiteral("Kest"));
+    environment.catalog = &catalog;
+    environment.registry = &registry;
+    environment.userSettings = &userSettings;
+    environment.permission = &permission;
+    environment.info = &info;
+    environment.networkUserName = QStringLiteral("WS1");
+    environment.sqlMode = sqlMode;
+    TLoginSession login(environment);
+    QVERIFY(login.prepare());
+    QVERIFY2(!login.choosingFirstPassword(), "a laid-out installation has its administrator");
+    QCOMPARE(login.loginId(), QStringLiteral("ADMIN"));
+    login.beginDialog();
+    {
+        MessageBoxRecorder boxes;
+        QCOMPARE(login.validate(QString()), Outcome::TryAgain);
+        QCOMPARE(login.validate(QStringLiteral("demo")), Outcome::TryAgain);
+    }
+    QCOMPARE(login.validate(QStringLiteral("Str0ng enough")), Outcome::LoggedIn);
+    QCOMPARE(info.userId, QStringLiteral("ADMIN"));
+    QCOMPARE(permission.groupName(), QStringLiteral("System"));
+    login.recordLogout();
 }
 
 void TestLoginSession::inactiveRowsKeepTheFirstLoginClosed()

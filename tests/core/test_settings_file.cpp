@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -160,6 +162,10 @@ private slots:
     void reloadsAfterWriteAndOnRequest();
     void eachLoadIsTraced();
     void folderInPlaceOfFileIsAnError();
+    void linkInPlaceOfFileIsRefused_data();
+    void linkInPlaceOfFileIsRefused();
+    void writeKeepsModeAndGroup_data();
+    void writeKeepsModeAndGroup();
 
     void lockHeldTooLongThrowsAndLeavesFile();
     void lockOfDeadProcessIsTakenOver();
@@ -456,6 +462,96 @@ void TestSettingsFile::folderInPlaceOfFileIsAnError()
     }
     QVERIFY(QFileInfo(path).isDir());
     QVERIFY(QDir(path).isEmpty());
+}
+
+// A settings file in a shared folder that is a symbolic link: whoever placed it
+// there would have the user's writes land on the file it names. The write is
+// refused; the link and what it points at stay as they were.
+void TestSettingsFile::linkInPlaceOfFileIsRefused_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to another file") << true;
+    QTest::newRow("link to a file not there yet") << false;
+}
+
+void TestSettingsFile::linkInPlaceOfFileIsRefused()
+{
+    QFETCH(bool, targetExists);
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("victim.txt"));
+    const QByteArray before("[Settings]\nUseSQL=0\n");
+    if (targetExists)
+        writeFile(target, before);
+    const QString path = m_dir->filePath(QStringLiteral("KestSys.ini"));
+    QVERIFY(QFile::link(target, path));
+
+    TIniMemo memo(path);
+    for (const auto &operation : std::initializer_list<std::function<void()>>{
+             [&] { memo.WriteString(QStringLiteral("Settings"), QStringLiteral("UseSQL"), QStringLiteral("1")); },
+             [&] { memo.writeBatch([](TIniMemo &batch) { writeFormRound(batch, 1); }); }}) {
+        try {
+            operation();
+            QFAIL("a write went through a symbolic link");
+        } catch (const KestError &error) {
+            QVERIFY2(error.message().contains(path), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QStringLiteral("symbolic link")), qPrintable(error.message()));
+        }
+    }
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+    QCOMPARE(QFileInfo::exists(target), targetExists);
+    if (targetExists)
+        QCOMPARE(contents(target), before);
+    // No temporary or lock file left beside it (System lists a dangling link too).
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"KestSys.ini"});
+}
+
+// The installation's group shares the settings file; a save replaces the file
+// with a new one, which must keep the old one's mode and group.
+void TestSettingsFile::writeKeepsModeAndGroup_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("group may read") << 0640;
+    QTest::newRow("group may write") << 0660;
+    QTest::newRow("owner only") << 0600;
+}
+
+void TestSettingsFile::writeKeepsModeAndGroup()
+{
+    QFETCH(int, mode);
+    const QString path = m_dir->filePath(QStringLiteral("KestSys.ini"));
+    writeFile(path, "[Settings]\nUseSQL=0\n");
+    const QByteArray native = QFile::encodeName(path);
+
+    // A group other than the one a new file gets: any group for the
+    // administrator, else one of the process's other groups.
+    gid_t group = getegid();
+    if (geteuid() == 0) {
+        group = getegid() == 65534 ? 1 : 65534;
+    } else {
+        gid_t groups[64];
+        const int count = getgroups(64, groups);
+        for (int i = 0; i < count; ++i) {
+            if (groups[i] != getegid())
+                group = groups[i];
+        }
+    }
+    QCOMPARE(::chown(native.constData(), uid_t(-1), group), 0);
+    QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+
+    TIniMemo memo(path);
+    memo.WriteBool(QStringLiteral("Settings"), QStringLiteral("UseSQL"), true);
+    memo.writeBatch([](TIniMemo &batch) { writeFormRound(batch, 1); });
+
+    struct stat after {};
+    QCOMPARE(::stat(native.constData(), &after), 0);
+    QCOMPARE(int(after.st_mode & 07777), mode);
+    QCOMPARE(after.st_gid, group);
+    QCOMPARE(memo.ReadString(QStringLiteral("Settings"), QStringLiteral("UseSQL"), {}), QStringLiteral("1"));
+    QCOMPARE(folderEntries(), QStringList{"KestSys.ini"});
+    if (group == getegid())
+        qInfo("no second group to hand the file to: only the mode was checked");
 }
 
 // ---- Locking and failed writes -------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -77,6 +78,7 @@ private slots:
     void escapeAndCheckBox();
     void boxWithoutWayOutWaitsForAButton();
     void standardSetWithCheckBox();
+    void dataShowsAsWritten();
 };
 
 void TestWidgetMessageBox::namedButtonsInOrderWithTheirDefault()
@@ -153,6 +155,26 @@ void TestWidgetMessageBox::standardSetWithCheckBox()
     QCOMPARE(showWidgetMessageBox(yesNo), (MessageBoxResult{int(IdNo), false}));
     whenShown([](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Return); });
     QCOMPARE(showWidgetMessageBox(yesNo).code, int(IdYes));
+}
+
+// A message shows data (a title, a file name, a server's error): markup in it
+// is shown as the characters it is, never run as rich text.
+void TestWidgetMessageBox::dataShowsAsWritten()
+{
+    const QString text = QStringLiteral("Cannot read: <img src=\"file:///etc/hostname\"><b>bold</b>");
+    const MessageBoxRequest request("Corrupt <i>Tab</i> File", text, MsgIconStop, MsgButtons::Ok);
+    Qt::TextFormat format = Qt::RichText;
+    QString shown;
+    whenShown([&](QMessageBox &box) {
+        if (const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            format = label->textFormat();
+            shown = label->text();
+        }
+        box.button(QMessageBox::Ok)->click();
+    });
+    showWidgetMessageBox(request);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown, text);
 }
 
 QTEST_MAIN(TestWidgetMessageBox)

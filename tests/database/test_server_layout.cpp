@@ -2,6 +2,7 @@
 // every catalog table on SQLite or PostgreSQL matching the catalog, demo data,
 // refusal to overwrite, and nothing left behind when it fails.
 
+#include "access/password_hash.h"
 #include "core/ini_memo.h"
 #include "core/kest_error.h"
 #include "database/catalog.h"
@@ -21,6 +22,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace Engine;
 
 namespace {
@@ -31,6 +34,21 @@ qint64 count(Database &database, const QString &sql)
     query.open();
     return query.field(0)->asInteger();
 }
+
+QString text(Database &database, const QString &sql)
+{
+    Query query(&database, sql);
+    query.open();
+    return query.isEmpty() ? QStringLiteral("<none>") : query.field(0)->asString().trimmed();
+}
+
+int permissionBits(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+const QString AdminPassword = QStringLiteral("the administrator's own");
 
 ServerLayout::TServerLayoutOptions postgresOptions(const QString &directory, const PostgresSettings &server,
                                                   const QString &schema)
@@ -43,6 +61,7 @@ ServerLayout::TServerLayoutOptions postgresOptions(const QString &directory, con
     options.postgres.user = server.user;
     options.postgres.password = server.password;
     options.postgres.schema = schema;
+    options.adminPassword = [] { return AdminPassword; };
     return options;
 }
 
@@ -128,6 +147,8 @@ private slots:
     void demoDataKeepsTheRules();
     void existingServerIsRefusedUnlessAdding();
     void failureLeavesNothingBehind();
+    void administratorPasswordIsRequired_data();
+    void administratorPasswordIsRequired();
     void commandLineReportsBadArguments();
 };
 
@@ -137,8 +158,11 @@ void TestServerLayout::embeddedServerMatchesTheCatalog()
     const QString dir = base.filePath("server");
     ServerLayout::TServerLayoutOptions options;
     options.directory = dir;
+    options.adminPassword = [] { return AdminPassword; };
     ServerLayout::create(options);
 
+    // It holds the server password: the installation's group reads it, nobody else.
+    QCOMPARE(permissionBits(QDir(dir).filePath("KestSys.ini")), 0640);
     for (const char *folder : {"Database", "Attach", "Template/Print", "Template/Mail", "NetFiles"})
         QVERIFY2(QFileInfo(QDir(dir).filePath(folder)).isDir(), folder);
     TIniMemo settings(QDir(dir).filePath("KestSys.ini"));
@@ -155,6 +179,11 @@ void TestServerLayout::embeddedServerMatchesTheCatalog()
     QCOMPARE(checkSchemaAgainstCatalog(*database, TCatalog()), QStringList());
     QCOMPARE(count(*database, "SELECT COUNT(*) FROM Log"), 0);
     QVERIFY(!QFileInfo::exists(params.databaseFile + ".new"));
+    // The one user: ADMIN of the group System, with the password given.
+    QCOMPARE(count(*database, "SELECT COUNT(*) FROM People"), 1);
+    QCOMPARE(text(*database, "SELECT Perm_ FROM People WHERE Person_ = 'ADMIN'"), QStringLiteral("System"));
+    QCOMPARE(PasswordHash::verify(AdminPassword, text(*database, "SELECT Password_ FROM People")),
+             PasswordHash::Match::Yes);
 }
 
 void TestServerLayout::postgresServerMatchesTheCatalog()
@@ -410,7 +439,13 @@ void TestServerLayout::existingServerIsRefusedUnlessAdding()
     QTemporaryDir base;
     ServerLayout::TServerLayoutOptions options;
     options.directory = base.filePath("server");
+    int asked = 0;
+    options.adminPassword = [&] {
+        ++asked;
+        return AdminPassword;
+    };
     ServerLayout::create(options);
+    QCOMPARE(asked, 1);
     const QByteArray settings = [&] {
         QFile file(base.filePath("server/KestSys.ini"));
         file.open(QIODevice::ReadOnly);
@@ -425,6 +460,7 @@ void TestServerLayout::existingServerIsRefusedUnlessAdding()
     }
     options.addToExisting = true;
     ServerLayout::create(options); // the tables are there: nothing to add, nothing lost
+    QCOMPARE(asked, 1); // ADMIN is there: nobody is asked again
     QFile file(base.filePath("server/KestSys.ini"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), settings);
@@ -452,11 +488,53 @@ void TestServerLayout::failureLeavesNothingBehind()
     QVERIFY(QFileInfo(QDir(dir).filePath("Database")).isFile());
 }
 
+// Without demo data a layout needs an ADMIN password: without one, or with an
+// empty one, it is refused before anything is written, and nothing is left.
+void TestServerLayout::administratorPasswordIsRequired_data()
+{
+    addBackendColumn();
+    addBackendRows("no password");
+}
+
+void TestServerLayout::administratorPasswordIsRequired()
+{
+    QFETCH(Backend, backend);
+    QTemporaryDir base;
+    ServerLayout::TServerLayoutOptions options;
+    options.directory = base.filePath("server");
+    std::unique_ptr<TestDatabase> db;
+    if (backend == Backend::PostgreSQL) {
+        KEST_REQUIRE_POSTGRES(server);
+        db = TestDatabase::create(backend, &server);
+        QVERIFY(db);
+        options = postgresOptions(options.directory, server, db->params().schema);
+    }
+    const QList<std::function<QString()>> refusals{
+        nullptr,
+        [] { return QString(); },
+        []() -> QString { throw KestError(QStringLiteral("The two ADMIN passwords differ.")); },
+    };
+    for (const auto &refusal : refusals) {
+        options.adminPassword = refusal;
+        QVERIFY_THROWS_EXCEPTION(KestError, ServerLayout::create(options));
+        QVERIFY(!QFileInfo::exists(options.directory));
+        if (db)
+            QCOMPARE(db->connect()->tableNames(), QStringList());
+    }
+}
+
 void TestServerLayout::commandLineReportsBadArguments()
 {
     const QString program = QStringLiteral(KEST_SETUP_BINARY);
+    QString adminPassword; // null: KEST_ADMIN_PASSWORD not set
     const auto run = [&](const QStringList &args) {
         QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("KEST_ADMIN_PASSWORD"));
+        if (!adminPassword.isNull())
+            environment.insert(QStringLiteral("KEST_ADMIN_PASSWORD"), adminPassword);
+        process.setProcessEnvironment(environment);
+        process.setStandardInputFile(QProcess::nullDevice());
         process.start(program, args);
         process.waitForFinished(30000);
         return std::make_pair(process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError()));
@@ -475,12 +553,31 @@ void TestServerLayout::commandLineReportsBadArguments()
              2);
     QCOMPARE(run({"/tmp/x", "--client-role", "kest_client"}).first, 2); // a server option without a server
     QTemporaryDir base;
-    const auto [code, text] = run({base.filePath("cli"), "--demo", "5"});
+    const auto [code, output] = run({base.filePath("cli"), "--demo", "5"});
     QCOMPARE(code, 0);
-    QVERIFY(text.contains("server directory ready"));
+    QVERIFY(output.contains("server directory ready"));
+    // Written again when the user guide was added: still for the group only.
+    QCOMPARE(permissionBits(base.filePath("cli/KestSys.ini")), 0640);
     const auto [again, message] = run({base.filePath("cli")});
     QCOMPARE(again, 1);
     QVERIFY(message.contains("already holds a server directory"));
+
+    // Without demo data the ADMIN password comes from the environment, or the
+    // layout is refused with nothing left behind.
+    const auto [refused, why] = run({base.filePath("admin")});
+    QCOMPARE(refused, 1);
+    QVERIFY2(why.contains("KEST_ADMIN_PASSWORD"), qPrintable(why));
+    QVERIFY(!QFileInfo::exists(base.filePath("admin")));
+    adminPassword = QStringLiteral("");
+    const auto [empty, emptyWhy] = run({base.filePath("admin")});
+    QCOMPARE(empty, 1);
+    QVERIFY2(emptyWhy.contains("KEST_ADMIN_PASSWORD is empty"), qPrintable(emptyWhy));
+    QVERIFY(!QFileInfo::exists(base.filePath("admin")));
+    adminPassword = AdminPassword;
+    const auto [laidOut, ready] = run({base.filePath("admin")});
+    QCOMPARE(laidOut, 0);
+    QVERIFY(ready.contains("server directory ready"));
+    QVERIFY(!ready.contains(AdminPassword));
 }
 
 QTEST_GUILESS_MAIN(TestServerLayout)

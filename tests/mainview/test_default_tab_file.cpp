@@ -50,6 +50,9 @@ void TestDefaultTabFile::kestSetupWritesTheDefaultTabs()
     QTemporaryDir base;
     const QString directory = base.filePath(QStringLiteral("server"));
     QProcess setup;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KEST_ADMIN_PASSWORD"), QStringLiteral("admin password"));
+    setup.setProcessEnvironment(environment);
     setup.start(QStringLiteral(KEST_SETUP_BINARY), {directory});
     QVERIFY(setup.waitForFinished(120000));
     QVERIFY2(setup.exitStatus() == QProcess::NormalExit && setup.exitCode() == 0, setup.readAllStandardError().constData());

@@ -81,6 +81,8 @@ private slots:
     void followsTheRecordSetAndKeepsThePosition();
     void failureLeavesTheOldFile_data() { addBackendColumn(); addBackendRows("export"); }
     void failureLeavesTheOldFile();
+    void formulasAreWrittenAsText_data();
+    void formulasAreWrittenAsText();
 };
 
 // A memo column writes no value: an empty column after a written one,
@@ -210,6 +212,52 @@ void TestExportCsv::followsTheRecordSetAndKeepsThePosition()
     const QList<QStringList> records = parseCsv(readFile(path));
     QCOMPARE(records.mid(1), (QList<QStringList>{{"a"}, {"b"}, {"c"}}));
     QCOMPARE(table.fieldByName(QStringLiteral("Name_"))->asString(), current);
+}
+
+// Texts a spreadsheet would run as a formula get an apostrophe in front;
+// numbers, negative ones too, stay numbers.
+void TestExportCsv::formulasAreWrittenAsText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("number");
+    QTest::addColumn<QVariant>("amount");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("equals") << "=HYPERLINK(\"http://x\",\"y\")" << QVariant(1) << QVariant(2.5)
+                            << "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",1,2.5";
+    QTest::newRow("plus") << "+cmd|' /C calc'!A0" << QVariant() << QVariant() << "\"'+cmd|' /C calc'!A0\",,";
+    QTest::newRow("minus before a formula") << "-2+3" << QVariant() << QVariant() << "\"'-2+3\",,";
+    QTest::newRow("at") << "@SUM(A1:A9)" << QVariant() << QVariant() << "\"'@SUM(A1:A9)\",,";
+    QTest::newRow("leading tab") << "\t=1+1" << QVariant() << QVariant() << "\"'\t=1+1\",,";
+    QTest::newRow("leading carriage return") << "\r=1+1" << QVariant() << QVariant() << "\"'\r=1+1\",,";
+    QTest::newRow("negative numbers stay numbers") << "-12" << QVariant(-12) << QVariant(-3.5) << "\"-12\",-12,-3.5";
+    QTest::newRow("a number in a text stays") << "-3.5" << QVariant() << QVariant() << "\"-3.5\",,";
+    QTest::newRow("an equals sign inside") << "a = b" << QVariant() << QVariant() << "\"a = b\",,";
+    QTest::newRow("a hyphen inside") << "well-known" << QVariant(0) << QVariant(0.0) << "\"well-known\",0,0";
+}
+
+void TestExportCsv::formulasAreWrittenAsText()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariant, number);
+    QFETCH(QVariant, amount);
+    QFETCH(QString, expected);
+    KEST_TEST_DATABASE(db, Engine::Backend::SQLite);
+    FilterFixture fixture(*db);
+    fixture.fill({{1, row(name, QVariant(), number, amount)}});
+
+    TFilterTable table(fixture.database(), QStringLiteral("FltRec"));
+    table.Columns = {QStringLiteral("Name_"), QStringLiteral("Num_"), QStringLiteral("Amount_")};
+    table.open();
+    table.ApplyColumns();
+    // A label from a shared file is a cell of the file too.
+    table.fieldByName(QStringLiteral("Name_"))->setDisplayLabel(QStringLiteral("=Name"));
+    table.fieldByName(QStringLiteral("Num_"))->setDisplayLabel(QStringLiteral("Number"));
+    table.fieldByName(QStringLiteral("Amount_"))->setDisplayLabel(QStringLiteral("Amount"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    QString error;
+    QVERIFY2(ExportCSV(table, path, &error), qPrintable(error));
+    QCOMPARE(readFile(path), QStringLiteral("\"'=Name\",\"Number\",\"Amount\"\r\n") + expected + QStringLiteral("\r\n"));
 }
 
 void TestExportCsv::failureLeavesTheOldFile()

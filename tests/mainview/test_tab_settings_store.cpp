@@ -7,12 +7,21 @@
 #include "access/login_session.h"
 #include "access/user_profile.h"
 #include "mainview/tab_settings_store.h"
+#include "recordsets/grid_cells.h"
 #include "support/memory_settings_store.h"
 #include "support/message_box_recorder.h"
 
 using Engine::Backend;
 
 namespace {
+
+QString fixturePath(const QString &name)
+{
+    const QString root = qEnvironmentVariable("KEST_TEST_FIXTURES");
+    if (root.isEmpty())
+        qFatal("KEST_TEST_FIXTURES is not set: run the test through ctest");
+    return root + QStringLiteral("/tabs/") + name;
+}
 
 const QString LoadCaption = QStringLiteral("Cannot Load Tab Settings");
 const QString SaveCaption = QStringLiteral("Cannot Save Tab Settings");
@@ -64,6 +73,8 @@ private slots:
     TAB_BACKEND_ROWS(sharedColumnsGoIntoTheUsersRow)
     void sharedColumnsGoIntoTheUsersRow();
     void tabHintShowsLabelWithLongHints();
+    void oversizedNumbersAreBounded_data();
+    void oversizedNumbersAreBounded();
 };
 
 void TestTabSettingsStore::savedTabsComeBackByProfileType_data()
@@ -240,6 +251,26 @@ void TestTabSettingsStore::failedSavesSayWhyAndKeepTheProfile()
         QVERIFY(tabs->Modified());
     }
     {
+        // A tab file that is a link elsewhere: refused, and neither the link nor its target touched.
+        MessageBoxRecorder boxes;
+        const QString target = fx.dir.filePath(QStringLiteral("elsewhere.txt"));
+        QFile targetFile(target);
+        QVERIFY(targetFile.open(QIODevice::WriteOnly));
+        targetFile.write("not a tab file\n");
+        targetFile.close();
+        const QString link = fx.dir.filePath(QStringLiteral("linked.atp"));
+        QVERIFY(QFile::link(target, link));
+        fx.info.profile = {link, 3};
+        QVERIFY(!fx.store->save(*tabs, true));
+        QCOMPARE(boxes.captions(), QStringList{SaveCaption});
+        QVERIFY2(boxes.requests().first().text.contains(QStringLiteral("symbolic link")),
+                 qPrintable(boxes.requests().first().text));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(targetFile.open(QIODevice::ReadOnly));
+        QCOMPARE(targetFile.readAll(), QByteArray("not a tab file\n"));
+        QVERIFY(tabs->Modified());
+    }
+    {
         // Guests keep no tab settings, silently.
         MessageBoxRecorder boxes;
         fx.info.profile = UserProfile::fromRow(QString(), 1, fx.defaultFile);
@@ -350,6 +381,50 @@ void TestTabSettingsStore::tabHintShowsLabelWithLongHints()
     tabs.AddTab(QStringLiteral("Mine"), 0).SetTitle(QStringLiteral("What I own"));
     QCOMPARE(TTabSettingsStore::tabHint(tabs, 0, true), QStringLiteral("Mine|What I own"));
     QCOMPARE(TTabSettingsStore::tabHint(tabs, 0, false), QStringLiteral("What I own"));
+}
+
+// A shared tab file with numbers out of all proportion (TitleLines=2000000000,
+// a column 2000000000 characters wide) loads at once, with the numbers bounded.
+void TestTabSettingsStore::oversizedNumbersAreBounded_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("titleLines");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("huge count: the most a title has") << 0 << TFilterTable::MaxTitleLines << "Everything";
+    QTest::newRow("negative count: no title") << 1 << 0 << "";
+    QTest::newRow("a fair count stays") << 2 << 2 << "First line";
+    QTest::newRow("not a number: no title") << 3 << 0 << "";
+}
+
+void TestTabSettingsStore::oversizedNumbersAreBounded()
+{
+    QFETCH(int, tab);
+    QFETCH(int, titleLines);
+    QFETCH(QString, title);
+    KEST_TEST_DATABASE(db, Backend::SQLite);
+    StoreFixture fx(*db);
+    fx.info.profile = {fixturePath(QStringLiteral("oversized_numbers.atp")), 3};
+
+    QElapsedTimer clock;
+    clock.start();
+    MessageBoxRecorder boxes;
+    auto tabs = fx.loadTabs();
+    QVERIFY2(clock.elapsed() < 5000, "reading the tab file took too long");
+    QVERIFY(boxes.requests().isEmpty());
+    QCOMPARE(tabs->Count(), 4);
+    QCOMPARE(tabs->TableAt(tab)->TitleLines.size(), titleLines);
+    QCOMPARE(tabs->TableAt(tab)->Title(), title);
+
+    // The installation's column list in the same file: widths within what a grid shows.
+    TIniMemo settings;
+    settings.SetText(TabFixture::readFile(fixturePath(QStringLiteral("oversized_numbers.atp"))));
+    const TFieldNames &f = fx.f();
+    const QList<TTabColumn> expected{{f.id, GridCells::MaxDisplayWidth},
+                                     {f.title, 0},
+                                     {f.priority, 12},
+                                     {f.owner, 0},
+                                     {f.status, GridCells::MaxDisplayWidth}};
+    QCOMPARE(TTabSettingsStore::readSharedColumns(settings), expected);
 }
 
 QTEST_MAIN(TestTabSettingsStore)

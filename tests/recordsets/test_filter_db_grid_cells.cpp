@@ -81,6 +81,12 @@ void TestFilterDBGridCells::columnWidths_data()
     // "H" is 7 wide: a column of n characters needs 7n + 5.
     QTest::newRow("text: its display width") << GridCells::ColumnShape{"Title", FieldType::String, 10} << QStringList{"abc"}
                                             << plain << 75;
+    // Widths come from shared files: one out of all proportion is capped, not overflowed.
+    QTest::newRow("text: a huge display width is capped")
+        << GridCells::ColumnShape{"Title", FieldType::String, 2000000000} << QStringList{"abc"} << plain
+        << 7 * GridCells::MaxDisplayWidth + 5;
+    QTest::newRow("text: a negative display width is one letter")
+        << GridCells::ColumnShape{"T", FieldType::String, -2000000000} << QStringList{} << plain << 14;
     QTest::newRow("text: a wider cell") << GridCells::ColumnShape{"Title", FieldType::String, 10}
                                        << QStringList{"abc", QString(20, u'x')} << plain << 146;
     QTest::newRow("boolean: the bold header") << GridCells::ColumnShape{"Done", FieldType::Boolean, 5} << QStringList{"T"}

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTextDocumentFragment>
 
 using namespace FilterFixtureData;
 
@@ -229,7 +230,9 @@ void TestFilterOutline::controlAddsAndEditsThroughTheDialog()
     QVERIFY(outline.addCondition("Num_"));
     QCOMPARE(lines(outline), QStringList({"\"Title\" = alpha", "OR \"Title\" = beta", "  AND \"Num_\" = 1"}));
     QCOMPARE(changed.count(), 3);
-    QCOMPARE(outline.toolTip(), "( ( \"Title\" = alpha OR \"Title\" = beta ) AND \"Num_\" = 1 )");
+    // The hint as the user reads it: the conditions' text as written, never markup.
+    QCOMPARE(QTextDocumentFragment::fromHtml(outline.toolTip()).toPlainText(),
+             "( ( \"Title\" = alpha OR \"Title\" = beta ) AND \"Num_\" = 1 )");
 
     // Double-click edits the line: its value changes, its place is proposed as it was.
     outline.setConditionEditor(typing("gamma", -2, true));

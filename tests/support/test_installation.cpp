@@ -13,9 +13,25 @@ TestInstallation::TestInstallation()
 
 bool TestInstallation::layOut(const TestDatabase &database, int demoWorkRequests)
 {
+    return runSetup(database, {QStringLiteral("--demo"), QString::number(demoWorkRequests)},
+                    QProcessEnvironment::systemEnvironment());
+}
+
+bool TestInstallation::layOutForAdministrator(const TestDatabase &database, const QString &adminPassword)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KEST_ADMIN_PASSWORD"));
+    if (!adminPassword.isNull())
+        env.insert(QStringLiteral("KEST_ADMIN_PASSWORD"), adminPassword);
+    return runSetup(database, {}, env);
+}
+
+bool TestInstallation::runSetup(const TestDatabase &database, const QStringList &options,
+                                const QProcessEnvironment &environment)
+{
     m_params = database.params();
     QStringList args{m_server};
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = environment;
     if (database.backend() == Engine::Backend::PostgreSQL) {
         args << QStringLiteral("--postgresql") << QStringLiteral("%1:%2").arg(m_params.host).arg(m_params.port)
              << QStringLiteral("--database") << m_params.databaseName << QStringLiteral("--user") << m_params.userName
@@ -25,12 +41,16 @@ bool TestInstallation::layOut(const TestDatabase &database, int demoWorkRequests
         m_params.databaseFile = m_server + QStringLiteral("/Database/Kest.db");
         m_params.createIfMissing = false;
     }
-    args << QStringLiteral("--demo") << QString::number(demoWorkRequests);
+    args << options;
     QProcess setup;
     setup.setProcessEnvironment(env);
+    // No terminal to ask on: a password kest-setup needs must come from the environment.
+    setup.setStandardInputFile(QProcess::nullDevice());
     setup.start(QStringLiteral(KEST_SETUP_BINARY), args);
-    if (!setup.waitForFinished(120000) || setup.exitStatus() != QProcess::NormalExit || setup.exitCode() != 0) {
-        qWarning().noquote() << "kest-setup failed:" << setup.errorString() << setup.readAllStandardError();
+    const bool finished = setup.waitForFinished(120000);
+    m_setupOutput = QString::fromLocal8Bit(setup.readAllStandardError());
+    if (!finished || setup.exitStatus() != QProcess::NormalExit || setup.exitCode() != 0) {
+        qWarning().noquote() << "kest-setup failed:" << setup.errorString() << m_setupOutput;
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "platform/engine/driver.h"
 
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
@@ -10,8 +11,9 @@ class TestDatabase;
 
 // A fresh installation for end-to-end tests, laid out by kest-setup as an
 // installer does: KestSys.ini, the folders, the default tabs, the user guide
-// and the demo people (password "demo") with their work requests, on the
-// embedded database or in the test database's own PostgreSQL schema. The
+// and the demo people (password "demo") with their work requests, or only the
+// ADMIN user an administrator's layout gets, on the embedded database or in
+// the test database's own PostgreSQL schema. The
 // test reaches the same tables through a connection of its own.
 class TestInstallation
 {
@@ -21,6 +23,11 @@ public:
     // False (after a warning with kest-setup's words) when the layout failed.
     // The database must outlive the installation's use.
     bool layOut(const TestDatabase &database, int demoWorkRequests);
+    // Laid out without demo data, as an administrator does: KEST_ADMIN_PASSWORD
+    // holds the ADMIN password, or is not set at all when it is null.
+    bool layOutForAdministrator(const TestDatabase &database, const QString &adminPassword);
+    // What kest-setup wrote to its error output on its last run.
+    QString setupOutput() const { return m_setupOutput; }
 
     // The temporary folder holding the server directory; gone with the installation.
     QString folder() const { return m_dir.path(); }
@@ -40,7 +47,10 @@ public:
     void allowAutomaticLogin(const QString &user) const;
 
 private:
+    bool runSetup(const TestDatabase &database, const QStringList &options, const QProcessEnvironment &environment);
+
     QTemporaryDir m_dir;
     QString m_server;
+    QString m_setupOutput;
     Engine::ConnectionParams m_params;
 };

@@ -28,6 +28,7 @@ TLoginForm::TLoginForm(TLoginSession &session, QWidget *parent)
     m_loginId->setObjectName(QStringLiteral("LoginID"));
     m_password->setObjectName(QStringLiteral("PassWord"));
     m_password->setEchoMode(QLineEdit::Password);
+    m_note->setTextFormat(Qt::PlainText);
     m_confirmation->setObjectName(QStringLiteral("Confirmation"));
     m_confirmation->setEchoMode(QLineEdit::Password);
     m_note->setWordWrap(true);

@@ -2,10 +2,10 @@
 
 #include "core/ini_memo.h"
 #include "core/kest_error.h"
+#include "core/shared_file.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace HelpFile {
 
@@ -19,9 +19,7 @@ void install(const QString &serverDirectory)
     const QByteArray guide = source.readAll();
     if (!QDir().mkpath(QFileInfo(target).path()))
         throw KestError(QStringLiteral("Cannot create the folder %1.").arg(QFileInfo(target).path()));
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(guide) != guide.size() || !file.commit())
-        throw KestError(QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
+    SharedFile::replace(target, guide);
 
     TIniMemo settings(server.filePath(QStringLiteral("KestSys.ini")));
     if (settings.ReadString(QStringLiteral("Settings"), QStringLiteral("HelpFile"), QString()).isEmpty())

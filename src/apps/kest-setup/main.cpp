@@ -4,7 +4,9 @@
 //              [--ssl-mode MODE] [--ssl-root-cert FILE] [--client-role NAME] [--demo N]
 // The PostgreSQL password of the owner role (--user) comes from KEST_DB_PASSWORD
 // or is asked for, that of the client role from KEST_CLIENT_PASSWORD or is
-// asked for; an empty one leaves the login to libpq's other means.
+// asked for; an empty one leaves the login to libpq's other means. Without
+// --demo the installation gets its ADMIN user here, with the password from
+// KEST_ADMIN_PASSWORD or asked for on the terminal.
 
 #include "core/kest_error.h"
 #include "database/catalog.h"
@@ -41,11 +43,13 @@ int usage(const QString &problem)
           << "the clients check the server's certificate (SslMode verify-full unless --ssl-mode says).\n"
           << "Passwords are read from KEST_DB_PASSWORD (owner) and KEST_CLIENT_PASSWORD (client role),\n"
           << "or asked for; an empty password leaves the login to ~/.pgpass, peer, GSSAPI or a\n"
-          << "client certificate." << Qt::endl;
+          << "client certificate.\n"
+          << "Without --demo the password of the ADMIN user is read from KEST_ADMIN_PASSWORD, or asked for."
+          << Qt::endl;
     return 2;
 }
 
-// Reads a line from the terminal without showing it.
+// Reads a line from the terminal without showing it; empty without a terminal.
 QString askPassword(const QString &prompt)
 {
     if (!::isatty(STDIN_FILENO))
@@ -56,11 +60,35 @@ QString askPassword(const QString &prompt)
     termios quiet = saved;
     quiet.c_lflag &= ~tcflag_t(ECHO);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    QTextStream in(stdin);
+    static QTextStream in(stdin);
     const QString line = in.readLine();
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     err() << Qt::endl;
     return line;
+}
+
+// The ADMIN password of the new installation: KEST_ADMIN_PASSWORD, or typed
+// twice on the terminal. Anything else is refused, so that an installation is
+// never left for whoever starts a client first to claim.
+QString adminPassword()
+{
+    const char *variable = "KEST_ADMIN_PASSWORD";
+    if (qEnvironmentVariableIsSet(variable)) {
+        const QString password = qEnvironmentVariable(variable);
+        if (password.isEmpty())
+            throw KestError(QStringLiteral("KEST_ADMIN_PASSWORD is empty; the ADMIN user needs a password."));
+        return password;
+    }
+    if (!::isatty(STDIN_FILENO))
+        throw KestError(QStringLiteral("The new installation needs a password for its ADMIN user: set "
+                                       "KEST_ADMIN_PASSWORD, or run kest-setup on a terminal to type it "
+                                       "(--demo lays out demo users instead)."));
+    const QString password = askPassword(QStringLiteral("Password for the ADMIN user: "));
+    if (password.isEmpty())
+        throw KestError(QStringLiteral("The ADMIN user needs a password; none was typed."));
+    if (askPassword(QStringLiteral("The same password again: ")) != password)
+        throw KestError(QStringLiteral("The two ADMIN passwords differ; nothing was laid out."));
+    return password;
 }
 
 } // namespace
@@ -116,6 +144,7 @@ int main(int argc, char *argv[])
             bool ok = false;
             if (!value(number) || (options.demoWorkRequests = number.toInt(&ok), !ok) || options.demoWorkRequests < 0)
                 return usage(QStringLiteral("--demo needs a number of work requests"));
+            options.demo = true;
         } else if (arg.startsWith(QLatin1String("--"))) {
             return usage(QStringLiteral("unknown option %1").arg(arg));
         } else if (options.directory.isEmpty()) {
@@ -145,6 +174,7 @@ int main(int argc, char *argv[])
         return usage(QStringLiteral("--ssl-mode, --ssl-root-cert and --client-role go with --postgresql"));
     }
     options.log = [](const QString &line) { err() << "kest-setup: " << line << Qt::endl; };
+    options.adminPassword = adminPassword;
 
     try {
         ServerLayout::create(options);

@@ -159,6 +159,7 @@ void TTimForm::buildStatusBar()
     auto panel = [&](const QString &name, int width) {
         auto *label = new QLabel(bar);
         label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText); // counts and record-set names, shown as written
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setMinimumWidth(width);

@@ -28,6 +28,7 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTextDocument>
 
 void TTimForm::prepareTabTable(TFilterTable &table)
 {
@@ -162,7 +163,9 @@ void TTimForm::rebuildTabStrip()
         const QString label = m_tabs->LabelAt(k);
         m_tabBar->addTab(QLatin1Char(' ') + label + QLatin1Char(' '));
         const QString description = m_tabs->TableAt(k)->Title();
-        m_tabBar->setTabToolTip(k, longHints ? label + QLatin1Char('|') + description : description);
+        // Labels and descriptions come from tab files: a hint shows them as written.
+        m_tabBar->setTabToolTip(k, Qt::convertFromPlainText(longHints ? label + QLatin1Char('|') + description : description,
+                                                            Qt::WhiteSpaceNoWrap));
     }
     m_tabBar->setCurrentIndex(currentTab());
 }

@@ -65,6 +65,13 @@ public:
 
     // Runs the statement; rows of a query are then read with next().
     virtual void execute() = 0;
+    // Starts the query with the values bound now, so that an execute() with
+    // the same values soon after finds its rows ready or on their way (a scan
+    // asks for its next page this way while it reads the current one). Only
+    // where the backend can and canExecuteAhead() says so; nothing happens
+    // elsewhere, and the later execute() runs as always.
+    virtual bool canExecuteAhead() const { return false; }
+    virtual void executeAhead() {}
     // Moves to the next row; false after the last one.
     virtual bool next() = 0;
     // Ends the reading and releases what the statement holds (locks, results);

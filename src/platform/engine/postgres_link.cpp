@@ -119,6 +119,7 @@ void PostgresLink::ensureSchema(const QString &schema)
 
 PGconn *PostgresLink::handle()
 {
+    dropAhead();
     if (!m_connection)
         throw EngineError(ErrorCode::ConnectionFailed,
                           QStringLiteral("The connection to PostgreSQL (%1) is closed.").arg(m_where));
@@ -140,6 +141,7 @@ void PostgresLink::close()
         PQfinish(m_connection);
         m_connection = nullptr;
     }
+    m_ahead = Ahead();
     m_pendingDeallocations.clear();
     m_pendingStatements.clear();
     m_readers = 0;
@@ -208,7 +210,8 @@ void PostgresLink::fail(const PGresult *result, const QList<QByteArray> &boundVa
 
 bool PostgresLink::inTransaction()
 {
-    if (!m_connection)
+    // A query is sent ahead only on an idle link, and nothing else ran since.
+    if (!m_connection || m_ahead.inFlight)
         return false;
     const PGTransactionStatusType status = PQtransactionStatus(m_connection);
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
@@ -216,7 +219,7 @@ bool PostgresLink::inTransaction()
 
 bool PostgresLink::transactionFailed()
 {
-    return m_connection && PQtransactionStatus(m_connection) == PQTRANS_INERROR;
+    return m_connection && !m_ahead.inFlight && PQtransactionStatus(m_connection) == PQTRANS_INERROR;
 }
 
 bool PostgresLink::joinReadTransaction()
@@ -291,6 +294,7 @@ void PostgresLink::runPending()
 {
     if (m_pendingStatements.isEmpty() || !m_connection || PQstatus(m_connection) != CONNECTION_OK)
         return;
+    dropAhead();
     const PGTransactionStatusType status = PQtransactionStatus(m_connection);
     if (status != PQTRANS_IDLE && status != PQTRANS_INTRANS)
         return;
@@ -301,6 +305,7 @@ void PostgresLink::runPending()
 
 void PostgresLink::deallocatePending()
 {
+    dropAhead();
     // Only outside a transaction: a failing DEALLOCATE must not spoil the caller's work.
     if (m_pendingDeallocations.isEmpty() || !m_connection || PQstatus(m_connection) != CONNECTION_OK
         || PQtransactionStatus(m_connection) != PQTRANS_IDLE)
@@ -310,6 +315,55 @@ void PostgresLink::deallocatePending()
         sql += "DEALLOCATE " + name + ';';
     m_pendingDeallocations.clear();
     PQclear(PQexec(m_connection, sql.constData()));
+}
+
+namespace {
+// A page read ahead longer ago than this would show older rows than a read made
+// now; it is read again instead.
+constexpr qint64 AheadLifetimeMs = 1000;
+} // namespace
+
+void PostgresLink::sendAhead(const QByteArray &statementName, QByteArray parameterKey, int parameterCount,
+                             const char *const *values, const int *lengths, const int *formats)
+{
+    if (m_ahead.inFlight || !m_connection || PQstatus(m_connection) != CONNECTION_OK
+        || PQtransactionStatus(m_connection) != PQTRANS_IDLE)
+        return;
+    deallocatePending();
+    // A send that fails leaves nothing in flight; the read itself reports the fault.
+    if (!PQsendQueryPrepared(m_connection, statementName.constData(), parameterCount, values, lengths, formats, 0))
+        return;
+    m_ahead.inFlight = true;
+    m_ahead.statementName = statementName;
+    m_ahead.parameterKey = std::move(parameterKey);
+    m_ahead.sent.start();
+}
+
+PgResult PostgresLink::takeAhead(const QByteArray &statementName, const QByteArray &parameterKey)
+{
+    if (!m_ahead.inFlight)
+        return {};
+    if (m_ahead.statementName != statementName || m_ahead.parameterKey != parameterKey
+        || m_ahead.sent.elapsed() > AheadLifetimeMs) {
+        dropAhead();
+        return {};
+    }
+    m_ahead.inFlight = false;
+    PgResult first(PQgetResult(m_connection));
+    while (PGresult *more = PQgetResult(m_connection))
+        PQclear(more);
+    return first;
+}
+
+void PostgresLink::dropAhead() noexcept
+{
+    if (!m_ahead.inFlight)
+        return;
+    m_ahead.inFlight = false;
+    if (!m_connection)
+        return;
+    while (PGresult *result = PQgetResult(m_connection))
+        PQclear(result);
 }
 
 } // namespace Engine

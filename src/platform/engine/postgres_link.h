@@ -4,6 +4,7 @@
 #include "platform/engine/engine_error.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 
 #include <libpq-fe.h>
@@ -89,6 +90,18 @@ public:
     void runWhenUsable(const QByteArray &sql);
     void runPending();
 
+    // Read-ahead: a prepared query sent before it is asked for, so the server
+    // works on it while the caller is busy with the rows before. Only one is
+    // in flight, only outside a transaction, and any other use of the link
+    // drops it unread, so nothing done meanwhile on this connection can be
+    // missing from the rows it gives. sendAhead does nothing when the link is
+    // not idle; takeAhead hands the result over when statement and bound
+    // values (`parameterKey`) match and it is fresh, else drops it and returns null.
+    void sendAhead(const QByteArray &statementName, QByteArray parameterKey, int parameterCount,
+                   const char *const *values, const int *lengths, const int *formats);
+    bool aheadInFlight() const { return m_ahead.inFlight; }
+    PgResult takeAhead(const QByteArray &statementName, const QByteArray &parameterKey);
+
     // "database "kest" on db1:5432" for messages.
     const QString &where() const { return m_where; }
 
@@ -96,6 +109,8 @@ private:
     PostgresLink(PGconn *connection, QString where);
     void setUpSession(const ConnectionParams &params);
     void ensureSchema(const QString &schema);
+    // Reads and discards what a query sent ahead returns, leaving the link free.
+    void dropAhead() noexcept;
 
     PGconn *m_connection = nullptr;
     QString m_where;
@@ -105,6 +120,14 @@ private:
     bool m_bulkReadClaimed = false;
     QList<QByteArray> m_pendingDeallocations;
     QList<QByteArray> m_pendingStatements;
+
+    struct Ahead
+    {
+        bool inFlight = false;
+        QByteArray statementName;
+        QByteArray parameterKey;
+        QElapsedTimer sent;
+    } m_ahead;
 };
 
 } // namespace Engine

@@ -57,10 +57,34 @@ PgResult PostgresStatement::run()
                                    arrays.lengths.data(), arrays.formats.data(), 0));
 }
 
+QByteArray PostgresStatement::parameterKey(const PostgresParameters::Arrays &arrays) const
+{
+    QByteArray key;
+    for (int i = 0; i < m_parameters.count(); ++i) {
+        // Length-prefixed (-1 for NULL) and marked text or binary, so no two different lists give the same key.
+        const int length = arrays.values[size_t(i)] ? arrays.lengths[size_t(i)] : -1;
+        key += QByteArray::number(length) + (arrays.formats[size_t(i)] ? 'b' : 't');
+        if (length > 0)
+            key.append(arrays.values[size_t(i)], length);
+    }
+    return key;
+}
+
+void PostgresStatement::executeAhead()
+{
+    const PostgresParameters::Arrays arrays = m_parameters.arrays();
+    m_link->sendAhead(m_name, parameterKey(arrays), m_parameters.count(), arrays.values.data(), arrays.lengths.data(),
+                      arrays.formats.data());
+}
+
 void PostgresStatement::execute()
 {
     reset();
-    PgResult result = run();
+    PgResult result;
+    if (m_link->aheadInFlight())
+        result = m_link->takeAhead(m_name, parameterKey(m_parameters.arrays()));
+    if (!result)
+        result = run();
     if (!PostgresLink::succeeded(result.get()) && isStalePlan(result.get()) && !m_link->inTransaction()) {
         m_link->deallocateLater(std::exchange(m_name, QByteArray()));
         prepareOnServer();

@@ -27,6 +27,8 @@ public:
     void bind(int index, const QVariant &value, FieldType type = FieldType::Unknown) override;
 
     void execute() override;
+    bool canExecuteAhead() const override { return true; }
+    void executeAhead() override;
     bool next() override;
     void reset() override;
     qint64 rowsAffected() const override;
@@ -40,6 +42,8 @@ public:
 private:
     void prepareOnServer();
     PgResult run();
+    // The bound values as one text, to tell a query sent ahead with them.
+    QByteArray parameterKey(const PostgresParameters::Arrays &arrays) const;
 
     std::shared_ptr<PostgresLink> m_link;
     QByteArray m_text; // with $n placeholders

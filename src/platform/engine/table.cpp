@@ -439,13 +439,17 @@ QVariantList Table::readRow(Statement &statement, int count) const
     return row;
 }
 
+QString Table::pageSql(const SqlPiece &where, bool backward, int rows) const
+{
+    return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5")
+        .arg(m_readList, m_tableName, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text,
+             m_keyset->orderBy(backward), m_database->connection().limitClause(rows));
+}
+
 std::vector<QVariantList> Table::fetch(const SqlPiece &where, bool backward, int rows)
 {
     m_openedPageUntouched = false; // any read moves on from the opened page
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5")
-                            .arg(m_readList, m_tableName,
-                                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text,
-                                 m_keyset->orderBy(backward), m_database->connection().limitClause(rows));
+    const QString sql = pageSql(where, backward, rows);
     std::vector<QVariantList> result;
     result.reserve(size_t(rows));
     runQuery(*m_database->statement(sql), where, [&](Statement &statement) {
@@ -484,16 +488,26 @@ SqlPiece Table::seekCondition(int seek, const QVariantList &key) const
     return where;
 }
 
+int Table::pageSizeAt(int growth) const
+{
+    return growth <= 0 ? FirstPageRows : growth == 1 ? SecondPageRows : m_maxPage;
+}
+
 int Table::nextPageSize() const
 {
-    return m_growth <= 0 ? FirstPageRows : m_growth == 1 ? SecondPageRows : m_maxPage;
+    return pageSizeAt(m_growth);
 }
 
 bool Table::loadPage(const SqlPiece &where, bool backward, QVariantList &record)
 {
-    std::vector<QVariantList> rows = fetch(where, backward, nextPageSize());
+    const int wanted = nextPageSize();
+    std::vector<QVariantList> rows = fetch(where, backward, wanted);
     if (rows.empty())
         return false;
+    // A scan going forward page after page asks for the next page now, so the
+    // server reads it while this one is used.
+    if (!backward && m_growth >= 1 && int(rows.size()) == wanted)
+        readNextPageAhead(rows.back());
     if (backward)
         std::reverse(rows.begin(), rows.end());
     m_page = std::move(rows);
@@ -501,6 +515,21 @@ bool Table::loadPage(const SqlPiece &where, bool backward, QVariantList &record)
     m_position = backward ? int(m_page.size()) - 1 : 0;
     record = m_page[size_t(m_position)];
     return true;
+}
+
+void Table::readNextPageAhead(const QVariantList &lastRow)
+{
+    try {
+        const SqlPiece where = seekCondition(int(KeysetSql::Seek::After), keyOfRow(lastRow, m_readPositions));
+        const std::shared_ptr<Statement> statement = m_database->statement(pageSql(where, false, pageSizeAt(m_growth + 1)));
+        if (!statement->canExecuteAhead())
+            return;
+        for (int i = 0; i < where.values.size(); ++i)
+            statement->bind(i, where.values.at(i), where.types.at(i));
+        statement->executeAhead();
+    } catch (const EngineError &) {
+        // Only a head start: the read itself, if it comes, reports what is wrong.
+    }
 }
 
 bool Table::positionAt(const QVariantList &key, QVariantList &record)

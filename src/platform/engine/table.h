@@ -154,6 +154,9 @@ private:
     void checkTextSizes(const QVariantList &values, const QList<bool> &written) const;
     QString whereKey(const QVariantList &values, SqlPiece &piece) const;
     int nextPageSize() const;
+    int pageSizeAt(int growth) const;
+    QString pageSql(const SqlPiece &where, bool backward, int rows) const;
+    void readNextPageAhead(const QVariantList &lastRow);
 
     Database *m_database = nullptr;
     QString m_tableName;

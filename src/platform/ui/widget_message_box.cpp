@@ -63,6 +63,9 @@ MessageBoxResult showWidgetMessageBox(const MessageBoxRequest &request)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
     QMessageBox box(iconFor(request.icon), request.caption, text, QMessageBox::NoButton, QApplication::activeWindow());
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Texts carry data (titles, values, file names, server errors): shown as
+    // written, never as rich text that could load an image or change the look.
+    box.setTextFormat(Qt::PlainText);
     const QList<QAbstractButton *> buttons = addButtons(box, request);
 
     QCheckBox *checkBox = nullptr;

@@ -187,6 +187,8 @@ void TFilterDBGrid::setImageList(ImageList list, const QList<QPixmap> &images)
 void TFilterDBGrid::setCounterLabel(QLabel *label)
 {
     m_counter = label;
+    if (m_counter)
+        m_counter->setTextFormat(Qt::PlainText);
     pageChanged();
 }
 

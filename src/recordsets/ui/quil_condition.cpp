@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 
 const QString TQuilCondition::LineMimeType = QStringLiteral("application/x-kest-filter-line");
 
@@ -84,7 +85,8 @@ void TQuilCondition::refresh(int selectedRow)
         auto *line = new QListWidgetItem(m_outline.lineText(i), this);
         line->setData(IndentRole, m_outline.indent(i));
     }
-    setToolTip(m_outline.groupingText());
+    // Conditions hold values from shared definitions: the hint shows them as written.
+    setToolTip(Qt::convertFromPlainText(m_outline.groupingText(), Qt::WhiteSpaceNoWrap));
     if (selectedRow >= 0 && selectedRow < count())
         setCurrentRow(selectedRow);
 }

@@ -16,6 +16,7 @@ TBackupReminderForm::TBackupReminderForm(int age, int interval, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Backup Reminder!"));
     m_age = new QLabel(BackupReminder::ageText(age), this);
+    m_age->setTextFormat(Qt::PlainText);
     auto *question = new QLabel(QStringLiteral("Would you like to backup the database now?"), this);
     auto *remindLabel = new QLabel(QStringLiteral("Remind Me to Backup:"), this);
     m_interval = new QComboBox(this);

@@ -10,6 +10,8 @@ TInstallClientForm::TInstallClientForm(const TInstallAdvice &advice, QWidget *pa
 {
     setWindowTitle(QStringLiteral("Install Client"));
     m_title = new QLabel(advice.title, this);
+    // The advice names programs and folders of the installation: shown as written.
+    m_title->setTextFormat(Qt::PlainText);
     QFont font = m_title->font();
     font.setBold(true);
     font.setPointSize(font.pointSize() + 2);
@@ -17,6 +19,7 @@ TInstallClientForm::TInstallClientForm(const TInstallAdvice &advice, QWidget *pa
     QString text = advice.text;
     text.replace(u'\r', u'\n');
     m_text = new QLabel(text, this);
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_ok = new QPushButton(QStringLiteral("OK"), this);

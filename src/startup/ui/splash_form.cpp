@@ -60,6 +60,7 @@ TSplashForm::TSplashForm(bool sqlMode, bool keepOnTop, QWidget *parent)
     auto *vendor = new QLabel(QStringLiteral("Morvane work-request tracking for teams that share one database."), this);
     vendor->setWordWrap(true);
     m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText); // start-up steps name folders and files
 
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(m_title);

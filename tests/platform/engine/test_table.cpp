@@ -68,6 +68,8 @@ class TestTable : public QObject
 private slots:
     BACKEND_ROWS(walksEveryPageBothWays)
     void walksEveryPageBothWays();
+    BACKEND_ROWS(nextPageSeesWritesMadeWhileReadingThePageBefore)
+    void nextPageSeesWritesMadeWhileReadingThePageBefore();
     BACKEND_ROWS(secondaryIndexOrdersWithoutCaseAndNullsFirst)
     void secondaryIndexOrdersWithoutCaseAndNullsFirst();
     BACKEND_ROWS(rangesCountsAndPositions)
@@ -145,6 +147,49 @@ void TestTable::walksEveryPageBothWays()
     QCOMPARE(table.moveBy(-500), -300);
     QVERIFY(table.bof());
     QCOMPARE(table.fieldByName("Id_")->asInteger(), 1);
+}
+
+void TestTable::nextPageSeesWritesMadeWhileReadingThePageBefore()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    QList<std::tuple<int, QString, int>> odd;
+    for (int i = 1; i <= 1401; i += 2)
+        odd.append({i, QStringLiteral("n%1").arg(i), 0});
+    f.fill(odd);
+
+    // Far enough into the scan that the pages come at full size, and the
+    // server may be asked for the next one before it is needed.
+    Table table(f.database, "Person");
+    table.setPageSize(50);
+    table.open();
+    QStringList seen;
+    while (!table.eof() && table.fieldByName("Id_")->asInteger() < 801) {
+        seen.append(table.fieldByName("Id_")->asString());
+        table.next();
+    }
+    // Rows written meanwhile on the same connection, on the pages still to come.
+    Table writer(f.database, "Person");
+    writer.open();
+    for (int id : {840, 900, 1402}) {
+        writer.insert();
+        writer.fieldByName("Id_")->setValue(id);
+        writer.post();
+    }
+    QVERIFY(writer.locate({"Id_"}, {1001}));
+    writer.remove();
+
+    while (!table.eof()) {
+        seen.append(table.fieldByName("Id_")->asString());
+        table.next();
+    }
+    QVERIFY(seen.contains("840"));
+    QVERIFY(seen.contains("900"));
+    QVERIFY(seen.contains("1402"));
+    QVERIFY(!seen.contains("1001"));
+    QCOMPARE(seen.size(), 701 + 3 - 1);
 }
 
 void TestTable::secondaryIndexOrdersWithoutCaseAndNullsFirst()

@@ -4,7 +4,6 @@
 #include "platform/engine/database.h"
 #include "platform/engine/engine_error.h"
 #include "platform/engine/keyset_sql.h"
-#include "platform/engine/session.h"
 #include "platform/engine/text_size.h"
 
 #include <algorithm>

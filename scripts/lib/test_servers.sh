@@ -92,7 +92,8 @@ EOF
     if ! PGPASSFILE="$KEST_PG_DIR/pgpass" "$KEST_PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 \
         -h 127.0.0.1 -p "$port" -U postgres -d postgres >/dev/null <<EOF; then
 SET log_min_error_statement = panic;
-CREATE ROLE kest LOGIN CREATEDB PASSWORD '$KEST_TEST_PG_PASSWORD';
+-- CREATEROLE: the tests make client roles as kest-setup --client-role does.
+CREATE ROLE kest LOGIN CREATEDB CREATEROLE PASSWORD '$KEST_TEST_PG_PASSWORD';
 CREATE DATABASE kest_test OWNER kest ENCODING 'UTF8';
 EOF
         _kest_pg_show_log

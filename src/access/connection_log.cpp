@@ -145,26 +145,32 @@ void TConnectionLog::clearConnections(const TQuilPermission &permission)
 
 QStringList TConnectionLog::engineUsers(bool *known) const
 {
-    QSet<QString> names;
-    Engine::Session *session = m_database->session();
-    *known = session && session->registry().isStarted();
-    if (!*known)
+    *known = false;
+    QList<Engine::SessionUser> sessions;
+    try {
+        sessions = m_database->sessions(QString(), known);
+    } catch (const std::exception &error) {
+        // Without the list every row is shown, as where nobody can tell.
+        *known = false;
+        trace(QStringLiteral("Connected Users"), QString::fromLocal8Bit(error.what()));
         return {};
-    const QString location = m_database->location();
-    for (const Engine::SessionUser &user : session->users()) {
-        if (user.databases.contains(location, Qt::CaseInsensitive))
-            names.insert(user.userName.trimmed().toUpper());
     }
+    QSet<QString> names;
+    for (const Engine::SessionUser &user : std::as_const(sessions))
+        names.insert(user.userName.trimmed().toUpper());
     return QStringList(names.cbegin(), names.cend());
 }
 
 QStringList TConnectionLog::connectedUsers()
 {
     const TFieldNames &f = m_catalog.fields();
-    bool registryKnown = false;
-    const QStringList engine = engineUsers(&registryKnown);
-    // Without a registry nobody can tell who is really there: every row is listed.
-    const bool listAll = m_sqlMode || !registryKnown;
+    bool known = false;
+    const QStringList engine = engineUsers(&known);
+    // Without a list of sessions nobody can tell who is really there, and
+    // every row is listed: where no registry is kept, and on an SQL server
+    // that does not say who is connected (the registry of an SQL session is
+    // the user's private folder, which sees no one else).
+    const bool listAll = !known || (m_sqlMode && !m_database->serverTracksSessions());
 
     QStringList entries;
     QSet<QString> withRow;
@@ -179,7 +185,7 @@ QStringList TConnectionLog::connectedUsers()
                 entries.append(person + u'=' + networkUser + u'=' + timeText(table->fieldByName(f.connTime)->asDateTime()));
         }
     }
-    if (!m_sqlMode) {
+    if (!listAll) {
         for (const QString &user : engine) {
             if (!withRow.contains(user))
                 entries.append(QStringLiteral("\?\?\?=") + user + u'=');

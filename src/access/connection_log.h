@@ -43,9 +43,11 @@ public:
     void clearConnections(const TQuilPermission &permission);
 
     // "person=network user=login time" entries, sorted. A Login row is listed
-    // while its network user has the database open, always in SQL mode (the
-    // server cannot tell) and always for the web front end; on the embedded
-    // database a session without a Login row shows as "???=" + network user + "=".
+    // while its network user has the database open: as the session registry
+    // says on the embedded database, as the server says on PostgreSQL; a
+    // session without a Login row shows as "???=" + network user + "=". Where
+    // nobody can tell (no registry, or an SQL server that keeps no list of
+    // sessions) every row is listed. The web front end's rows always are.
     QStringList connectedUsers();
 
 private:

@@ -160,14 +160,8 @@ QList<QPair<QString, int>> tableUsers(Engine::Session &session, const QString &d
 {
     QMap<QString, int> sessions;
     Engine::Database *database = session.database(databaseAlias);
-    const QString prefix = database->location() + u'|' + table.toLower();
-    for (const Engine::SessionUser &user : session.users()) {
-        const bool holds = std::any_of(user.tables.cbegin(), user.tables.cend(), [&](const QString &entry) {
-            return entry == prefix || entry == prefix + u'!';
-        });
-        if (holds)
-            ++sessions[user.userName.toUpper()];
-    }
+    for (const Engine::SessionUser &user : database->sessions(table))
+        ++sessions[user.userName.toUpper()];
     QList<QPair<QString, int>> result;
     for (auto it = sessions.cbegin(); it != sessions.cend(); ++it)
         result.append({it.key(), it.value()});

@@ -6,6 +6,7 @@
 #include "core/shared_file.h"
 #include "database/catalog.h"
 #include "database/catalog_table_defs.h"
+#include "database/client_role.h"
 #include "database/database_location.h"
 #include "database/demo_data.h"
 #include "database/password_scrambler.h"
@@ -75,10 +76,19 @@ QString settingsText(const TServerLayoutOptions &options)
         ini.WriteString(QStringLiteral("Settings"), QStringLiteral("Driver"), QStringLiteral("POSTGRESQL"));
         ini.WriteString(QStringLiteral("PostgreSQL"), QStringLiteral("ServerName"), options.postgres.server);
         ini.WriteString(QStringLiteral("PostgreSQL"), QStringLiteral("DatabaseName"), options.postgres.database);
-        ini.WriteString(QStringLiteral("PostgreSQL"), QStringLiteral("UserName"), options.postgres.user);
-        ini.WriteString(QStringLiteral("PostgreSQL"), QStringLiteral("Password"), scrambleText(options.postgres.password));
+        // The clients log in as the client role when there is one: the owner's
+        // password has no business in a file every client reads.
+        const bool client = !options.postgres.clientRole.isEmpty();
+        ini.WriteString(QStringLiteral("PostgreSQL"), QStringLiteral("UserName"),
+                        client ? options.postgres.clientRole.toLower() : options.postgres.user);
+        ini.WriteString(QStringLiteral("PostgreSQL"), QStringLiteral("Password"),
+                        scrambleText(client ? options.postgres.clientPassword : options.postgres.password));
         if (!options.postgres.schema.isEmpty())
             ini.WriteString(QStringLiteral("PostgreSQL"), QStringLiteral("Schema"), options.postgres.schema);
+        if (!options.postgres.sslMode.isEmpty())
+            ini.WriteString(QStringLiteral("PostgreSQL"), QStringLiteral("SslMode"), options.postgres.sslMode);
+        if (!options.postgres.sslRootCert.isEmpty())
+            ini.WriteString(QStringLiteral("PostgreSQL"), QStringLiteral("SslRootCert"), options.postgres.sslRootCert);
     }
     ini.WriteInteger(QStringLiteral("Database Admin"), QStringLiteral("ShutDown"), 0);
     ini.WriteInteger(QStringLiteral("Database Admin"), QStringLiteral("ShutdownActive"), 0);
@@ -108,6 +118,8 @@ Engine::ConnectionParams postgresParams(const TPostgresTarget &target)
     params.userName = target.user;
     params.password = target.password;
     params.schema = target.schema;
+    params.sslMode = target.sslMode;
+    params.sslRootCert = target.sslRootCert;
     return params;
 }
 
@@ -196,6 +208,13 @@ void fillDatabase(Engine::Database &database, const TServerLayoutOptions &option
                     options.log(QStringLiteral("demo data: %1 work requests (%2 s)").arg(written).arg(timer.elapsed() / 1000));
             };
             DemoData::generate(database, catalog, demo);
+        }
+        // With the tables, so that a role that cannot be set up leaves no tables behind either.
+        if (options.usePostgres && !options.postgres.clientRole.isEmpty()) {
+            if (options.log)
+                options.log(QStringLiteral("client role %1").arg(options.postgres.clientRole.toLower()));
+            ClientRole::grant(database, options.postgres.clientRole, options.postgres.clientPassword,
+                              options.postgres.schema);
         }
         database.commit();
     } catch (...) {

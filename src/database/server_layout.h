@@ -8,15 +8,26 @@
 // current database, the folders Database, Attach, Template/Print and
 // Template/Mail, and an empty database holding every catalog table (the
 // embedded file, or tables on a PostgreSQL server), optionally with demo data.
+// On PostgreSQL KestSys.ini names the client role when there is one (its
+// password stored scrambled), and SslMode and SslRootCert when given.
 namespace ServerLayout {
 
 struct TPostgresTarget
 {
     QString server;   // host or host:port
     QString database;
-    QString user;
-    QString password; // stored scrambled, never in the clear
-    QString schema;   // optional: tables in a schema of their own (tests)
+    QString user;     // the owner role, which creates the tables
+    QString password; // empty: libpq's own means (~/.pgpass, peer, GSSAPI, a client certificate)
+    QString schema;   // optional: tables in a schema of their own
+    // How the connection is protected: libpq's sslmode (empty: libpq's
+    // default, prefer) and the root certificate that vouches for the server.
+    QString sslMode;
+    QString sslRootCert;
+    // Optional: a role for the clients that works with rows only (see
+    // ClientRole). KestSys.ini then names it, not the owner, so the owner's
+    // password stays out of the shared file.
+    QString clientRole;
+    QString clientPassword;
 };
 
 struct TServerLayoutOptions

@@ -4,7 +4,11 @@
 #include "core/kest_error.h"
 #include "database/password_scrambler.h"
 #include "database/sql_dialect.h"
+#include "platform/engine/postgres_connect_options.h"
 #include "platform/engine/session.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -97,8 +101,41 @@ void TQuilSQLConnect::applySettings(TIniMemo &settings)
     m_params.clear();
     // An empty section says more than a password that does not unscramble.
     checkValid();
+    readServerSafety(settings, section);
     m_password = unscrambleText(settings.ReadString(section, QStringLiteral("Password"), QString()));
     buildParams();
+}
+
+void TQuilSQLConnect::readServerSafety(TIniMemo &settings, const QString &section)
+{
+    m_sslMode.clear();
+    m_sslRootCert.clear();
+    m_statementTimeoutSeconds = DefaultStatementTimeoutSeconds;
+    if (m_driverType != DriverType::PostgreSql)
+        return;
+    // Installations set up before these keys existed keep libpq's own default.
+    m_sslMode = settings.ReadString(section, QStringLiteral("SslMode"), QStringLiteral("prefer")).trimmed().toLower();
+    if (!Engine::PostgresConnectOptions::sslModes().contains(m_sslMode))
+        throw KestError(QStringLiteral("[%1] SslMode=%2 is not one of %3.")
+                            .arg(section, m_sslMode,
+                                 Engine::PostgresConnectOptions::sslModes().join(QLatin1String(", "))));
+    const QString rootCert = settings.ReadString(section, QStringLiteral("SslRootCert"), QString()).trimmed();
+    if (!rootCert.isEmpty()) {
+        // Relative to KestSys.ini's folder, where an installation keeps its
+        // certificate, never to whatever folder the program was started in.
+        const QString base = settings.IsFileBacked() ? QFileInfo(settings.FileName()).absolutePath() : QString();
+        m_sslRootCert = QDir::isAbsolutePath(rootCert) || base.isEmpty() ? rootCert
+                                                                          : QDir(base).absoluteFilePath(rootCert);
+    }
+    const QString timeout = settings.ReadString(section, QStringLiteral("StatementTimeout"), QString()).trimmed();
+    if (!timeout.isEmpty()) {
+        bool ok = false;
+        m_statementTimeoutSeconds = timeout.toInt(&ok);
+        // The server takes milliseconds in a 32-bit number.
+        if (!ok || m_statementTimeoutSeconds < 0 || m_statementTimeoutSeconds > 2000000)
+            throw KestError(QStringLiteral("[%1] StatementTimeout=%2 is not a number of seconds from 0 to 2000000.")
+                                .arg(section, timeout));
+    }
 }
 
 void TQuilSQLConnect::saveSettings(TIniMemo &settings) const
@@ -168,6 +205,9 @@ Engine::ConnectionParams TQuilSQLConnect::connectionParams() const
         params.host = server.host;
         params.port = server.port;
         params.schema = m_schema;
+        params.sslMode = m_sslMode;
+        params.sslRootCert = m_sslRootCert;
+        params.statementTimeoutSeconds = m_statementTimeoutSeconds;
     } else {
         // Qt's ODBC driver stands in for the servers' own clients; its absence
         // is reported as a missing SQL client when the database opens.

@@ -29,6 +29,16 @@ class Session;
 //       UseLangDriver, LangDriver
 //       Schema        PostgreSQL only: the schema of the tables (empty: public),
 //                     so several server directories can share one database
+//       SslMode       PostgreSQL only: libpq's sslmode (default prefer);
+//                     verify-full checks the server's certificate and name
+//       SslRootCert   PostgreSQL only: the root certificate that vouches for
+//                     the server; a relative path is taken from KestSys.ini's folder
+//       StatementTimeout  PostgreSQL only: seconds a statement may run before
+//                     the server cancels it (default 60, 0 for no limit)
+//
+// An empty Password passes none: libpq's own means then log in (~/.pgpass or
+// PGPASSFILE, peer, GSSAPI, a client certificate), and KestSys.ini need not
+// hold a password at all.
 //
 // The password lives here and in the parameter list in the clear, as the
 // engine needs it: neither may be traced or shown.
@@ -72,7 +82,15 @@ public:
     void setUseLangDriver(int use) { m_useLangDriver = use; }
     QString langDriver() const { return m_langDriver; }
     void setLangDriver(const QString &driver) { m_langDriver = driver; }
+    QString sslMode() const { return m_sslMode; }
+    void setSslMode(const QString &mode) { m_sslMode = mode; }
+    QString sslRootCert() const { return m_sslRootCert; }
+    void setSslRootCert(const QString &file) { m_sslRootCert = file; }
+    int statementTimeoutSeconds() const { return m_statementTimeoutSeconds; }
+    void setStatementTimeoutSeconds(int seconds) { m_statementTimeoutSeconds = seconds; }
     bool forceTransactions() const { return m_forceTransactions; }
+
+    static constexpr int DefaultStatementTimeoutSeconds = 60;
     bool sqlLoaded() const { return m_sqlLoaded; }
 
     // Whether rows are written inside explicit transactions (SQL mode only).
@@ -91,8 +109,8 @@ public:
 
     // The engine's connection settings: MS SQL Server and Oracle through ODBC
     // (the data source is ServerName), PostgreSQL directly (host and optional
-    // port from ServerName, and the schema). KestError for a ServerName whose port is not a
-    // number from 1 to 65535.
+    // port from ServerName, the schema, SSL and the statement time-out).
+    // KestError for a ServerName whose port is not a number from 1 to 65535.
     Engine::ConnectionParams connectionParams() const;
     // Makes the alias known to the session and returns its database (not yet
     // opened). Opening reports a missing Qt SQL driver as SqlClientMissing.
@@ -102,6 +120,7 @@ public:
 
 private:
     void checkValid() const;
+    void readServerSafety(TIniMemo &settings, const QString &section);
 
     DriverType m_driverType = DriverType::MsSql;
     QString m_serverName;
@@ -110,6 +129,9 @@ private:
     QString m_password;
     QString m_databaseName;
     QString m_schema;
+    QString m_sslMode;
+    QString m_sslRootCert;
+    int m_statementTimeoutSeconds = DefaultStatementTimeoutSeconds;
     int m_useLangDriver = 0;
     QString m_langDriver;
     bool m_forceTransactions = false;

@@ -32,6 +32,7 @@
 #include "startup/change_poll.h"
 #include "startup/client_update.h"
 #include "startup/termination.h"
+#include "startup/connection_watch.h"
 #include "startup/watch_timer.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,7 @@ TStartupSequence::~TStartupSequence()
 {
     // The view and its change table go before the session that holds their database.
     m_watchTimer.reset();
+    m_connectionWatch.reset();
     m_changePoll.reset();
     m_workRequests.reset();
     m_changeHistory.reset();
@@ -310,6 +312,8 @@ bool TStartupSequence::openTables()
     m_watchTimer = std::make_unique<TWatchTimer>(*m_systemSettings);
     m_watchTimer->setInterval(TWatchTimer::intervalSetting(*m_registry));
     m_watchTimer->setChangePoll(m_changePoll.get());
+    m_connectionWatch = std::make_unique<TConnectionWatch>(m_database);
+    m_watchTimer->setConnectionWatch(m_connectionWatch.get());
     m_watchTimer->start();
     return true;
 }

@@ -15,6 +15,7 @@
 
 class SqlDialect;
 class TChangePoll;
+class TConnectionWatch;
 class TFilterTable;
 class TIniMemo;
 class TLoginSession;
@@ -109,6 +110,7 @@ public:
     TLoginSession *loginSession() const { return m_login.get(); }
     TFilterTable *workRequestView() const { return m_workRequests.get(); }
     TWatchTimer *watchTimer() const { return m_watchTimer.get(); }
+    TConnectionWatch *connectionWatch() const { return m_connectionWatch.get(); }
     const TQuilSQLConnect &sqlConnect() const { return m_sqlConnect; }
     const DatabaseLocation::TDatabaseDirectories &databaseDirectories() const { return m_directories; }
 
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<TFilterTable> m_workRequests;
     std::unique_ptr<TChangePoll> m_changePoll;
     std::unique_ptr<TWatchTimer> m_watchTimer;
+    std::unique_ptr<TConnectionWatch> m_connectionWatch;
     std::unique_ptr<TLoginSession> m_login;
     bool m_finished = false;
 };

@@ -7,6 +7,7 @@
 #include "core/shutdown_schedule.h"
 #include "core/trace.h"
 #include "startup/change_poll.h"
+#include "startup/connection_watch.h"
 #include "startup/termination.h"
 
 #include <QScopedValueRollback>
@@ -50,12 +51,16 @@ void TWatchTimer::tick()
         checkSchedule();
     if (m_ended || m_check.inForce() || !m_poll)
         return;
+    if (m_connection && !m_connection->connectionUsable())
+        return;
     try {
         m_poll->poll();
     } catch (const std::exception &error) {
-        // A lost connection must not put up a box every few seconds; the
-        // windows report it when they read.
+        // A failing poll must not put up a box every few seconds; a lost
+        // connection is told once, by the connection watch.
         trace(QStringLiteral("Watch Timer"), QStringLiteral("Change poll failed: ") + QString::fromUtf8(error.what()));
+        if (m_connection)
+            m_connection->pollFailed();
     }
 }
 

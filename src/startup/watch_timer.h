@@ -9,6 +9,7 @@
 #include <functional>
 
 class TChangePoll;
+class TConnectionWatch;
 class TIniMemo;
 class TSettingsStore;
 
@@ -16,6 +17,9 @@ class TSettingsStore;
 // every fourth tick, and once at start, the shutdown schedule in
 // [Database Admin] of KestSys.ini is read again and checked (see
 // TShutdownCheck). The change poll pauses while a shutdown is in force.
+//
+// While the server connection is lost the change poll waits; the connection
+// watch tells the user and reconnects (see TConnectionWatch).
 //
 // The tick interval is the per-user setting [Settings] WatchInterval in
 // milliseconds (default 15000): tests and demonstrations shorten it, the
@@ -38,6 +42,7 @@ public:
     void setInterval(int milliseconds);
     int interval() const { return m_timer.interval(); }
     void setChangePoll(TChangePoll *poll) { m_poll = poll; }
+    void setConnectionWatch(TConnectionWatch *watch) { m_connection = watch; }
 
     // The moment the schedule is checked against (default: now).
     std::function<QDateTime()> clock;
@@ -63,6 +68,7 @@ private:
     TIniMemo &m_settings;
     QTimer m_timer;
     TChangePoll *m_poll = nullptr;
+    TConnectionWatch *m_connection = nullptr;
     TShutdownCheck m_check;
     qint64 m_ticks = 0;
     bool m_busy = false;

@@ -21,11 +21,14 @@ QString shortTime(const QDateTime &time)
     return QLocale().toString(time, QLocale::ShortFormat);
 }
 
-// A second client of the same database, registered under its own network user.
+// A second client of the same database, registered under its own network
+// user. On a server its control folder is a private one, as SQL mode gives
+// every client: only the server knows who else is there.
 struct OtherClient
 {
     OtherClient(const LoginFixture &f, const TestDatabase &db, const QString &networkUser)
-        : log((session.setUserName(networkUser), session.setNetFileDir(f.controlDir.path()),
+        : log((session.setUserName(networkUser),
+               session.setNetFileDir(f.sqlMode ? privateFolder.path() : f.controlDir.path()),
                session.addAlias("Kest", db.params()), session.database("Kest")),
               f.catalog, f.sqlMode)
         , name(networkUser)
@@ -33,6 +36,7 @@ struct OtherClient
         session.database("Kest")->open();
     }
 
+    QTemporaryDir privateFolder;
     Session session;
     TConnectionLog log;
     QString name;
@@ -142,8 +146,8 @@ void TestConnectionLog::missingTablesAreIgnored()
     log.recordLogin("WS1", "RPATEL");
     QCOMPARE(log.recordedPerson(), QStringLiteral("RPATEL"));
     log.recordLogout("WS1", "RPATEL");
-    // The engine still knows this session, even without a row.
-    QCOMPARE(log.connectedUsers(), f.sqlMode ? QStringList() : QStringList{"???=WS1="});
+    // The engine (or the server) still knows this session, even without a row.
+    QCOMPARE(log.connectedUsers(), QStringList{"???=WS1="});
 }
 
 void TestConnectionLog::twoSessionsOnOneDatabase()
@@ -170,22 +174,18 @@ void TestConnectionLog::twoSessionsOnOneDatabase()
     QVERIFY(users.contains("WEBUSER=KestWeb User=" + at));
     QCOMPARE(users.filter(QRegularExpression("^JSMITH=BOB=.+")).size(), 1);
     QCOMPARE(users, [&] { QStringList sorted = users; sorted.sort(); return sorted; }());
-    if (f.sqlMode) {
-        // The server cannot tell who is there: every row shows, nobody without one.
-        QCOMPARE(users.size(), 4);
-        QVERIFY(users.contains("MGARCIA=DAVE=" + at));
-    } else {
-        QCOMPARE(users.size(), 4);
-        QVERIFY(users.contains("???=CAROL="));
-        QVERIFY(!users.join(' ').contains("DAVE"));
-    }
+    // The session registry, or on a server the server itself, says who is
+    // there: Dave's client is gone, Carol's is there without a row.
+    QCOMPARE(users.size(), 4);
+    QVERIFY(users.contains("???=CAROL="));
+    QVERIFY(!users.join(' ').contains("DAVE"));
     // Bob's client sees the same list.
     QCOMPARE(bob.log.connectedUsers(), users);
 
     bob.log.recordLogout("BOB", "JSMITH");
     const QStringList afterLogout = alice.connectedUsers();
     QVERIFY(afterLogout.filter("JSMITH").isEmpty());
-    QCOMPARE(afterLogout.contains("???=BOB="), !f.sqlMode);
+    QVERIFY(afterLogout.contains("???=BOB="));
 }
 
 void TestConnectionLog::clearingNeedsEditRules()

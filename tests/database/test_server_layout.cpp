@@ -10,12 +10,16 @@
 #include "database/password_scrambler.h"
 #include "database/schema_check.h"
 #include "database/server_layout.h"
+#include "database/sql_connect.h"
 #include "platform/engine/database.h"
+#include "platform/engine/engine_error.h"
 #include "platform/engine/query.h"
 #include "platform/engine/session.h"
 #include "support/test_databases.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -61,6 +65,17 @@ ServerLayout::TServerLayoutOptions postgresOptions(const QString &directory, con
     return options;
 }
 
+
+// Roles outlive schemas on the server: a test's client role goes with its schema.
+void dropSchemaAndRole(Database &owner, const QString &schema, const QString &role)
+{
+    try {
+        owner.connection().execute(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+        owner.connection().execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    } catch (const EngineError &error) {
+        qWarning("cleaning up: %s", qPrintable(error.message()));
+    }
+}
 
 // The rules the detail window keeps for notes, relations and markers, checked on a database:
 // one line per rule that some rows break, empty when all hold.
@@ -125,6 +140,8 @@ class TestServerLayout : public QObject
 private slots:
     void embeddedServerMatchesTheCatalog();
     void postgresServerMatchesTheCatalog();
+    void clientRoleWorksWithRowsButCannotChangeTables();
+    void clientRoleThatCouldChangeTablesIsRefused();
     void demoDataIsComplete();
     void demoDataKeepsTheRules_data();
     void demoDataKeepsTheRules();
@@ -205,6 +222,136 @@ void TestServerLayout::postgresServerMatchesTheCatalog()
     QVERIFY_THROWS_EXCEPTION(KestError, ServerLayout::create(postgresOptions(other.filePath("again"), server, schema)));
     QVERIFY(!QFileInfo::exists(other.filePath("again")));
     database->connection().execute(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
+}
+
+void TestServerLayout::clientRoleWorksWithRowsButCannotChangeTables()
+{
+    KEST_REQUIRE_POSTGRES(server);
+    QTemporaryDir base;
+    const QString suffix = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->bounded(100000));
+    const QString schema = QStringLiteral("roles_") + suffix;
+    const QString role = QStringLiteral("Kest_Client_") + suffix;
+    const QString clientPassword = QStringLiteral("client-pw-") + suffix;
+    ServerLayout::TServerLayoutOptions options = postgresOptions(base.filePath("server"), server, schema);
+    options.postgres.clientRole = role;
+    options.postgres.clientPassword = clientPassword;
+    options.postgres.sslMode = QStringLiteral("disable");
+    options.postgres.sslRootCert = QStringLiteral("/etc/kest/root.crt");
+
+    // The owner's connection, which also cleans up: roles outlive schemas.
+    Session ownerSession;
+    ConnectionParams ownerParams;
+    ownerParams.backend = Backend::PostgreSQL;
+    ownerParams.host = server.host;
+    ownerParams.port = server.port;
+    ownerParams.databaseName = server.database;
+    ownerParams.userName = server.user;
+    ownerParams.password = server.password;
+    ownerSession.addAlias("Owner", ownerParams);
+    Database *owner = ownerSession.database("Owner");
+    const auto cleanUp = qScopeGuard([&] { dropSchemaAndRole(*owner, schema, role); });
+    ServerLayout::create(options);
+
+    // KestSys.ini names the client role, not the owner, and the owner's password is nowhere in it.
+    const QString iniPath = base.filePath("server/KestSys.ini");
+    TIniMemo settings(iniPath);
+    QCOMPARE(settings.ReadString("PostgreSQL", "UserName", ""), role.toLower());
+    QCOMPARE(unscrambleText(settings.ReadString("PostgreSQL", "Password", "")), clientPassword);
+    QCOMPARE(settings.ReadString("PostgreSQL", "SslMode", ""), QStringLiteral("disable"));
+    QCOMPARE(settings.ReadString("PostgreSQL", "SslRootCert", ""), QStringLiteral("/etc/kest/root.crt"));
+    QFile raw(iniPath);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(!raw.readAll().contains(scrambleText(server.password).toUtf8()));
+    // Nor did the server see the client's password in the clear: it keeps a verifier.
+    QCOMPARE(count(*owner, QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_roles WHERE rolname = '%1' "
+                                          "AND NOT rolsuper AND NOT rolcreaterole AND NOT rolcreatedb AND rolcanlogin")
+                               .arg(role.toLower())),
+             1);
+
+    // The clients, as they connect: through KestSys.ini.
+    TQuilSQLConnect connect;
+    connect.applySettings(settings);
+    Session clientSession;
+    Database *client = connect.configureSession(clientSession);
+    const TCatalog catalog(true, DriverType::PostgreSql);
+    const TFieldNames &f = catalog.fields();
+    const QString login = catalog.tableName(CatalogTable::Login);
+    Query insert(client, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('WS1', 'RPATEL')").arg(login, f.netUser, f.person));
+    insert.execSql();
+    Query update(client, QStringLiteral("UPDATE %1 SET %2 = 'JSMITH'").arg(login, f.person));
+    update.execSql();
+    QCOMPARE(count(*client, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 'JSMITH'").arg(login, f.person)), 1);
+    Query remove(client, QStringLiteral("DELETE FROM %1").arg(login));
+    remove.execSql();
+    const QStringList refused = {
+        QStringLiteral("CREATE TABLE %1.intruder (i integer)").arg(schema),
+        QStringLiteral("DROP TABLE %1").arg(login),
+        QStringLiteral("ALTER TABLE %1 ADD COLUMN extra_ integer").arg(login),
+        QStringLiteral("TRUNCATE %1").arg(login),
+        QStringLiteral("CREATE SCHEMA intruder_%1").arg(suffix),
+    };
+    for (const QString &sql : refused) {
+        try {
+            client->connection().execute(sql);
+            QFAIL(qPrintable("the client role could run: " + sql));
+        } catch (const EngineError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("permission denied"))
+                         || error.message().contains(QStringLiteral("must be owner")),
+                     qPrintable(error.message()));
+        }
+    }
+
+    // A table the owner adds later (an upgrade) is the client's to use as well.
+    owner->connection().execute(
+        QStringLiteral("CREATE TABLE %1.later_ (id_ integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, note_ text)")
+            .arg(schema));
+    client->connection().execute(QStringLiteral("INSERT INTO later_ (note_) VALUES ('numbered by its sequence')"));
+    clientSession.closeDatabases();
+}
+
+void TestServerLayout::clientRoleThatCouldChangeTablesIsRefused()
+{
+    KEST_REQUIRE_POSTGRES(server);
+    QTemporaryDir base;
+    const QString suffix = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->bounded(100000));
+    const QString schema = QStringLiteral("open_") + suffix;
+    const QString role = QStringLiteral("kest_open_") + suffix;
+    Session session;
+    ConnectionParams params;
+    params.backend = Backend::PostgreSQL;
+    params.host = server.host;
+    params.port = server.port;
+    params.databaseName = server.database;
+    params.userName = server.user;
+    params.password = server.password;
+    session.addAlias("Owner", params);
+    Database *owner = session.database("Owner");
+    const auto cleanUp = qScopeGuard([&] { dropSchemaAndRole(*owner, schema, role); });
+    // A schema everybody may create in, as public was before PostgreSQL 15.
+    owner->connection().execute(QStringLiteral("CREATE SCHEMA %1; GRANT CREATE ON SCHEMA %1 TO PUBLIC").arg(schema));
+
+    ServerLayout::TServerLayoutOptions options = postgresOptions(base.filePath("server"), server, schema);
+    options.postgres.clientRole = role;
+    options.postgres.clientPassword = QStringLiteral("pw");
+    try {
+        ServerLayout::create(options);
+        QFAIL("a client role that may create tables was accepted");
+    } catch (const KestError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("may still create")), qPrintable(error.message()));
+    }
+    // Nothing is left: no tables, no role, no KestSys.ini.
+    QCOMPARE(count(*owner, QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE schemaname = '%1'").arg(schema)), 0);
+    QCOMPARE(count(*owner, QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_roles WHERE rolname = '%1'").arg(role)), 0);
+    QVERIFY(!QFileInfo::exists(base.filePath("server/KestSys.ini")));
+
+    // The owner as client role is refused too.
+    options.postgres.clientRole = server.user;
+    try {
+        ServerLayout::create(options);
+        QFAIL("the owner was accepted as the client role");
+    } catch (const KestError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("must not be the owner")), qPrintable(error.message()));
+    }
 }
 
 void TestServerLayout::demoDataIsComplete()
@@ -396,6 +543,15 @@ void TestServerLayout::commandLineReportsBadArguments()
     QCOMPARE(run({"/tmp/x", "--demo", "lots"}).first, 2);
     QCOMPARE(run({"/tmp/x", "--postgresql", "localhost"}).first, 2);
     QCOMPARE(run({"/tmp/x", "--bogus"}).first, 2);
+    const auto [badMode, modeText] = run({"/tmp/x", "--postgresql", "db1", "--database", "kest", "--user", "kest",
+                                          "--ssl-mode", "always"});
+    QCOMPARE(badMode, 2);
+    QVERIFY2(modeText.contains("verify-full"), qPrintable(modeText));
+    QCOMPARE(run({"/tmp/x", "--postgresql", "db1", "--database", "kest", "--user", "kest", "--ssl-root-cert",
+                  "/no/such/root.crt"})
+                 .first,
+             2);
+    QCOMPARE(run({"/tmp/x", "--client-role", "kest_client"}).first, 2); // a server option without a server
     QTemporaryDir base;
     const auto [code, output] = run({base.filePath("cli"), "--demo", "5"});
     QCOMPARE(code, 0);

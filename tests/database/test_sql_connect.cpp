@@ -49,6 +49,8 @@ private slots:
     void settingsFileWithAnEmptySqlSection();
     void postgresServerNames_data();
     void postgresServerNames();
+    void postgresSafetySettings_data();
+    void postgresSafetySettings();
     void odbcServersUseTheDataSource();
     void transactionsUsed_data();
     void transactionsUsed();
@@ -192,6 +194,75 @@ void TestSqlConnect::postgresServerNames()
     QCOMPARE(params.password, QStringLiteral("pw"));
     QCOMPARE(params.schema, QStringLiteral("site2"));
     QVERIFY(params.dataSource.isEmpty());
+}
+
+void TestSqlConnect::postgresSafetySettings_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("sslMode");
+    QTest::addColumn<QString>("sslRootCert"); // "<dir>/" stands for the settings file's folder
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("error");
+
+    const QString pw = scrambleText(QStringLiteral("s3cret"));
+    QTest::newRow("an installation from before: prefer, 60 s")
+        << "Password=" + pw << "prefer" << "" << 60 << "s3cret" << "";
+    QTest::newRow("verify-full with an absolute root certificate")
+        << "SslMode=verify-full\nSslRootCert=/etc/kest/root.crt" << "verify-full" << "/etc/kest/root.crt" << 60 << ""
+        << "";
+    QTest::newRow("root certificate beside KestSys.ini")
+        << "SslMode=Verify-CA\nSslRootCert=certs/root.crt" << "verify-ca" << "<dir>/certs/root.crt" << 60 << "" << "";
+    QTest::newRow("no password: libpq's own means") << "Password=" << "prefer" << "" << 60 << "" << "";
+    QTest::newRow("statement time-out of 5 s") << "StatementTimeout=5" << "prefer" << "" << 5 << "" << "";
+    QTest::newRow("statement time-out off") << "StatementTimeout=0" << "prefer" << "" << 0 << "" << "";
+    QTest::newRow("unknown SSL mode")
+        << "SslMode=always" << "" << "" << 0 << ""
+        << "[PostgreSQL] SslMode=always is not one of disable, allow, prefer, require, verify-ca, verify-full.";
+    QTest::newRow("negative time-out")
+        << "StatementTimeout=-1" << "" << "" << 0 << ""
+        << "[PostgreSQL] StatementTimeout=-1 is not a number of seconds from 0 to 2000000.";
+    QTest::newRow("time-out that is no number")
+        << "StatementTimeout=1m" << "" << "" << 0 << ""
+        << "[PostgreSQL] StatementTimeout=1m is not a number of seconds from 0 to 2000000.";
+}
+
+void TestSqlConnect::postgresSafetySettings()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, sslMode);
+    QFETCH(QString, sslRootCert);
+    QFETCH(int, timeout);
+    QFETCH(QString, password);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("KestSys.ini");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(("[Settings]\nDriverType=2\n[PostgreSQL]\nServerName=db1\nDatabaseName=kest\nUserName=kest\n" + keys + "\n")
+                  .toUtf8());
+    out.close();
+    TIniMemo settings(file);
+    TQuilSQLConnect connect;
+    try {
+        connect.applySettings(settings);
+        QVERIFY2(error.isEmpty(), "no error raised");
+    } catch (const KestError &raised) {
+        QCOMPARE(raised.message(), error);
+        return;
+    }
+    const Engine::ConnectionParams params = connect.connectionParams();
+    QCOMPARE(params.sslMode, sslMode);
+    QCOMPARE(params.sslRootCert, QString(sslRootCert).replace("<dir>", QFileInfo(dir.path()).absoluteFilePath()));
+    QCOMPARE(params.statementTimeoutSeconds, timeout);
+    QCOMPARE(params.password, password);
+    // The server's safety settings are PostgreSQL's: nothing of them reaches ODBC.
+    TIniMemo odbc;
+    odbc.SetText("[MSSQL]\nServerName=S\nSslMode=bogus\n");
+    TQuilSQLConnect other;
+    other.applySettings(odbc);
+    QVERIFY(other.connectionParams().sslMode.isEmpty());
 }
 
 void TestSqlConnect::odbcServersUseTheDataSource()

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -99,6 +100,9 @@ class TestSqlServer : public QObject
 private slots:
     void postgresFromKestSysIni();
     void wrongPasswordIsRefusedWithoutShowingIt();
+    void emptyPasswordLeavesTheLoginToLibpq();
+    void sslModeAndStatementTimeoutReachTheServer_data();
+    void sslModeAndStatementTimeoutReachTheServer();
     void serverQueryLines_data();
     void serverQueryLines();
     void failedServerQueryKeepsTheTransaction_data();
@@ -156,6 +160,98 @@ void TestSqlServer::wrongPasswordIsRefusedWithoutShowingIt()
         QCOMPARE(EngineError::codeText(error.code()), EngineError::codeText(ErrorCode::LoginRefused));
         QVERIFY2(!error.message().contains(wrong), qPrintable(error.message()));
     }
+}
+
+void TestSqlServer::emptyPasswordLeavesTheLoginToLibpq()
+{
+    KEST_TEST_DATABASE(db, Backend::PostgreSQL);
+    QTemporaryDir dir;
+    const ConnectionParams &server = db->params();
+    // KestSys.ini holds no password at all; the user's password file has it.
+    TIniMemo ini(writeKestSysIni(dir.path(), server, QString()));
+    QVERIFY(ini.ReadString("PostgreSQL", "Password", "x").isEmpty());
+    const QString passwordFile = dir.filePath("pgpass");
+    QFile file(passwordFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("%1:%2:%3:%4:%5\n")
+                   .arg(server.host)
+                   .arg(server.port)
+                   .arg(server.databaseName, server.userName, server.password)
+                   .toUtf8());
+    file.close();
+    // libpq ignores a password file others may read.
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    const QByteArray saved = qgetenv("PGPASSFILE");
+    const auto restore = qScopeGuard([&] {
+        if (saved.isNull())
+            qunsetenv("PGPASSFILE");
+        else
+            qputenv("PGPASSFILE", saved);
+    });
+    TQuilSQLConnect connect;
+    connect.applySettings(ini);
+    QVERIFY(connect.password().isEmpty());
+
+    qputenv("PGPASSFILE", QFile::encodeName(dir.filePath("none")));
+    {
+        Session session;
+        try {
+            connect.configureSession(session)->open();
+            QFAIL("logged in without any password");
+        } catch (const EngineError &error) {
+            QCOMPARE(EngineError::codeText(error.code()), EngineError::codeText(ErrorCode::LoginRefused));
+        }
+    }
+    qputenv("PGPASSFILE", QFile::encodeName(passwordFile));
+    Session session;
+    Database *database = connect.configureSession(session);
+    database->open();
+    QCOMPARE(count(*database, "SELECT 7"), 7);
+}
+
+void TestSqlServer::sslModeAndStatementTimeoutReachTheServer_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<QString>("timeout");
+
+    // The test server speaks no SSL: a mode that insists on it cannot connect.
+    QTest::newRow("prefer by default, 60 s") << "" << true << "1min";
+    QTest::newRow("disable, no time-out") << "SslMode=disable\nStatementTimeout=0" << true << "0";
+    QTest::newRow("require") << "SslMode=require" << false << "";
+    QTest::newRow("verify-full with a root certificate") << "SslMode=verify-full\nSslRootCert=root.crt" << false << "";
+}
+
+void TestSqlServer::sslModeAndStatementTimeoutReachTheServer()
+{
+    QFETCH(QString, keys);
+    QFETCH(bool, connects);
+    QFETCH(QString, timeout);
+    KEST_TEST_DATABASE(db, Backend::PostgreSQL);
+    QTemporaryDir dir;
+    TIniMemo ini(writeKestSysIni(dir.path(), db->params(), db->params().password));
+    TIniMemo extra;
+    extra.SetText("[PostgreSQL]\n" + keys + "\n");
+    QStringList names;
+    extra.ReadSectionKeys("PostgreSQL", names);
+    for (const QString &name : std::as_const(names))
+        ini.WriteString("PostgreSQL", name, extra.ReadString("PostgreSQL", name, QString()));
+    TQuilSQLConnect connect;
+    connect.applySettings(ini);
+    Session session;
+    Database *database = connect.configureSession(session);
+    try {
+        database->open();
+        QVERIFY2(connects, "connected although the SSL mode asks for what the server lacks");
+    } catch (const EngineError &error) {
+        QVERIFY2(!connects, qPrintable(error.message()));
+        QCOMPARE(EngineError::codeText(error.code()), EngineError::codeText(ErrorCode::ConnectionFailed));
+        return;
+    }
+    Query query(database, "SELECT current_setting('statement_timeout')");
+    query.open();
+    QCOMPARE(query.field(0)->asString(), timeout);
 }
 
 void TestSqlServer::serverQueryLines_data()

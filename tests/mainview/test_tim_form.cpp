@@ -1,6 +1,7 @@
 #include "mainview/ui/tim_form.h"
 
 #include "core/changed_records_notice.h"
+#include "core/connection_notice.h"
 #include "core/kest_error.h"
 #include "core/window_message.h"
 #include "main_view_fixture.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -131,6 +133,7 @@ private slots:
     void quickSortAndFilter();
     void otherUsersChangesReachTheGrid_data() { addBackendColumn(); addBackendRows("changes"); }
     void otherUsersChangesReachTheGrid();
+    void statusBarSaysWhileTheConnectionIsLost();
     void exportsTheCurrentTab_data() { addBackendColumn(); addBackendRows("export"); }
     void exportsTheCurrentTab();
     void closingAsksToSaveChangedTabs_data();
@@ -282,6 +285,32 @@ void TestTimForm::otherUsersChangesReachTheGrid()
     QCOMPARE(page.rows().at(0).texts.value(titleColumn), QStringLiteral("Changed elsewhere"));
     changedRecordsNotice().emptyWhenTaken();
     QVERIFY(changedRecordsNotice().isEmpty());
+}
+
+// The connection watch's word reaches the status bar, and goes with the loss.
+void TestTimForm::statusBarSaysWhileTheConnectionIsLost()
+{
+    KEST_TEST_DATABASE(db, Engine::Backend::SQLite);
+    MainViewFixture fixture(*db);
+    writeTabs(fixture, fixture.defaultTabFile(), DefaultTabs);
+    const QString lost = QStringLiteral("Connection to the database server lost: the data shown may be out of date.");
+    connectionNotice().setText(lost);
+    {
+        // A window opened during the loss says so from the start.
+        TTimForm late(fixture.environment);
+        QVERIFY(late.connectionPanelShown());
+        QCOMPARE(late.connectionPanelText(), lost);
+    }
+    connectionNotice().setText(QString());
+    TTimForm form(fixture.environment);
+    QVERIFY(!form.connectionPanelShown());
+    connectionNotice().setText(lost);
+    QVERIFY(form.connectionPanelShown());
+    QCOMPARE(form.connectionPanelText(), lost);
+    // Data never reads as markup: the panel shows plain text.
+    QCOMPARE(form.findChild<QLabel *>(QStringLiteral("ConnectionPanel"))->textFormat(), Qt::PlainText);
+    connectionNotice().setText(QString());
+    QVERIFY(!form.connectionPanelShown());
 }
 
 void TestTimForm::exportsTheCurrentTab()

@@ -3,6 +3,7 @@
 // users' work.
 
 #include "core/changed_records_notice.h"
+#include "core/connection_notice.h"
 #include "core/ini_memo.h"
 #include "core/shutdown_schedule.h"
 #include "core/window_message.h"
@@ -10,7 +11,10 @@
 #include "platform/engine/session.h"
 #include "platform/engine/table.h"
 #include "recordsets/filter_table.h"
+#include "platform/engine/engine_error.h"
 #include "startup/change_poll.h"
+#include "startup/connection_watch.h"
+#include "startup/reconnect_policy.h"
 #include "startup/shutdown_check.h"
 #include "startup/watch_timer.h"
 #include "support/memory_settings_store.h"
@@ -109,6 +113,13 @@ private slots:
     void changePollTellsTheWindows_data() { addBackendColumn(); addBackendRows("change poll"); }
     void changePollTellsTheWindows();
     void changePollKeepsTheListUntilEveryWindowTookIt();
+
+    void reconnectPolicy_data();
+    void reconnectPolicy();
+    void connectionWatchTellsOnceRetriesAndGivesUp_data();
+    void connectionWatchTellsOnceRetriesAndGivesUp();
+    void lostServerConnectionIsNoticedAndRestored_data() { addBackendColumn(); addBackendRows("lost connection"); }
+    void lostServerConnectionIsNoticedAndRestored();
 };
 
 void TestWatchTimer::shutdownWhileTheLoginIsOpenWarnsOnceAndEnds()
@@ -365,6 +376,160 @@ void TestWatchTimer::changePollKeepsTheListUntilEveryWindowTookIt()
     detail.reset();
     QVERIFY(!poll.poll());
     QVERIFY(changedRecordsNotice().isEmpty());
+}
+
+void TestWatchTimer::reconnectPolicy_data()
+{
+    QTest::addColumn<int>("firstWait");
+    QTest::addColumn<int>("longestWait");
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<QList<int>>("waits"); // before each attempt; -1 once none is left
+
+    QTest::newRow("defaults: doubling up to a minute, eight attempts")
+        << 2000 << 60000 << 8 << QList<int>{0, 2000, 4000, 8000, 16000, 32000, 60000, 60000, -1};
+    QTest::newRow("one attempt only") << 1000 << 1000 << 1 << QList<int>{0, -1};
+    QTest::newRow("ceiling below the doubling") << 500 << 1500 << 5 << QList<int>{0, 500, 1000, 1500, 1500, -1};
+    QTest::newRow("nonsense limits are kept within sense") << -5 << -5 << 0 << QList<int>{0, -1};
+}
+
+void TestWatchTimer::reconnectPolicy()
+{
+    QFETCH(int, firstWait);
+    QFETCH(int, longestWait);
+    QFETCH(int, attempts);
+    QFETCH(QList<int>, waits);
+
+    TReconnectPolicy policy({firstWait, longestWait, attempts});
+    QCOMPARE(policy.nextWaitMs(), -1); // connected: nothing to do
+    policy.lost();
+    QList<int> seen;
+    for (int wait = policy.nextWaitMs(); wait >= 0; wait = policy.nextWaitMs()) {
+        seen.append(wait);
+        policy.attemptFailed();
+        // Noticing the loss again while retrying must not start the count over.
+        policy.lost();
+    }
+    seen.append(policy.nextWaitMs());
+    QCOMPARE(seen, waits);
+    QVERIFY(policy.state() == TReconnectPolicy::State::GaveUp);
+    QCOMPARE(policy.failedAttempts(), waits.size() - 1);
+
+    // Back on line, a later loss starts afresh.
+    policy.reconnected();
+    QVERIFY(policy.state() == TReconnectPolicy::State::Connected);
+    policy.lost();
+    QCOMPARE(policy.nextWaitMs(), 0);
+    policy.attemptFailed();
+    policy.reconnected();
+    QCOMPARE(policy.failedAttempts(), 0);
+}
+
+void TestWatchTimer::connectionWatchTellsOnceRetriesAndGivesUp_data()
+{
+    QTest::addColumn<int>("failuresBeforeSuccess"); // -1: the server never comes back
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<QString>("finalStatus");
+
+    QTest::newRow("back at the first attempt") << 0 << 1 << QString();
+    QTest::newRow("back at the third attempt") << 2 << 1 << QString();
+    QTest::newRow("never back") << -1 << 2 << TConnectionWatch::gaveUpText();
+}
+
+void TestWatchTimer::connectionWatchTellsOnceRetriesAndGivesUp()
+{
+    QFETCH(int, failuresBeforeSuccess);
+    QFETCH(int, boxes);
+    QFETCH(QString, finalStatus);
+
+    MessageBoxRecorder recorder;
+    TConnectionWatch watch(nullptr, {5, 20, 4});
+    bool lost = false;
+    int attempts = 0;
+    watch.isLost = [&] { return lost; };
+    watch.reconnect = [&] {
+        ++attempts;
+        if (failuresBeforeSuccess < 0 || attempts <= failuresBeforeSuccess)
+            throw Engine::EngineError(Engine::ErrorCode::ConnectionFailed, QStringLiteral("server away"));
+        lost = false;
+    };
+
+    QVERIFY(watch.connectionUsable());
+    QVERIFY(connectionNotice().text().isEmpty());
+    lost = true;
+    QVERIFY(!watch.connectionUsable());
+    QCOMPARE(connectionNotice().text(), TConnectionWatch::lostText());
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().constFirst().caption, QStringLiteral("Connection Lost"));
+    QVERIFY(recorder.requests().constFirst().text.contains(QStringLiteral("may be out of date")));
+    // Further ticks while retrying say nothing more.
+    QVERIFY(!watch.connectionUsable());
+    watch.pollFailed();
+    QCOMPARE(recorder.requests().size(), 1);
+
+    QTRY_VERIFY(watch.policy().state() != TReconnectPolicy::State::Reconnecting);
+    QCOMPARE(connectionNotice().text(), finalStatus);
+    QCOMPARE(recorder.requests().size(), boxes);
+    QCOMPARE(attempts, failuresBeforeSuccess < 0 ? 4 : failuresBeforeSuccess + 1);
+    QCOMPARE(watch.connectionUsable(), failuresBeforeSuccess >= 0);
+    QVERIFY(!watch.retryPending());
+    if (failuresBeforeSuccess < 0) {
+        QVERIFY(recorder.requests().last().text.contains(QStringLiteral("could not be restored")));
+        connectionNotice().setText(QString());
+    }
+}
+
+void TestWatchTimer::lostServerConnectionIsNoticedAndRestored()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    ChangeFixture fixture(*db);
+    NoticeWindow main(KestWindows::Role::Main, true);
+    TChangePoll poll(fixture.view.get());
+    SettingsFile settings;
+    MessageBoxRecorder boxes;
+    TWatchTimer timer(settings.ini);
+    timer.loggedIn = [] { return true; };
+    timer.endProgram = [] {};
+    TConnectionWatch watch(fixture.database, {10, 100, 5});
+    timer.setChangePoll(&poll);
+    timer.setConnectionWatch(&watch);
+    timer.start();
+    timer.tick();
+
+    if (backend == Backend::SQLite) {
+        // An embedded file has no connection to lose.
+        fixture.change(5, 1);
+        timer.tick();
+        QCOMPARE(main.received.last(), QList<qint64>{5});
+        QVERIFY(boxes.requests().isEmpty());
+        QVERIFY(connectionNotice().text().isEmpty());
+        return;
+    }
+
+    // The server ends the client's connection (a restart, a network failure).
+    const auto pid = fixture.database->statement(QStringLiteral("SELECT pg_backend_pid()"));
+    pid->execute();
+    QVERIFY(pid->next());
+    const qlonglong backendPid = pid->value(0).toLongLong();
+    pid->reset();
+    const std::unique_ptr<Engine::Connection> admin = db->connect();
+    admin->execute(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backendPid));
+    // Another client goes on working meanwhile.
+    const auto change = admin->prepare(QStringLiteral("INSERT INTO WrLogChg (Id_, Change_ID) VALUES (8, 2)"));
+    change->execute();
+
+    // The next tick finds out through its failing poll; the user is told once.
+    timer.tick();
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().constFirst().caption, QStringLiteral("Connection Lost"));
+    QCOMPARE(connectionNotice().text(), TConnectionWatch::lostText());
+
+    // The retry brings the connection back; the next poll picks up what others did meanwhile.
+    QTRY_VERIFY(connectionNotice().text().isEmpty());
+    QVERIFY(!fixture.database->connectionLost());
+    timer.tick();
+    QCOMPARE(main.received.last(), QList<qint64>{8});
+    QCOMPARE(boxes.requests().size(), 1);
 }
 
 QTEST_MAIN(TestWatchTimer)

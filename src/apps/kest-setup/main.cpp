@@ -1,7 +1,10 @@
 // Lays out a new server directory, as an installer would:
 //   kest-setup DIR [--add] [--demo N]
-//   kest-setup DIR --postgresql HOST[:PORT] --database NAME --user NAME [--schema NAME] [--demo N]
-// The PostgreSQL password comes from KEST_DB_PASSWORD or is asked for. Without
+//   kest-setup DIR --postgresql HOST[:PORT] --database NAME --user NAME [--schema NAME]
+//              [--ssl-mode MODE] [--ssl-root-cert FILE] [--client-role NAME] [--demo N]
+// The PostgreSQL password of the owner role (--user) comes from KEST_DB_PASSWORD
+// or is asked for, that of the client role from KEST_CLIENT_PASSWORD or is
+// asked for; an empty one leaves the login to libpq's other means. Without
 // --demo the installation gets its ADMIN user here, with the password from
 // KEST_ADMIN_PASSWORD or asked for on the terminal.
 
@@ -10,6 +13,7 @@
 #include "database/server_layout.h"
 #include "help_file.h"
 #include "mainview/default_tab_file.h"
+#include "platform/engine/postgres_connect_options.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,8 +36,14 @@ int usage(const QString &problem)
 {
     err() << "kest-setup: " << problem << "\n"
           << "usage: kest-setup DIR [--add] [--demo N]\n"
-          << "       kest-setup DIR --postgresql HOST[:PORT] --database NAME --user NAME [--schema NAME] [--demo N]\n"
-          << "The PostgreSQL password is read from KEST_DB_PASSWORD, or asked for.\n"
+          << "       kest-setup DIR --postgresql HOST[:PORT] --database NAME --user NAME [--schema NAME]\n"
+          << "                  [--ssl-mode MODE] [--ssl-root-cert FILE] [--client-role NAME] [--demo N]\n"
+          << "--user names the owner role, which creates the tables; --client-role a role the clients\n"
+          << "log in as, which may read and write rows but not change tables. --ssl-root-cert makes\n"
+          << "the clients check the server's certificate (SslMode verify-full unless --ssl-mode says).\n"
+          << "Passwords are read from KEST_DB_PASSWORD (owner) and KEST_CLIENT_PASSWORD (client role),\n"
+          << "or asked for; an empty password leaves the login to ~/.pgpass, peer, GSSAPI or a\n"
+          << "client certificate.\n"
           << "Without --demo the password of the ADMIN user is read from KEST_ADMIN_PASSWORD, or asked for."
           << Qt::endl;
     return 2;
@@ -113,6 +123,23 @@ int main(int argc, char *argv[])
         } else if (arg == QLatin1String("--schema")) {
             if (!value(options.postgres.schema))
                 return usage(QStringLiteral("--schema needs a name"));
+        } else if (arg == QLatin1String("--ssl-mode")) {
+            if (!value(options.postgres.sslMode))
+                return usage(QStringLiteral("--ssl-mode needs a mode"));
+            options.postgres.sslMode = options.postgres.sslMode.toLower();
+            if (!Engine::PostgresConnectOptions::sslModes().contains(options.postgres.sslMode))
+                return usage(QStringLiteral("--ssl-mode is one of %1")
+                                 .arg(Engine::PostgresConnectOptions::sslModes().join(QLatin1String(", "))));
+        } else if (arg == QLatin1String("--ssl-root-cert")) {
+            if (!value(options.postgres.sslRootCert))
+                return usage(QStringLiteral("--ssl-root-cert needs a file"));
+            if (!QFileInfo(options.postgres.sslRootCert).isFile())
+                return usage(QStringLiteral("--ssl-root-cert: %1 is not a file").arg(options.postgres.sslRootCert));
+            // Every client reads it from KestSys.ini, wherever it was started.
+            options.postgres.sslRootCert = QFileInfo(options.postgres.sslRootCert).absoluteFilePath();
+        } else if (arg == QLatin1String("--client-role")) {
+            if (!value(options.postgres.clientRole) || options.postgres.clientRole.isEmpty())
+                return usage(QStringLiteral("--client-role needs a name"));
         } else if (arg == QLatin1String("--demo")) {
             bool ok = false;
             if (!value(number) || (options.demoWorkRequests = number.toInt(&ok), !ok) || options.demoWorkRequests < 0)
@@ -133,7 +160,18 @@ int main(int argc, char *argv[])
             return usage(QStringLiteral("--postgresql needs --database and --user"));
         options.postgres.password = qEnvironmentVariable("KEST_DB_PASSWORD");
         if (options.postgres.password.isEmpty())
-            options.postgres.password = askPassword(QStringLiteral("PostgreSQL password: "));
+            options.postgres.password = askPassword(QStringLiteral("PostgreSQL password of %1: ").arg(options.postgres.user));
+        if (!options.postgres.sslRootCert.isEmpty() && options.postgres.sslMode.isEmpty())
+            options.postgres.sslMode = QStringLiteral("verify-full");
+        if (!options.postgres.clientRole.isEmpty()) {
+            options.postgres.clientPassword = qEnvironmentVariable("KEST_CLIENT_PASSWORD");
+            if (options.postgres.clientPassword.isEmpty())
+                options.postgres.clientPassword =
+                    askPassword(QStringLiteral("Password of the client role %1: ").arg(options.postgres.clientRole));
+        }
+    } else if (!options.postgres.sslMode.isEmpty() || !options.postgres.sslRootCert.isEmpty()
+               || !options.postgres.clientRole.isEmpty()) {
+        return usage(QStringLiteral("--ssl-mode, --ssl-root-cert and --client-role go with --postgresql"));
     }
     options.log = [](const QString &line) { err() << "kest-setup: " << line << Qt::endl; };
     options.adminPassword = adminPassword;

@@ -7,6 +7,7 @@
 #include "core/startup_state.h"
 #include "core/trace.h"
 #include "core/window_placement.h"
+#include "core/connection_notice.h"
 #include "core/ini_memo.h"
 #include "core/window_message.h"
 #include "database/catalog.h"
@@ -170,6 +171,29 @@ void TTimForm::buildStatusBar()
     m_filterPanel = panel(QStringLiteral("FilterPanel"), 24);
     m_sortPanel = panel(QStringLiteral("SortPanel"), 24);
     m_baseSetPanel = panel(QStringLiteral("BaseSetPanel"), metrics.horizontalAdvance(QStringLiteral("All Open Records")) + 8);
+
+    m_connectionPanel = new QLabel(bar);
+    m_connectionPanel->setObjectName(QStringLiteral("ConnectionPanel"));
+    m_connectionPanel->setTextFormat(Qt::PlainText);
+    m_connectionPanel->setFrameShape(QFrame::Panel);
+    m_connectionPanel->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(m_connectionPanel, 1);
+    const auto showConnection = [this](const QString &text) {
+        m_connectionPanel->setText(text);
+        m_connectionPanel->setVisible(!text.isEmpty());
+    };
+    connect(&connectionNotice(), &ConnectionNotice::changed, this, showConnection);
+    showConnection(connectionNotice().text());
+}
+
+QString TTimForm::connectionPanelText() const
+{
+    return m_connectionPanel->text();
+}
+
+bool TTimForm::connectionPanelShown() const
+{
+    return !m_connectionPanel->isHidden();
 }
 
 void TTimForm::openMainTable()

@@ -64,6 +64,10 @@ public:
     bool filterIndicatorLit() const;
     bool sortIndicatorLit() const;
     QString baseSetPanelText() const;
+    // The connection panel: empty and hidden while the server connection is
+    // there, else the warning that the data shown may be out of date.
+    QString connectionPanelText() const;
+    bool connectionPanelShown() const;
     // Menu items and toolbar buttons by object name ("NewTabItem", "SortButton").
     QAction *action(const QString &name) const;
     // Opens the Data Properties dialog on a page (0 Sorts, 1 Filters, 2 Columns, 3 Records).
@@ -196,6 +200,7 @@ private:
     QLabel *m_filterPanel = nullptr;
     QLabel *m_sortPanel = nullptr;
     QLabel *m_baseSetPanel = nullptr;
+    QLabel *m_connectionPanel = nullptr;
     QMenu *m_windowMenu = nullptr;
     QMenu *m_helpMenu = nullptr;
     QMenu *m_adminMenu = nullptr;

@@ -4,6 +4,9 @@
 #include "platform/engine/engine_error.h"
 #include "platform/engine/session.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace Engine {
@@ -34,26 +37,71 @@ QString Database::location() const
     return QString();
 }
 
+ConnectionParams Database::ownConnectionParams() const
+{
+    ConnectionParams params = m_params;
+    if (m_session)
+        params.clientUser = m_session->userName();
+    return params;
+}
+
+bool Database::keepsFolderRegistry() const
+{
+    return m_session && m_session->registry().isStarted() && m_connection && !m_connection->tracksSessions();
+}
+
+DatabaseIdentity Database::identify()
+{
+    DatabaseIdentity identity;
+    if (m_params.backend != Backend::SQLite) {
+        identity.place = location();
+        return identity;
+    }
+    const QFileInfo file(m_params.databaseFile);
+    identity.place = file.canonicalFilePath();
+    if (identity.place.isEmpty())
+        identity.place = QDir::cleanPath(file.absoluteFilePath());
+    // The identifier is written into the database on first use: only for a
+    // session that keeps a registry, which is what needs it.
+    if (keepsFolderRegistry()) {
+        try {
+            identity.installationId = m_connection->installationId();
+        } catch (const EngineError &error) {
+            trace(QStringLiteral("Installation"),
+                  QStringLiteral("No installation identifier for %1: %2").arg(identity.place, error.message()));
+        }
+    }
+    return identity;
+}
+
 void Database::open()
 {
     if (m_connection)
         return;
-    m_connection = openConnection(m_params);
-    if (m_session && m_session->registry().isStarted())
-        m_session->registry().addDatabase(location());
+    m_connection = openConnection(ownConnectionParams());
+    m_identity = identify();
+    if (keepsFolderRegistry()) {
+        m_session->registry().addDatabase(m_identity);
+        m_inRegistry = true;
+    }
+}
+
+void Database::dropStatements()
+{
+    m_statements.clear();
+    m_writeSavepoint.clear();
+    // Bulk reads still alive find their connection closed.
+    m_bulkReadConnection.reset();
+    m_bulkReadConnectionRefused = false;
 }
 
 void Database::close()
 {
     if (!m_connection)
         return;
-    m_statements.clear();
+    dropStatements();
     m_definitions.clear();
     m_columnDefaults.clear();
-    m_writeSavepoint.clear();
-    // Bulk reads still alive find their connection closed.
-    m_bulkReadConnection.reset();
-    m_bulkReadConnectionRefused = false;
     if (m_connection->inTransaction()) {
         try {
             m_connection->rollback();
@@ -61,9 +109,29 @@ void Database::close()
             // A connection that is gone has nothing left to undo.
         }
     }
-    m_connection.reset();
-    if (m_session && m_session->registry().isStarted())
-        m_session->registry().removeDatabase(location());
+    m_connection.reset(); // the server lets go of the connection's claims
+    m_serverClaims.clear();
+    if (m_inRegistry && m_session && m_session->registry().isStarted())
+        m_session->registry().removeDatabase(m_identity);
+    m_inRegistry = false;
+}
+
+bool Database::connectionLost() const
+{
+    return m_connection && m_connection->isLost();
+}
+
+void Database::reconnect()
+{
+    std::unique_ptr<Connection> fresh = openConnection(ownConnectionParams());
+    // The claims died with the old connection; another session may have
+    // taken a table meanwhile, and then the tables here must not go on as if
+    // nothing happened.
+    for (const Claim &claim : std::as_const(m_serverClaims))
+        fresh->claimTable(claim.table, claim.exclusive);
+    dropStatements();
+    m_connection = std::move(fresh);
+    trace(QStringLiteral("Reconnect"), location());
 }
 
 Connection &Database::connection()
@@ -188,7 +256,12 @@ std::unique_ptr<Statement> Database::bulkReadStatement(const QString &sql)
         return main.prepareStreaming(sql, Connection::DefaultRowsPerFetch);
     if (main.backend() == Backend::PostgreSQL && !m_bulkReadConnection && !m_bulkReadConnectionRefused) {
         try {
-            m_bulkReadConnection = openConnection(m_params);
+            // The server counts a statement's time until its last row is taken,
+            // at whatever pace the scan reads: no time-out here. A server that
+            // vanished is still noticed through the connection's keep-alives.
+            ConnectionParams params = m_params;
+            params.statementTimeoutSeconds = 0;
+            m_bulkReadConnection = openConnection(params);
         } catch (const EngineError &error) {
             // A server at its limit of connections still serves the read, through a cursor on this one.
             m_bulkReadConnectionRefused = true;
@@ -239,12 +312,25 @@ void Database::forget(const QString &table)
     m_statements.clear();
 }
 
-void Database::requireNoOtherUsers(const QString &table, const QString &what)
+void Database::withExclusiveUse(const QString &table, const QString &what, const std::function<void()> &work)
 {
-    const QList<SessionUser> others = users(table);
-    if (!others.isEmpty())
-        throw EngineError(ErrorCode::TableInUse,
-                          QStringLiteral("Cannot %1 %2: it is in use by %3.").arg(what, table, others.constFirst().userName));
+    bool claimed = false;
+    try {
+        claimed = claimTable(table, true);
+    } catch (const EngineError &error) {
+        if (error.code() != ErrorCode::TableInUse)
+            throw;
+        throw EngineError(ErrorCode::TableInUse, QStringLiteral("Cannot %1 %2: %3").arg(what, table, error.message()));
+    }
+    try {
+        work();
+    } catch (...) {
+        if (claimed)
+            releaseTable(table, true);
+        throw;
+    }
+    if (claimed)
+        releaseTable(table, true);
 }
 
 void Database::createTable(const TableDef &table)
@@ -264,7 +350,7 @@ void Database::copyTable(const QString &from, const QString &to)
         columns.append(checkedIdentifier(field.name));
     runWrite([&] {
         connection().createTable(copy);
-        connection().execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+        connection().executeLong(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
                                  .arg(to, columns.join(QLatin1String(", ")), checkedIdentifier(from)));
     });
     forget(to);
@@ -272,16 +358,15 @@ void Database::copyTable(const QString &from, const QString &to)
 
 void Database::renameTable(const QString &from, const QString &to)
 {
-    requireNoOtherUsers(from, QStringLiteral("rename"));
-    connection().renameTable(checkedIdentifier(from), checkedIdentifier(to));
+    withExclusiveUse(checkedIdentifier(from), QStringLiteral("rename"),
+                     [&] { connection().renameTable(from, checkedIdentifier(to)); });
     forget(from);
     forget(to);
 }
 
 void Database::deleteTable(const QString &table)
 {
-    requireNoOtherUsers(table, QStringLiteral("delete"));
-    connection().dropTable(checkedIdentifier(table));
+    withExclusiveUse(checkedIdentifier(table), QStringLiteral("delete"), [&] { connection().dropTable(table); });
     forget(table);
 }
 
@@ -292,9 +377,10 @@ void Database::emptyTable(const QString &table)
 
 void Database::packTable(const QString &table)
 {
-    requireNoOtherUsers(table, QStringLiteral("pack"));
-    m_statements.clear(); // finished statements only: packing needs no reader in the way
-    connection().pack(checkedIdentifier(table));
+    withExclusiveUse(checkedIdentifier(table), QStringLiteral("pack"), [&] {
+        m_statements.clear(); // finished statements only: packing needs no reader in the way
+        connection().pack(table);
+    });
 }
 
 void Database::regenerateIndexes(const QString &table)
@@ -307,11 +393,73 @@ QStringList Database::verifyTable(const QString &table)
     return connection().verify(checkedIdentifier(table));
 }
 
+QList<SessionUser> Database::sessions(const QString &table, bool *known)
+{
+    Connection &c = connection();
+    if (c.tracksSessions()) {
+        if (known)
+            *known = true;
+        // The server names the database its own way; here it is this one.
+        QList<SessionUser> users = c.sessions(table);
+        for (SessionUser &user : users) {
+            for (DatabaseIdentity &database : user.databases)
+                database = m_identity;
+            for (TableUse &use : user.tables)
+                use.database = m_identity;
+        }
+        return users;
+    }
+    const bool registry = m_session && m_session->registry().isStarted();
+    if (known)
+        *known = registry;
+    QList<SessionUser> result;
+    if (!registry)
+        return result;
+    for (const SessionUser &user : m_session->registry().users()) {
+        if (table.isEmpty() ? user.holdsDatabase(m_identity) : user.holdsTable(m_identity, table))
+            result.append(user);
+    }
+    return result;
+}
+
 QList<SessionUser> Database::users(const QString &table)
 {
-    if (!m_session || !m_session->registry().isStarted())
-        return {};
-    return m_session->registry().otherUsers(location(), table);
+    QList<SessionUser> others = sessions(table);
+    others.removeIf([](const SessionUser &user) { return user.thisSession; });
+    return others;
+}
+
+bool Database::claimTable(const QString &table, bool exclusive)
+{
+    Connection &c = connection();
+    if (c.tracksSessions()) {
+        c.claimTable(table, exclusive);
+        m_serverClaims.append(Claim{table.toLower(), exclusive});
+        return true;
+    }
+    if (!keepsFolderRegistry())
+        return false;
+    m_session->registry().claimTable(m_identity, table, exclusive);
+    return true;
+}
+
+void Database::releaseTable(const QString &table, bool exclusive)
+{
+    if (!m_connection)
+        return; // closing the database let go of everything
+    if (m_connection->tracksSessions()) {
+        for (qsizetype i = 0; i < m_serverClaims.size(); ++i) {
+            const Claim &claim = m_serverClaims.at(i);
+            if (claim.exclusive == exclusive && claim.table == table.toLower()) {
+                m_serverClaims.removeAt(i);
+                break;
+            }
+        }
+        m_connection->releaseTable(table, exclusive);
+        return;
+    }
+    if (keepsFolderRegistry())
+        m_session->registry().releaseTable(m_identity, table, exclusive);
 }
 
 } // namespace Engine

@@ -12,7 +12,6 @@
 namespace Engine {
 
 class Session;
-struct SessionUser;
 
 // One database reached through one connection: the embedded SQLite file, a
 // PostgreSQL database, or an ODBC data source. Owns the connection, caches
@@ -32,12 +31,26 @@ public:
     Backend backend() const { return m_params.backend; }
     // The place users see in lists: the database file, or host/database.
     QString location() const;
+    // What the database is for the session registry, whatever path reached
+    // it: the canonical file path and, while the session keeps a registry,
+    // the installation identifier stored in the database. Known once open.
+    const DatabaseIdentity &identity() const { return m_identity; }
 
     void open();
     void close();
     bool isOpen() const { return m_connection != nullptr; }
     // Opens on first use.
     Connection &connection();
+
+    // True when the connection is known to be gone (the server ended it, the
+    // network failed): statements fail with ConnectionFailed until reconnect.
+    bool connectionLost() const;
+    // Replaces the connection with a new one of the same settings and takes
+    // the open tables' claims again. A transaction that was open is gone, as
+    // are prepared statements (a caller still holding one finds it closed).
+    // EngineError when the server cannot be reached yet; the database is then
+    // left as it was, and the call may be repeated.
+    void reconnect();
 
     // Explicit transactions. Writes of datasets run inside them (a refused row
     // leaves the rest intact) or, outside one, in a short transaction of their own.
@@ -94,17 +107,47 @@ public:
     void packTable(const QString &table);
     void regenerateIndexes(const QString &table);
     QStringList verifyTable(const QString &table);
-    // Sessions with this database (or one of its tables) open, from the session registry.
+    // The sessions with this database (or one of its tables) open, this one
+    // included: from the server where it tracks them (PostgreSQL), else from
+    // the session registry. `known` is false when neither can tell (no
+    // registry started), and the list is then empty.
+    QList<SessionUser> sessions(const QString &table = QString(), bool *known = nullptr);
+    // The other sessions among them.
     QList<SessionUser> users(const QString &table = QString());
+    // Whether the server says who is connected (PostgreSQL), rather than the
+    // session registry of the network control folder.
+    bool serverTracksSessions() { return connection().tracksSessions(); }
+
+    // Registers this session's use of a table after checking that no other
+    // session stands in its way (TableInUse), as one step no other session can
+    // come between. False when there is nowhere to register (no registry and
+    // no server that tracks sessions): nothing needs releasing then.
+    bool claimTable(const QString &table, bool exclusive);
+    void releaseTable(const QString &table, bool exclusive);
 
 private:
+    struct Claim
+    {
+        QString table;
+        bool exclusive = false;
+    };
+
+    ConnectionParams ownConnectionParams() const;
+    DatabaseIdentity identify();
+    bool keepsFolderRegistry() const;
     void forget(const QString &table);
     void evictLeastRecentStatement();
-    void requireNoOtherUsers(const QString &table, const QString &what);
+    // Runs a service with the table claimed for exclusive use; TableInUse
+    // (saying what could not be done) while another session holds it.
+    void withExclusiveUse(const QString &table, const QString &what, const std::function<void()> &work);
+    void dropStatements();
 
     Session *m_session;
     QString m_name;
     ConnectionParams m_params;
+    DatabaseIdentity m_identity;
+    bool m_inRegistry = false; // the database is listed in the session registry
+    QList<Claim> m_serverClaims; // held on the server connection, taken again on reconnect
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<Connection> m_bulkReadConnection; // opened by the first bulk read on a server
     bool m_bulkReadConnectionRefused = false;         // tried once while open; streaming reads serve instead

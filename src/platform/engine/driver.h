@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/field_def.h"
+#include "platform/engine/session_user.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,17 @@ struct ConnectionParams
     bool readOnly = false;
     int connectTimeoutSeconds = 10;
     int busyTimeoutMs = 10000; // how long a writer waits for another writer's lock
+    // PostgreSQL: libpq's sslmode (disable, allow, prefer, require, verify-ca,
+    // verify-full; empty: libpq's default) and the root certificate that
+    // vouches for the server (empty: libpq's default file).
+    QString sslMode;
+    QString sslRootCert;
+    // PostgreSQL: a statement that runs longer is cancelled by the server, so
+    // no caller waits for ever on a stuck one (0: no limit).
+    int statementTimeoutSeconds = 0;
+    // Who the session belongs to (the network user name), for the server's
+    // list of sessions; set by the database for its own connection.
+    QString clientUser;
 };
 
 class Statement
@@ -115,6 +127,9 @@ public:
 
     // Runs statements without results (DDL, maintenance).
     virtual void execute(const QString &sql) = 0;
+    // The same for work that may rightly run long (copying a whole table): a
+    // server runs it without the statement time-out meant for the windows.
+    virtual void executeLong(const QString &sql) { execute(sql); }
 
     // Transactions. Savepoints nest inside a transaction, so a failed insert
     // can be undone without losing the work around it.
@@ -170,6 +185,51 @@ public:
     virtual QString orderTerm(const QString &expression, bool descending) const = 0;
     // " LIMIT n" or the backend's form, appended to a SELECT.
     virtual QString limitClause(int rows) const = 0;
+
+    // Whether the connection is known to be gone: the server ended it or the
+    // network failed. Every statement fails with ConnectionFailed from then on.
+    virtual bool isLost() const { return false; }
+
+    // The form in which the server keeps a role's password, computed here so
+    // that the password itself never reaches the server nor its log. Empty
+    // where the backend keeps no roles of its own.
+    virtual QString passwordVerifier(const QString &role, const QString &password)
+    {
+        Q_UNUSED(role);
+        Q_UNUSED(password);
+        return QString();
+    }
+
+    // The installation identifier kept in the database, created by the first
+    // connection that asks; empty where the backend keeps none or the
+    // database cannot be written.
+    virtual QString installationId() { return QString(); }
+
+    // Who uses the database, where the server itself can tell (PostgreSQL).
+    // The server holds a table's claims for the connection's life, so those
+    // of a client that crashed or lost its connection go with it. Where
+    // tracksSessions is false the session registry in the network control
+    // folder serves instead.
+    virtual bool tracksSessions() const { return false; }
+    // Registers the use of a table; TableInUse when another session holds it
+    // and either use is exclusive. Claims are counted.
+    virtual void claimTable(const QString &table, bool exclusive)
+    {
+        Q_UNUSED(table);
+        Q_UNUSED(exclusive);
+    }
+    virtual void releaseTable(const QString &table, bool exclusive)
+    {
+        Q_UNUSED(table);
+        Q_UNUSED(exclusive);
+    }
+    // The sessions connected to the installation, this one included
+    // (thisSession); with a table, those that hold it.
+    virtual QList<SessionUser> sessions(const QString &table)
+    {
+        Q_UNUSED(table);
+        return {};
+    }
 };
 
 // Whether this build and this machine can reach the backend (ODBC needs Qt's driver plugin).

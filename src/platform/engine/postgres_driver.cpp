@@ -5,6 +5,7 @@
 #include "platform/engine/postgres_cursor_statement.h"
 #include "platform/engine/postgres_link.h"
 #include "platform/engine/postgres_schema.h"
+#include "platform/engine/postgres_sessions.h"
 #include "platform/engine/postgres_statement.h"
 
 namespace Engine {
@@ -14,7 +15,10 @@ namespace {
 class PostgresConnection final : public Connection
 {
 public:
-    explicit PostgresConnection(std::shared_ptr<PostgresLink> link) : m_link(std::move(link)) {}
+    PostgresConnection(std::shared_ptr<PostgresLink> link, const ConnectionParams &params)
+        : m_link(std::move(link)), m_schema(params.schema), m_statementTimeout(params.statementTimeoutSeconds > 0)
+    {
+    }
     // Statements that outlive the connection find the link closed.
     ~PostgresConnection() override { m_link->close(); }
 
@@ -25,6 +29,10 @@ public:
     std::unique_ptr<Statement> prepareStreaming(const QString &sql, int rowsPerFetch) override;
     std::unique_ptr<Statement> prepareBulkRead(const QString &sql) override;
     void execute(const QString &sql) override;
+    void executeLong(const QString &sql) override
+    {
+        withoutStatementTimeout([&] { m_link->exec(sql); });
+    }
 
     void begin() override;
     void commit() override;
@@ -54,7 +62,27 @@ public:
     QString orderTerm(const QString &expression, bool descending) const override;
     QString limitClause(int rows) const override;
 
+    bool isLost() const override { return m_link->isLost(); }
+    QString passwordVerifier(const QString &role, const QString &password) override;
+    bool tracksSessions() const override { return true; }
+    void claimTable(const QString &table, bool exclusive) override
+    {
+        PostgresSessions::claimTable(*m_link, m_schema, table, exclusive);
+    }
+    void releaseTable(const QString &table, bool exclusive) override
+    {
+        PostgresSessions::releaseTable(*m_link, m_schema, table, exclusive);
+    }
+    QList<SessionUser> sessions(const QString &table) override
+    {
+        return PostgresSessions::sessions(*m_link, m_schema, table);
+    }
+
 private:
+    // Maintenance may rightly run longer than any statement a window waits for.
+    template<typename Work>
+    void withoutStatementTimeout(Work &&work);
+    QStringList verifyChecks(const QString &table);
     unsigned existingTable(const QString &table);
     void requireTransaction(const QString &action);
     template<typename Work>
@@ -62,7 +90,53 @@ private:
     void undoQuietly(const char *sql);
 
     std::shared_ptr<PostgresLink> m_link;
+    QString m_schema;
+    bool m_statementTimeout = false;
 };
+
+template<typename Work>
+void PostgresConnection::withoutStatementTimeout(Work &&work)
+{
+    if (!m_statementTimeout) {
+        work();
+        return;
+    }
+    // SET LOCAL inside a transaction ends with it; outside one the session's
+    // setting is put back (RESET returns to the connection's own value).
+    if (m_link->inTransaction()) {
+        m_link->exec(QStringLiteral("SET LOCAL statement_timeout = 0"));
+        work();
+        return;
+    }
+    m_link->exec(QStringLiteral("SET statement_timeout = 0"));
+    try {
+        work();
+    } catch (...) {
+        try {
+            if (!m_link->isLost())
+                m_link->exec(QStringLiteral("RESET statement_timeout"));
+        } catch (const EngineError &) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+    m_link->exec(QStringLiteral("RESET statement_timeout"));
+}
+
+QString PostgresConnection::passwordVerifier(const QString &role, const QString &password)
+{
+    QByteArray clear = password.toUtf8();
+    // The server's password_encryption decides the form (SCRAM-SHA-256 by default).
+    char *verifier = PQencryptPasswordConn(m_link->handle(), clear.constData(), role.toUtf8().constData(), nullptr);
+    clear.fill('\0');
+    if (!verifier)
+        throw EngineError(ErrorCode::GeneralSql, QStringLiteral("Cannot prepare the password of %1 (PostgreSQL %2): %3")
+                                                     .arg(role, m_link->where(),
+                                                          QString::fromUtf8(PQerrorMessage(m_link->handle())).simplified()));
+    const QString result = QString::fromLatin1(verifier);
+    PQfreemem(verifier);
+    return result;
+}
 
 QString PostgresConnection::serverVersion()
 {
@@ -245,7 +319,9 @@ void PostgresConnection::createIndex(const QString &table, const IndexDef &index
 {
     existingTable(table);
     const QList<FieldDef> fields = describeTable(table).fields;
-    m_link->exec(PostgresSchema::createIndexSql(table, index, fields));
+    const QString sql = PostgresSchema::createIndexSql(table, index, fields);
+    // Indexing a large table may rightly take longer than a window waits.
+    withoutStatementTimeout([&] { m_link->exec(sql); });
 }
 
 void PostgresConnection::dropIndex(const QString &table, const QString &index)
@@ -302,15 +378,24 @@ void PostgresConnection::pack(const QString &table)
         throw EngineError(ErrorCode::InvalidState,
                           QStringLiteral("Table \"%1\" cannot be packed inside a transaction (PostgreSQL %2).")
                               .arg(table, m_link->where()));
-    m_link->exec(QStringLiteral("VACUUM (FULL) %1").arg(PostgresSchema::checkedName(table)));
+    const QString sql = QStringLiteral("VACUUM (FULL) %1").arg(PostgresSchema::checkedName(table));
+    withoutStatementTimeout([&] { m_link->exec(sql); });
 }
 
 void PostgresConnection::regenerateIndexes(const QString &table)
 {
-    m_link->exec(QStringLiteral("REINDEX TABLE %1").arg(PostgresSchema::checkedName(table)));
+    const QString sql = QStringLiteral("REINDEX TABLE %1").arg(PostgresSchema::checkedName(table));
+    withoutStatementTimeout([&] { m_link->exec(sql); });
 }
 
 QStringList PostgresConnection::verify(const QString &table)
+{
+    QStringList problems;
+    withoutStatementTimeout([&] { problems = verifyChecks(table); });
+    return problems;
+}
+
+QStringList PostgresConnection::verifyChecks(const QString &table)
 {
     const unsigned oid = existingTable(table);
     QStringList problems;
@@ -373,7 +458,7 @@ QString PostgresConnection::limitClause(int rows) const
 
 std::unique_ptr<Connection> openPostgresConnection(const ConnectionParams &params)
 {
-    return std::make_unique<PostgresConnection>(PostgresLink::open(params));
+    return std::make_unique<PostgresConnection>(PostgresLink::open(params), params);
 }
 
 } // namespace Engine

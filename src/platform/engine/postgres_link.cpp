@@ -1,6 +1,7 @@
 #include "platform/engine/postgres_link.h"
 
 #include "core/trace.h"
+#include "platform/engine/postgres_connect_options.h"
 #include "platform/engine/postgres_error.h"
 
 #include <algorithm>
@@ -36,12 +37,6 @@ void traceNotice(void *, const char *message)
 // say little about the data.
 constexpr int MinHiddenValueLength = 3;
 
-int connectTimeoutSeconds(const ConnectionParams &params)
-{
-    // libpq waits forever for 0 and treats 1 as 2; a wait must always end.
-    return params.connectTimeoutSeconds > 0 ? std::max(2, params.connectTimeoutSeconds) : 10;
-}
-
 } // namespace
 
 std::shared_ptr<PostgresLink> PostgresLink::open(const ConnectionParams &params)
@@ -49,25 +44,11 @@ std::shared_ptr<PostgresLink> PostgresLink::open(const ConnectionParams &params)
     const QString where = locationOf(params);
     if (!params.schema.isEmpty())
         checkedIdentifier(params.schema); // refused before anything reaches the server
-    QList<QPair<const char *, QByteArray>> settings;
-    const auto set = [&settings](const char *key, const QByteArray &value) {
-        if (!value.isEmpty())
-            settings.append({key, value});
-    };
-    set("host", params.host.toUtf8());
-    if (params.port > 0)
-        set("port", QByteArray::number(params.port));
-    set("dbname", params.databaseName.toUtf8());
-    set("user", params.userName.toUtf8());
-    set("password", params.password.toUtf8());
-    set("connect_timeout", QByteArray::number(connectTimeoutSeconds(params)));
-    set("application_name", "kest");
-    set("client_encoding", "UTF8");
-
+    PostgresConnectOptions::Keywords settings = PostgresConnectOptions::keywords(params);
     std::vector<const char *> keys;
     std::vector<const char *> values;
     for (const auto &[key, value] : std::as_const(settings)) {
-        keys.push_back(key);
+        keys.push_back(key.constData());
         values.push_back(value.constData());
     }
     keys.push_back(nullptr);
@@ -149,6 +130,11 @@ PGconn *PostgresLink::handle()
     return m_connection;
 }
 
+bool PostgresLink::isLost() const
+{
+    return m_connection && PQstatus(m_connection) != CONNECTION_OK;
+}
+
 void PostgresLink::close()
 {
     if (m_connection) {
@@ -157,6 +143,7 @@ void PostgresLink::close()
     }
     m_ahead = Ahead();
     m_pendingDeallocations.clear();
+    m_pendingStatements.clear();
     m_readers = 0;
     transactionEnded();
 }
@@ -284,6 +271,7 @@ bool PostgresLink::claimBulkRead()
 
 QByteArray PostgresLink::nextStatementName()
 {
+    runPending();
     deallocatePending();
     return "kest_" + QByteArray::number(++m_statementCounter);
 }
@@ -292,6 +280,27 @@ void PostgresLink::deallocateLater(const QByteArray &statementName)
 {
     if (m_connection)
         m_pendingDeallocations.append(statementName);
+}
+
+void PostgresLink::runWhenUsable(const QByteArray &sql)
+{
+    if (!m_connection)
+        return;
+    m_pendingStatements.append(sql);
+    runPending();
+}
+
+void PostgresLink::runPending()
+{
+    if (m_pendingStatements.isEmpty() || !m_connection || PQstatus(m_connection) != CONNECTION_OK)
+        return;
+    dropAhead();
+    const PGTransactionStatusType status = PQtransactionStatus(m_connection);
+    if (status != PQTRANS_IDLE && status != PQTRANS_INTRANS)
+        return;
+    const QByteArray sql = m_pendingStatements.join(';');
+    m_pendingStatements.clear();
+    PQclear(PQexec(m_connection, sql.constData()));
 }
 
 void PostgresLink::deallocatePending()

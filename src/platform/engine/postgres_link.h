@@ -36,6 +36,8 @@ public:
     // The live handle; ConnectionFailed when the link was closed or lost.
     PGconn *handle();
     void close();
+    // True when the server ended the connection or the network failed.
+    bool isLost() const;
 
     // Runs SQL without parameters; several statements may be given.
     void exec(const QString &sql);
@@ -82,6 +84,11 @@ public:
     QByteArray nextStatementName();
     void deallocateLater(const QByteArray &statementName);
     void deallocatePending();
+    // Statements that must not run inside a failed transaction and may wait
+    // until it has ended (letting go of a table's claim); run at once when the
+    // link takes them, else with the next statement that finds it usable.
+    void runWhenUsable(const QByteArray &sql);
+    void runPending();
 
     // Read-ahead: a prepared query sent before it is asked for, so the server
     // works on it while the caller is busy with the rows before. Only one is
@@ -112,6 +119,7 @@ private:
     int m_readers = 0; // streaming reads in the link's own read transaction
     bool m_bulkReadClaimed = false;
     QList<QByteArray> m_pendingDeallocations;
+    QList<QByteArray> m_pendingStatements;
 
     struct Ahead
     {

@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostInfo>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 namespace Engine {
+
+const QString SessionRegistry::LockFileName = QStringLiteral("kest-registry.lock");
 
 namespace {
 
@@ -25,12 +29,17 @@ constexpr int FolderUnusable = ErrorCode::ControlFileFirst;  // 0x2C01
 constexpr int EntryNotCreated = ErrorCode::ControlFileFirst + 1;
 constexpr int EntryNotLocked = ErrorCode::ControlFileFirst + 2;
 constexpr int EntryNotWritten = ErrorCode::ControlFileFirst + 3;
+constexpr int RegistryNotLocked = ErrorCode::ControlFileFirst + 4;
 
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Entry lines: "database=" id TAB place, "table=" id TAB name ["!"] TAB place.
+// The place comes last, so that whatever it holds cannot shift the fields
+// before it. Entries of older clients ("database=" place, "table=" place "|"
+// name ["!"]) still read.
 QByteArray entryText(const SessionUser &user)
 {
     QByteArray text;
@@ -38,11 +47,33 @@ QByteArray entryText(const SessionUser &user)
     text += "host=" + user.hostName.toUtf8() + '\n';
     text += "pid=" + QByteArray::number(user.processId) + '\n';
     text += "started=" + user.started.toString(Qt::ISODate).toUtf8() + '\n';
-    for (const QString &database : user.databases)
-        text += "database=" + database.toUtf8() + '\n';
-    for (const QString &table : user.tables)
-        text += "table=" + table.toUtf8() + '\n';
+    for (const DatabaseIdentity &database : user.databases)
+        text += "database=" + database.installationId.toUtf8() + '\t' + database.place.toUtf8() + '\n';
+    for (const TableUse &use : user.tables)
+        text += "table=" + use.database.installationId.toUtf8() + '\t' + use.table.toUtf8()
+            + (use.exclusive ? "!" : "") + '\t' + use.database.place.toUtf8() + '\n';
     return text;
+}
+
+TableUse parseTableUse(const QString &value)
+{
+    TableUse use;
+    QString name;
+    const QStringList parts = value.split(u'\t');
+    if (parts.size() >= 3) {
+        use.database.installationId = parts.at(0);
+        name = parts.at(1);
+        use.database.place = value.section(u'\t', 2);
+    } else {
+        const qsizetype bar = value.lastIndexOf(u'|');
+        use.database.place = value.left(bar);
+        name = value.mid(bar + 1);
+    }
+    use.exclusive = name.endsWith(u'!');
+    if (use.exclusive)
+        name.chop(1);
+    use.table = name.toLower();
+    return use;
 }
 
 SessionUser parseEntry(const QByteArray &text)
@@ -54,25 +85,29 @@ SessionUser parseEntry(const QByteArray &text)
             continue;
         const QByteArray key = line.left(eq);
         const QString value = QString::fromUtf8(line.mid(eq + 1));
-        if (key == "user")
+        if (key == "user") {
             user.userName = value;
-        else if (key == "host")
+        } else if (key == "host") {
             user.hostName = value;
-        else if (key == "pid")
+        } else if (key == "pid") {
             user.processId = value.toLongLong();
-        else if (key == "started")
+        } else if (key == "started") {
             user.started = QDateTime::fromString(value, Qt::ISODate);
-        else if (key == "database")
-            user.databases.append(value);
-        else if (key == "table")
-            user.tables.append(value);
+        } else if (key == "database") {
+            const qsizetype tab = value.indexOf(u'\t');
+            user.databases.append(tab < 0 ? DatabaseIdentity{value, QString()}
+                                          : DatabaseIdentity{value.mid(tab + 1), value.left(tab)});
+        } else if (key == "table") {
+            user.tables.append(parseTableUse(value));
+        }
     }
     return user;
 }
 
-QString tableEntry(const QString &location, const QString &table, bool exclusive)
+bool sameUse(const TableUse &a, const DatabaseIdentity &database, const QString &table, bool exclusive)
 {
-    return location + u'|' + table.toLower() + (exclusive ? QStringLiteral("!") : QString());
+    return a.exclusive == exclusive && a.table == table.toLower() && a.database.place == database.place
+        && a.database.installationId == database.installationId;
 }
 
 } // namespace
@@ -154,28 +189,90 @@ void SessionRegistry::rewrite()
         throw EngineError(EntryNotWritten, QStringLiteral("Cannot write the session entry %1: %2").arg(m_entryFile, systemError()));
 }
 
-void SessionRegistry::addDatabase(const QString &location)
+// The folder's lock file, taken for the time of a claim. A lock of the
+// operating system, so a process that dies holding it frees it.
+class SessionRegistry::FolderLock
 {
-    m_self.databases.append(location);
+public:
+    FolderLock(const QString &folder, int waitMs)
+    {
+        const QString path = QDir(folder).filePath(LockFileName);
+        const QByteArray native = QFile::encodeName(path);
+        // Every user of the installation opens it; an exclusive lock on a
+        // network file system wants it open for writing where that is allowed.
+        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (m_fd < 0 && errno == EACCES)
+            m_fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd < 0)
+            throw EngineError(RegistryNotLocked, QStringLiteral("Cannot open the lock file %1: %2").arg(path, systemError()));
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() >= waitMs) {
+                const QString why = errno == EWOULDBLOCK ? QStringLiteral("another session holds it") : systemError();
+                ::close(m_fd);
+                throw EngineError(RegistryNotLocked, QStringLiteral("Cannot lock %1: %2").arg(path, why));
+            }
+            QThread::msleep(5);
+        }
+    }
+    ~FolderLock() { ::close(m_fd); } // closing releases the lock
+
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+void SessionRegistry::addDatabase(const DatabaseIdentity &database)
+{
+    m_self.databases.append(database);
     rewrite();
 }
 
-void SessionRegistry::removeDatabase(const QString &location)
+void SessionRegistry::removeDatabase(const DatabaseIdentity &database)
 {
-    m_self.databases.removeOne(location);
+    for (qsizetype i = 0; i < m_self.databases.size(); ++i) {
+        const DatabaseIdentity &held = m_self.databases.at(i);
+        if (held.place == database.place && held.installationId == database.installationId) {
+            m_self.databases.removeAt(i);
+            break;
+        }
+    }
     rewrite();
 }
 
-void SessionRegistry::addTable(const QString &location, const QString &table, bool exclusive)
+void SessionRegistry::claimTable(const DatabaseIdentity &database, const QString &table, bool exclusive)
 {
-    m_self.tables.append(tableEntry(location, table, exclusive));
-    rewrite();
+    if (m_fd < 0)
+        return;
+    const FolderLock lock(m_folder, m_lockWaitMs);
+    for (const SessionUser &other : otherUsers(database, table)) {
+        bool otherExclusive = false;
+        other.holdsTable(database, table, &otherExclusive);
+        if (exclusive || otherExclusive)
+            throw EngineError(ErrorCode::TableInUse,
+                              QStringLiteral("Table %1 is in use by %2 on %3.").arg(table, other.userName, other.hostName));
+    }
+    m_self.tables.append(TableUse{database, table.toLower(), exclusive});
+    try {
+        rewrite();
+    } catch (...) {
+        m_self.tables.removeLast();
+        throw;
+    }
 }
 
-void SessionRegistry::removeTable(const QString &location, const QString &table, bool exclusive)
+void SessionRegistry::releaseTable(const DatabaseIdentity &database, const QString &table, bool exclusive)
 {
-    m_self.tables.removeOne(tableEntry(location, table, exclusive));
-    rewrite();
+    for (qsizetype i = 0; i < m_self.tables.size(); ++i) {
+        if (sameUse(m_self.tables.at(i), database, table, exclusive)) {
+            m_self.tables.removeAt(i);
+            rewrite();
+            return;
+        }
+    }
 }
 
 QList<SessionUser> SessionRegistry::users() const
@@ -192,7 +289,7 @@ QList<SessionUser> SessionRegistry::users() const
             continue;
         }
         const QByteArray native = QFile::encodeName(path);
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue; // removed meanwhile
         if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
@@ -212,19 +309,13 @@ QList<SessionUser> SessionRegistry::users() const
     return result;
 }
 
-QList<SessionUser> SessionRegistry::otherUsers(const QString &location, const QString &table) const
+QList<SessionUser> SessionRegistry::otherUsers(const DatabaseIdentity &database, const QString &table) const
 {
     QList<SessionUser> result;
-    const QString prefix = location + u'|' + table.toLower();
     for (const SessionUser &user : users()) {
         if (user.thisSession)
             continue;
-        const bool holds = table.isEmpty()
-            ? user.databases.contains(location)
-            : std::any_of(user.tables.cbegin(), user.tables.cend(), [&](const QString &entry) {
-                  return entry == prefix || entry == prefix + u'!';
-              });
-        if (holds)
+        if (table.isEmpty() ? user.holdsDatabase(database) : user.holdsTable(database, table))
             result.append(user);
     }
     return result;

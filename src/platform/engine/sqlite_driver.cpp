@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -191,7 +192,8 @@ public:
     QStringList tableNames() override
     {
         auto rows = prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+                                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name <> ? ORDER BY name"));
+        rows->bind(0, InstallationTable);
         rows->execute();
         QStringList names;
         while (rows->next())
@@ -331,7 +333,45 @@ public:
         return QStringLiteral(" LIMIT %1").arg(rows);
     }
 
+    // ---- identity
+
+    QString installationId() override
+    {
+        // Read first: a database that has its identifier needs no write lock.
+        QString id = readInstallationId();
+        if (!id.isEmpty() || inTransaction() || sqlite3_db_readonly(m_db.get(), "main") == 1)
+            return id;
+        // Two sessions meeting a new database at once write in turn; the
+        // second finds the first one's identifier and keeps it.
+        atomically([&] {
+            execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (installation_id TEXT NOT NULL)").arg(InstallationTable));
+            auto insert = prepare(QStringLiteral("INSERT INTO %1 (installation_id) SELECT ? "
+                                                 "WHERE NOT EXISTS (SELECT 1 FROM %1)")
+                                      .arg(InstallationTable));
+            insert->bind(0, QUuid::createUuid().toString(QUuid::WithoutBraces));
+            insert->execute();
+            insert->reset();
+        });
+        return readInstallationId();
+    }
+
 private:
+    // The engine's own table, kept out of the table list.
+    static inline const QString InstallationTable = QStringLiteral("kest_installation");
+
+    QString readInstallationId()
+    {
+        if (!tableExists(InstallationTable))
+            return QString();
+        auto rows = prepare(QStringLiteral("SELECT installation_id FROM %1 LIMIT 1").arg(InstallationTable));
+        rows->execute();
+        QString id;
+        if (rows->next())
+            id = rows->value(0).toString();
+        rows->reset();
+        return id;
+    }
+
     void runCached(std::unique_ptr<SqliteStatement> &statement, const char *sql)
     {
         if (!statement)

@@ -4,7 +4,6 @@
 #include "platform/engine/database.h"
 #include "platform/engine/engine_error.h"
 #include "platform/engine/keyset_sql.h"
-#include "platform/engine/session.h"
 #include "platform/engine/text_size.h"
 
 #include <algorithm>
@@ -257,18 +256,8 @@ QList<FieldDef> Table::internalOpen()
     if (m_keyIndexes.isEmpty())
         throw EngineError(ErrorCode::NotSupported, QStringLiteral("The table %1 has no primary key.").arg(m_tableName));
 
-    Session *session = m_database->session();
-    if (session && session->registry().isStarted()) {
-        const QList<SessionUser> others = session->registry().otherUsers(m_database->location(), m_tableName);
-        const QString exclusiveEntry = m_database->location() + u'|' + m_tableName.toLower() + u'!';
-        for (const SessionUser &other : others) {
-            if (m_exclusive || other.tables.contains(exclusiveEntry))
-                throw EngineError(ErrorCode::TableInUse,
-                                  QStringLiteral("Table %1 is in use by %2 on %3.").arg(m_tableName, other.userName, other.hostName));
-        }
-        session->registry().addTable(m_database->location(), m_tableName, m_exclusive);
-        m_registered = true;
-    }
+    // Checking the other sessions and registering this one's use are one step.
+    m_registered = m_database->claimTable(m_tableName, m_exclusive);
     m_selectList.clear();
     m_read.assign(size_t(m_def.fields.size()), false);
     m_insertNamesEveryField = !m_database->hasColumnDefaults(m_tableName);
@@ -287,8 +276,7 @@ void Table::internalClose()
     m_lastKey.clear();
     if (m_registered) {
         m_registered = false;
-        if (Session *session = m_database->session())
-            session->registry().removeTable(m_database->location(), m_tableName, m_exclusive);
+        m_database->releaseTable(m_tableName, m_exclusive);
     }
 }
 

@@ -6,7 +6,12 @@
 #include "platform/engine/day_text.h"
 #include "platform/engine/driver.h"
 #include "platform/engine/engine_error.h"
+#include "platform/engine/database.h"
+#include "platform/engine/postgres_connect_options.h"
+#include "platform/engine/postgres_sessions.h"
 #include "platform/engine/postgres_sql_text.h"
+#include "platform/engine/session.h"
+#include "platform/engine/table.h"
 #include "support/test_databases.h"
 
 #include <QDate>
@@ -25,6 +30,7 @@
 using namespace Engine;
 
 Q_DECLARE_METATYPE(Engine::FieldType)
+Q_DECLARE_METATYPE(Engine::ConnectionParams)
 
 namespace {
 
@@ -148,6 +154,12 @@ private slots:
     void connectFailures();
     void lostConnectionFailsEveryLaterCall();
     void statementOutlivingItsConnectionFails();
+    void connectKeywords_data();
+    void connectKeywords();
+    void sessionNamesSurviveTheServersLimit_data();
+    void sessionNamesSurviveTheServersLimit();
+    void lostConnectionIsNoticedAndReconnected();
+    void statementTimeOutEndsALongStatement();
 
     // Schemas
     void schemaIsCreatedAndIsolatesTables();
@@ -334,6 +346,198 @@ void TestPostgresDriver::statementOutlivingItsConnectionFails()
     QCOMPARE(codeText(error->code()), codeText(ErrorCode::ConnectionFailed));
     QVERIFY(!statement->next());
     statement.reset(); // releasing it after its connection must not crash either
+}
+
+void TestPostgresDriver::connectKeywords_data()
+{
+    QTest::addColumn<ConnectionParams>("params");
+    QTest::addColumn<QStringList>("keywords"); // application_name aside
+    QTest::addColumn<QString>("error");
+
+    ConnectionParams base;
+    base.backend = Backend::PostgreSQL;
+    base.host = QStringLiteral("db1");
+    base.databaseName = QStringLiteral("kest");
+    base.userName = QStringLiteral("kestclient");
+    const QStringList always = {"connect_timeout=10", "keepalives=1", "keepalives_idle=30", "keepalives_interval=10",
+                                "keepalives_count=3"};
+    const QStringList start = {"host=db1", "dbname=kest", "user=kestclient"};
+
+    ConnectionParams withPassword = base;
+    withPassword.password = QStringLiteral("pw");
+    withPassword.port = 5433;
+    QTest::newRow("password and port") << withPassword
+                                       << QStringList{"host=db1", "port=5433", "dbname=kest", "user=kestclient",
+                                                      "password=pw"}
+                                              + always + QStringList{"client_encoding=UTF8"}
+                                       << "";
+    // No password at all: libpq's password file, peer, GSSAPI or a client certificate.
+    QTest::newRow("no password") << base << start + always + QStringList{"client_encoding=UTF8"} << "";
+
+    ConnectionParams verified = base;
+    verified.sslMode = QStringLiteral("Verify-Full");
+    verified.sslRootCert = QStringLiteral("/etc/kest/root.crt");
+    QTest::newRow("verify-full with a root certificate")
+        << verified
+        << start + QStringList{"sslmode=verify-full", "sslrootcert=/etc/kest/root.crt"} + always
+               + QStringList{"client_encoding=UTF8"}
+        << "";
+    ConnectionParams timed = base;
+    timed.statementTimeoutSeconds = 60;
+    timed.connectTimeoutSeconds = 1; // libpq would read 1 as 2 anyway
+    QTest::newRow("statement time-out")
+        << timed
+        << start
+               + QStringList{"connect_timeout=2", "keepalives=1", "keepalives_idle=30", "keepalives_interval=10",
+                             "keepalives_count=3", "options=-c statement_timeout=60000", "client_encoding=UTF8"}
+        << "";
+    ConnectionParams unknownMode = base;
+    unknownMode.sslMode = QStringLiteral("always");
+    QTest::newRow("unknown sslmode") << unknownMode << QStringList{}
+                                     << "Unknown PostgreSQL SSL mode \"always\" (one of disable, allow, prefer, "
+                                        "require, verify-ca, verify-full).";
+}
+
+void TestPostgresDriver::connectKeywords()
+{
+    QFETCH(ConnectionParams, params);
+    QFETCH(QStringList, keywords);
+    QFETCH(QString, error);
+    try {
+        QStringList built;
+        QByteArray applicationName;
+        for (const auto &[key, value] : PostgresConnectOptions::keywords(params)) {
+            if (key == "application_name")
+                applicationName = value;
+            else
+                built.append(QString::fromUtf8(key + '=' + value));
+        }
+        QVERIFY2(error.isEmpty(), "no error raised");
+        QCOMPARE(built, keywords);
+        QCOMPARE(applicationName, QByteArray("kest"));
+    } catch (const EngineError &raised) {
+        QCOMPARE(codeText(raised.code()), codeText(ErrorCode::InvalidValue));
+        QCOMPARE(raised.message(), error);
+    }
+}
+
+void TestPostgresDriver::sessionNamesSurviveTheServersLimit_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("expectedHost"); // what is left after the cut
+
+    QTest::newRow("plain") << "RPATEL" << "ws12" << "ws12";
+    QTest::newRow("separator and non-ASCII in names") << "R|PÄTEL" << "ws|1" << "ws|1";
+    QTest::newRow("long host is cut, the rest kept") << "RPATEL" << QString(80, u'h') << QString(34, u'h');
+    QTest::newRow("long user leaves no host") << QString(60, u'U') << "ws12" << "";
+}
+
+void TestPostgresDriver::sessionNamesSurviveTheServersLimit()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, host);
+    QFETCH(QString, expectedHost);
+    PostgresSessions::SessionName name;
+    name.installation = PostgresSessions::installationKey(QStringLiteral("Site2"));
+    name.userName = user;
+    name.hostName = host;
+    name.processId = 4194304;
+    const QByteArray encoded = PostgresSessions::encodeName(name);
+    QVERIFY(encoded.size() <= 63);
+    const auto decoded = PostgresSessions::decodeName(QString::fromLatin1(encoded));
+    QVERIFY(decoded);
+    QCOMPARE(decoded->installation, PostgresSessions::installationKey(QStringLiteral("site2")));
+    QCOMPARE(decoded->processId, 4194304);
+    QVERIFY2(user.startsWith(decoded->userName) && !decoded->userName.isEmpty(), qPrintable(decoded->userName));
+    QCOMPARE(decoded->hostName, expectedHost);
+    QVERIFY(PostgresSessions::installationKey(QString()) == PostgresSessions::installationKey("public"));
+    QVERIFY(PostgresSessions::installationKey("site1") != PostgresSessions::installationKey("site2"));
+    QVERIFY(!PostgresSessions::decodeName(QStringLiteral("kest")));
+    QVERIFY(!PostgresSessions::decodeName(QStringLiteral("psql")));
+}
+
+void TestPostgresDriver::lostConnectionIsNoticedAndReconnected()
+{
+    KEST_TEST_DATABASE(db, Backend::PostgreSQL);
+    Session session;
+    session.setUserName(QStringLiteral("TESTER"));
+    session.addAlias(QStringLiteral("Kest"), db->params());
+    Database *database = session.database(QStringLiteral("Kest"));
+    database->createTable(notesTable());
+    Table notes(database, QStringLiteral("NOTES"));
+    notes.open();
+    notes.insert();
+    notes.fieldByName(QStringLiteral("ID"))->setValue(1);
+    notes.post();
+    const auto backendPid = [&] {
+        const auto statement = database->statement(QStringLiteral("SELECT pg_backend_pid()"));
+        statement->execute();
+        statement->next();
+        const qlonglong pid = statement->value(0).toLongLong();
+        statement->reset();
+        return pid;
+    };
+    const qlonglong before = backendPid();
+    QVERIFY(!database->connectionLost());
+
+    auto admin = db->connect();
+    QVERIFY(selectOne(*admin, QStringLiteral("SELECT pg_terminate_backend(?)"), {before}).toBool());
+    const auto error = errorFrom([&] { backendPid(); });
+    QVERIFY(error);
+    QCOMPARE(codeText(error->code()), codeText(ErrorCode::ConnectionFailed));
+    QVERIFY(database->connectionLost());
+
+    database->reconnect();
+    QVERIFY(!database->connectionLost());
+    QVERIFY(backendPid() != before);
+    // The table opened before goes on over the new connection, its claim held again.
+    notes.refresh();
+    notes.first();
+    QCOMPARE(notes.fieldByName(QStringLiteral("ID"))->asInteger(), 1);
+    notes.insert();
+    notes.fieldByName(QStringLiteral("ID"))->setValue(2);
+    notes.post();
+    QCOMPARE(selectOne(*admin, QStringLiteral("SELECT COUNT(*) FROM NOTES")).toLongLong(), 2);
+    QCOMPARE(database->users(QStringLiteral("NOTES")).size(), 0);
+    QCOMPARE(database->sessions(QStringLiteral("NOTES")).size(), 1);
+
+    // A server that is still away leaves the database as it was, to be tried again.
+    ConnectionParams away = db->params();
+    away.host = QStringLiteral("127.0.0.1");
+    away.port = 1; // nothing listens there
+    away.connectTimeoutSeconds = 2;
+    session.addAlias(QStringLiteral("Away"), away);
+    Database *unreachable = session.database(QStringLiteral("Away"));
+    QVERIFY_THROWS_EXCEPTION(EngineError, unreachable->reconnect());
+    QVERIFY(!unreachable->isOpen());
+}
+
+void TestPostgresDriver::statementTimeOutEndsALongStatement()
+{
+    KEST_TEST_DATABASE(db, Backend::PostgreSQL);
+    ConnectionParams params = db->params();
+    params.statementTimeoutSeconds = 1;
+    const std::unique_ptr<Connection> connection = openConnection(params);
+    QElapsedTimer timer;
+    timer.start();
+    const auto error = errorFrom([&] { run(*connection, QStringLiteral("SELECT pg_sleep(5)")); });
+    QVERIFY(error);
+    QCOMPARE(codeText(error->code()), codeText(ErrorCode::LockTimeout));
+    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    // The connection goes on; maintenance runs without the limit and gets it back after.
+    QCOMPARE(selectOne(*connection, QStringLiteral("SELECT 1")).toInt(), 1);
+    connection->createTable(notesTable());
+    connection->pack(QStringLiteral("NOTES"));
+    connection->executeLong(QStringLiteral("SELECT pg_sleep(1.5)"));
+    QCOMPARE(selectOne(*connection, QStringLiteral("SELECT current_setting('statement_timeout')")).toString(),
+             QStringLiteral("1s"));
+    // Inside a transaction the lifted limit ends with it.
+    connection->begin();
+    connection->executeLong(QStringLiteral("SELECT pg_sleep(1.5)"));
+    connection->commit();
+    QCOMPARE(selectOne(*connection, QStringLiteral("SELECT current_setting('statement_timeout')")).toString(),
+             QStringLiteral("1s"));
 }
 
 // ---- schemas

@@ -2,7 +2,7 @@
 
 #include "access/connection_log.h"
 #include "access/login_info.h"
-#include "access/password_hash.h"
+#include "platform/crypto/password_hash.h"
 #include "database/engine_setup.h"
 
 #include <QDateTime>

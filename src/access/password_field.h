@@ -1,6 +1,6 @@
 #pragma once
 
-#include "access/password_hash.h"
+#include "platform/crypto/password_hash.h"
 
 #include <QString>
 

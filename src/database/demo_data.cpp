@@ -1,6 +1,6 @@
 #include "database/demo_data.h"
 
-#include "access/password_hash.h"
+#include "platform/crypto/password_hash.h"
 #include "database/catalog.h"
 #include "database/catalog_table_defs.h"
 #include "platform/engine/database.h"

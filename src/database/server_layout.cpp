@@ -1,7 +1,7 @@
 #include "database/server_layout.h"
 
 #include "core/ini_memo.h"
-#include "access/password_hash.h"
+#include "platform/crypto/password_hash.h"
 #include "core/kest_error.h"
 #include "core/shared_file.h"
 #include "database/catalog.h"

@@ -2,7 +2,7 @@
 
 #include "access/login_info.h"
 #include "access/login_session.h"
-#include "access/password_hash.h"
+#include "platform/crypto/password_hash.h"
 #include "access/permission.h"
 #include "core/ini_memo.h"
 #include "database/catalog.h"

@@ -2,7 +2,7 @@
 // every catalog table on SQLite or PostgreSQL matching the catalog, demo data,
 // refusal to overwrite, and nothing left behind when it fails.
 
-#include "access/password_hash.h"
+#include "platform/crypto/password_hash.h"
 #include "core/ini_memo.h"
 #include "core/kest_error.h"
 #include "database/catalog.h"

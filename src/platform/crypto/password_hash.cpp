@@ -1,4 +1,4 @@
-#include "access/password_hash.h"
+#include "platform/crypto/password_hash.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 // Stored passwords: salted hashes that name their cost, legacy numbers
 // accepted once for renewal, and values that match nothing.
 
-#include "access/password_hash.h"
+#include "platform/crypto/password_hash.h"
 
 #include <QtTest>
 

@@ -13,6 +13,7 @@
 #include "support/memory_settings_store.h"
 #include "support/message_box_recorder.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -452,10 +453,7 @@ void TestFilterDBGrid::headerButtonsSort()
     connect(&grid, &TFilterDBGrid::afterScan, this, [&] { events << "after:" + lower(table->Sorts).join(u','); });
     QSignalSpy headerDown(&grid, &TFilterDBGrid::headerMouseDown);
     const auto headerPoint = [&](int column) {
-        int x = grid.totalColumnWidth();
-        for (int c = grid.columnCount() - 1; c >= column; --c)
-            x -= grid.columnWidths().at(c);
-        return QPoint(x + 3, grid.headerHeight() / 2);
+        return QPoint(grid.horizontalHeader()->sectionViewportPosition(column) + 3, grid.headerHeight() / 2);
     };
     const auto click = [&](int column, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(grid.headerWidget(), button, modifiers, headerPoint(column));
@@ -558,7 +556,7 @@ void TestFilterDBGrid::keysWheelAndScrollBar()
     const int top = pageIds(grid.page()).front();
     QWheelEvent down(QPointF(20, 20), grid.mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&grid, &down);
+    QApplication::sendEvent(grid.bodyWidget(), &down);
     QVERIFY(pageIds(grid.page()).front() > top);
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
     QCOMPARE(pageIds(grid.page()).front(), 1);
@@ -632,13 +630,14 @@ void TestFilterDBGrid::readErrorsAreReported()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     GridFixture fixture(*db);
-    fixture.fillSeries(10);
+    fixture.fillSeries(50);
     auto table = fixture.open();
     TFilterDBGrid grid;
     grid.resize(300, 200);
     grid.setTable(table.get());
     const QList<int> before = pageIds(grid.page());
     QVERIFY(!before.isEmpty());
+    QVERIFY(!grid.page().lastRecordShown()); // the next page has records to read
 
     MessageBoxRecorder recorder;
     grid.setBeforeDisplay([](TFilterTable &) { throw KestError(QStringLiteral("The disk is gone.")); });

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <map>
@@ -80,6 +81,7 @@ std::vector<TFilterGridModel::Column> TFilterGridModel::readColumns() const
 
 void TFilterGridModel::sync()
 {
+    const QScopedValueRollback syncing(m_syncing, true);
     std::vector<Column> columns = readColumns();
     const bool sameFields = std::equal(columns.begin(), columns.end(), m_columns.begin(), m_columns.end(),
                                        [](const Column &a, const Column &b) { return a.fieldName == b.fieldName; });

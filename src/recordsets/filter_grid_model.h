@@ -55,6 +55,9 @@ public:
 
     // Brings the model in line with the page after the page moved or read again.
     void sync();
+    // Whether sync() is telling the views of rows that came and went (a view's
+    // current index may move meanwhile: that is no choice of the user's).
+    bool isSyncing() const { return m_syncing; }
     // The header's sort and filter markers are read again (after a sort or filter change).
     void refreshHeader();
 
@@ -106,6 +109,7 @@ private:
     std::vector<Column> m_columns;
     std::vector<TGridPage::Row> m_rows; // what the views have been told
     int m_current = -1;
+    bool m_syncing = false;
     QColor m_attentionColor = QColor(0xFF, 0xFF, 0xAA);
     QList<QPixmap> m_images[5];
     mutable QHash<QString, QPixmap> m_imageCache; // combined first-column images by their list

@@ -474,7 +474,7 @@ void TFilterDBGrid::currentChanged(const QModelIndex &current, const QModelIndex
 {
     // The view tells accessibility clients which cell is current.
     QTableView::currentChanged(current, previous);
-    if (m_placing || !current.isValid())
+    if (m_placing || m_model->isSyncing() || !current.isValid())
         return;
     m_currentColumn = current.column();
     if (current.row() != page().currentRow())

@@ -606,13 +606,14 @@ void TFilterDBGrid::updateWidths()
         cells << texts;
     }
     m_widths = GridCells::columnWidths(columns, cells, metrics, rules);
-    if (m_look.squeezeColumns) {
-        // Squeezed columns are as wide as their widest text: the cell's own
-        // margins come on top, so that text shows whole.
-        const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-        for (int &width : m_widths)
-            width += margin;
-    }
+    // The rules leave the widest text 6 pixels of room; the style's cells keep
+    // a margin either side and a pixel for rounding, and cut a text that
+    // does not fit short with an ellipsis. Squeezed columns are as wide as
+    // their widest text: the margins come on top, so that text shows whole.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
+    const int extra = m_look.squeezeColumns ? margins : std::max(0, margins - 6);
+    for (int &width : m_widths)
+        width += extra;
     m_currentColumn = std::clamp(m_currentColumn, 0, std::max(0, int(m_widths.size()) - 1));
     applyWidths();
 }

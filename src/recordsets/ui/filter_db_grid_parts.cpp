@@ -58,17 +58,17 @@ void TFilterDBGridHeader::paintSection(QPainter *painter, const QRect &rect, int
                             filterImage);
         inner.setRight(inner.right() - filterImage.width());
     }
-    // The sort arrow where the label leaves room for it (widths are measured on the labels alone).
+    // The sort arrow at the right where the label leaves room for it (widths
+    // are measured on the labels alone).
     if (sorts) {
-        QStyleOptionHeader arrow = option;
-        arrow.rect = inner;
-        arrow.sortIndicator = QStyleOptionHeader::SortDown; // ascending, as item views draw it
-        const QRect place = style()->subElementRect(QStyle::SE_HeaderArrow, &arrow, this);
+        const int size = std::min(9, rect.height() - 6);
         const int textWidth = painter->fontMetrics().horizontalAdvance(option.text);
-        if (place.isValid() && textWidth + place.width() + 4 <= inner.width()) {
-            arrow.rect = place;
+        if (size > 2 && textWidth + size + 4 <= inner.width()) {
+            QStyleOptionHeader arrow = option;
+            arrow.sortIndicator = QStyleOptionHeader::SortDown; // ascending, as item views draw it
+            arrow.rect = QRect(inner.right() - size + 1, rect.center().y() - size / 2, size, size);
             style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
-            inner.setRight(std::min(inner.right(), place.left() - 2));
+            inner.setRight(arrow.rect.left() - 2);
         }
     }
     QStyleOptionHeader label = option;

@@ -111,11 +111,6 @@ void TFilterGridModel::sync()
     }
 }
 
-void TFilterGridModel::refreshHeader()
-{
-    sync();
-}
-
 // Tells the views which rows left and which came, when the page shows some of
 // the records it showed before in the same order (it scrolled or grew);
 // false when it shows other records altogether.

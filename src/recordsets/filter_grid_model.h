@@ -58,8 +58,6 @@ public:
     // Whether sync() is telling the views of rows that came and went (a view's
     // current index may move meanwhile: that is no choice of the user's).
     bool isSyncing() const { return m_syncing; }
-    // The header's sort and filter markers are read again (after a sort or filter change).
-    void refreshHeader();
 
     // --- what the cells look like
     QColor attentionColor() const { return m_attentionColor; }

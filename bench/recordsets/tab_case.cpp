@@ -1,6 +1,7 @@
 // The record-set tab a user opens: "All Open Records" sorted and filtered,
-// shown through the grid's page logic (the rows one page holds), then
-// scrolled a hundred pages down and to the end. The raw side of the opening
+// shown through the grid's model (the rows one page holds, every cell's text
+// asked for as a view paints it), then scrolled a hundred pages down and to
+// the end. The raw side of the opening
 // selects the same identifiers in the same order; the scrolling is reported
 // as the time and the records read per page.
 
@@ -14,8 +15,8 @@
 #include "common/bench_report.h"
 
 #include "database/catalog.h"
+#include "recordsets/filter_grid_model.h"
 #include "recordsets/filter_table.h"
-#include "recordsets/grid_page.h"
 
 #include <stdexcept>
 
@@ -24,11 +25,19 @@ namespace {
 constexpr int PageRows = 40;
 constexpr int PagesScrolled = 100;
 
-QList<qint64> pageIds(const TGridPage &page)
+// What a view shows of the page: the identifiers, after every cell's text
+// and colours were asked for as a paint would.
+QList<qint64> shownIds(const TFilterGridModel &model)
 {
     QList<qint64> ids;
-    for (const TGridPage::Row &row : page.rows())
-        ids.append(row.id.toLongLong());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QModelIndex cell = model.index(row, column);
+            for (const int role : {int(Qt::DisplayRole), int(Qt::BackgroundRole), int(Qt::ForegroundRole)})
+                cell.data(role);
+        }
+        ids.append(model.index(row, 0).data(TFilterGridModel::RowIdRole).toLongLong());
+    }
     return ids;
 }
 
@@ -53,25 +62,30 @@ void RecordSetCase::openTabAndScroll() const
         records = rawIds.size();
 
         std::unique_ptr<TFilterTable> table;
-        TGridPage page;
+        TFilterGridModel model;
+        TGridPage &page = model.page();
         QList<qint64> firstPage, scrolledPage, lastPage;
         kestTimes.time([&] {
             table = kest.openOpenRecords();
             table->IDFieldName = catalog.fields().id;
             page.setRecordsPerPage(PageRows);
-            page.setTable(table.get());
-            firstPage = pageIds(page);
+            model.setTable(table.get());
+            firstPage = shownIds(model);
         });
         page.resetRowsRead();
         scrollTimes.time([&] {
-            for (int move = 0; move < PagesScrolled; ++move)
+            for (int move = 0; move < PagesScrolled; ++move) {
                 page.nextPage();
-            scrolledPage = pageIds(page);
+                model.sync();
+                shownIds(model);
+            }
+            scrolledPage = shownIds(model);
             page.last();
-            lastPage = pageIds(page);
+            model.sync();
+            lastPage = shownIds(model);
         });
         rowsRead = page.rowsRead();
-        page.setTable(nullptr);
+        model.setTable(nullptr);
 
         checkPage(QStringLiteral("first"), rawIds.mid(0, PageRows), firstPage);
         if (!scrolledPage.isEmpty() && rawIds.indexOf(scrolledPage.first()) != qsizetype(PagesScrolled) * PageRows)

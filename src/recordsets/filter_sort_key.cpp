@@ -117,6 +117,66 @@ void append(std::string &key, const Engine::Field &field, bool holdsDates)
     }
 }
 
+bool appendTyped(std::string &key, FieldType type, bool holdsDates, const QString &text)
+{
+    const QString typed = text.trimmed();
+    switch (type) {
+    case FieldType::String: {
+        double day = 0;
+        if (holdsDates && readDay(typed, &day)) {
+            key.push_back('\x7f');
+            appendFloat(key, day);
+            return true;
+        }
+        key.append(text.toLower().toStdString());
+        return true;
+    }
+    case FieldType::SmallInt: {
+        // Yes/no fields: "Yes" (or 1) first, "No" (or 0) after.
+        const QChar first = typed.isEmpty() ? QChar() : typed.front().toLower();
+        if (first == u'y' || first == u't' || first == u'1')
+            key.push_back('0');
+        else if (first == u'n' || first == u'f' || first == u'0')
+            key.push_back('1');
+        else
+            return false;
+        return true;
+    }
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::AutoInc:
+    case FieldType::Boolean: {
+        bool ok = false;
+        const qint64 value = typed.toLongLong(&ok);
+        if (!ok)
+            return false;
+        appendInteger(key, type == FieldType::Boolean ? qint64(value != 0) : value);
+        return true;
+    }
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD: {
+        bool ok = false;
+        const double value = typed.toDouble(&ok);
+        if (!ok)
+            return false;
+        appendFloat(key, value);
+        return true;
+    }
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime: {
+        const std::optional<double> day = FilterValues::readDateTime(typed);
+        if (!day)
+            return false;
+        appendFloat(key, *day);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 QString text(const Engine::Field &field, bool holdsDates)
 {
     std::string key;

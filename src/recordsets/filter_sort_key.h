@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/engine/field_type.h"
+
 #include <QString>
 
 #include <string>
@@ -25,6 +27,12 @@ namespace FilterSortKey {
 void append(std::string &key, const Engine::Field &field, bool holdsDates);
 // The same as a text.
 QString text(const Engine::Field &field, bool holdsDates);
+
+// The beginning of the key a value typed as text would have in a field of the
+// type: where typing in a sorted grid lands. A text stays a prefix (not
+// padded), so "ab" comes before every value that begins with it. False when
+// the text cannot be a value of that type.
+bool appendTyped(std::string &key, Engine::FieldType type, bool holdsDates, const QString &text);
 
 // The keys of values, for fields whose values come from elsewhere.
 void appendInteger(std::string &key, qint64 value);

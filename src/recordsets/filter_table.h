@@ -178,6 +178,16 @@ public:
     bool LocateMatching(const QVariant &id);
     enum SeekDirection { SeekFirst, SeekPrior, SeekNext, SeekLast };
     bool SeekMatching(SeekDirection direction);
+    // Moves to the first record whose leading order value is at or after the
+    // text, as a user types it in a grid: the first sort field in key-list
+    // mode (the identifier when nothing is sorted), the order's first field
+    // otherwise; the last record when none is. False when the set is empty
+    // or the text cannot be a value of that field (nothing moves then).
+    bool FindNearestValue(const QString &text);
+    // Whether two bookmarks name the same record. A key-list bookmark carries
+    // the record's place, which moves as records leave the list; the record is
+    // the same as long as its identifier is.
+    static bool SameRecord(const Bookmark &a, const Bookmark &b);
 
     // Re-tests the given records; true when the record set changed.
     bool RefreshRecords(const QList<qint64> &ids);

@@ -10,7 +10,9 @@
 #include "platform/engine/database.h"
 #include "platform/engine/field.h"
 #include "recordsets/filter_preselection.h"
+#include "platform/engine/engine_error.h"
 #include "recordsets/filter_query.h"
+#include "recordsets/filter_sort_key.h"
 #include "recordsets/filter_table_rows.h"
 
 using Engine::FieldType;
@@ -419,6 +421,57 @@ bool TFilterTable::LocateMatching(const QVariant &id)
         m_keyPosition = beforePosition;
     }
     return false;
+}
+
+bool TFilterTable::FindNearestValue(const QString &text)
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_keyListMode) {
+        if (m_keys.isEmpty())
+            return false;
+        const KeyMaker maker = keyMakerFor(*this);
+        int position = 0;
+        if (maker.fields.empty()) {
+            // Nothing sorted: the list runs in identifier order.
+            bool ok = false;
+            const qint64 id = text.trimmed().toLongLong(&ok);
+            if (!ok || m_keys.idKind() != TKeyList::IdKind::Integer)
+                return false;
+            position = m_keys.lowerBoundId(id);
+        } else {
+            const auto &[field, dates] = maker.fields.front();
+            std::string probe;
+            if (!FilterSortKey::appendTyped(probe, field->dataType(), dates, text))
+                return false;
+            position = m_keys.lowerBound(probe);
+        }
+        QVariantList record;
+        const bool found = positionKeyList(std::min(position, m_keys.size() - 1), +1, record, true);
+        showRecord(found, record);
+        notifyLinks(LinkEvent::Scrolled);
+        return found;
+    }
+    const QStringList order = indexFields();
+    const Engine::Field *field = order.isEmpty() ? nullptr : findField(order.front());
+    if (!field || isEmpty())
+        return false;
+    QVariant value;
+    try {
+        value = field->converted(text);
+    } catch (const Engine::EngineError &) {
+        return false; // "abc" typed over a number column
+    }
+    findNearest({value});
+    return !isEmpty();
+}
+
+bool TFilterTable::SameRecord(const Bookmark &a, const Bookmark &b)
+{
+    const auto keyListMark = [](const Bookmark &mark) { return mark.size() == 3 && mark.at(0) == KeyListMark; };
+    if (keyListMark(a) && keyListMark(b))
+        return a.at(2) == b.at(2);
+    return a == b;
 }
 
 bool TFilterTable::SeekMatching(SeekDirection direction)

@@ -555,6 +555,50 @@ void TGridPage::jumpTo(qint64 position)
     finishPage(QVariant(), keepRow);
 }
 
+bool TGridPage::locateNearest(const QString &text)
+{
+    if (!tableUsable() || m_rows.empty() || text.isEmpty())
+        return false;
+    BusyScope busy(m_busy);
+    ++m_reads;
+    if (!m_table->FindNearestValue(text)) {
+        // Nothing moved the page; the table goes back onto its current row.
+        if (m_current >= 0 && m_current < rowCount())
+            tGoto(m_rows.at(size_t(m_current)));
+        return false;
+    }
+    const Engine::Dataset::Bookmark found = m_table->bookmark();
+    const auto onPage = [&]() {
+        for (int i = 0; i < rowCount(); ++i) {
+            if (TFilterTable::SameRecord(m_rows.at(size_t(i)).bookmark, found))
+                return i;
+        }
+        return -1;
+    };
+    if (const int row = onPage(); row >= 0) {
+        m_current = row;
+        placeTable();
+        return true;
+    }
+    // The place of the record in the set, for the scroll bar: exact in a key
+    // list; counted in the table's own order.
+    const qint64 position = m_table->Position();
+    m_rows.clear();
+    readForward(m_rows, m_perPage);
+    m_top = std::max<qint64>(1, position);
+    if (rowCount() < m_perPage)
+        fillBackward();
+    finishPage(QVariant(), 0);
+    m_current = std::max(0, onPage());
+    placeTable();
+    return true;
+}
+
+bool TGridPage::sameRecord(const Row &a, const Row &b)
+{
+    return TFilterTable::SameRecord(a.bookmark, b.bookmark);
+}
+
 void TGridPage::refresh()
 {
     if (!tableUsable()) {

@@ -99,10 +99,17 @@ public:
     void scrollBy(int rows);
     // Starts the page at the 1-based place in the set (scroll bar thumb).
     void jumpTo(qint64 position);
+    // Makes the record nearest to a typed value of the leading order field
+    // current (see TFilterTable::FindNearestValue): the page stays when it
+    // shows that record, else it starts there. False when nothing was found.
+    bool locateNearest(const QString &text);
     // Reads the page again from its first row still there.
     void refresh();
     // Re-reads the column list (after the table's columns changed) and the page.
     void redisplay();
+
+    // Whether two rows show the same record.
+    static bool sameRecord(const Row &a, const Row &b);
 
     // Navigation calls made on the table since the last reset: what the page cost.
     qint64 rowsRead() const { return m_reads; }

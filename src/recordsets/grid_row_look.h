@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QMetaType>
 
 // What a filter grid notes about each row it shows, read from the fields the
 // owner named (discussed, overdue, flagged: value 1; inactive: its value).
@@ -14,6 +15,7 @@ struct TGridRowMarks
 
     bool operator==(const TGridRowMarks &) const = default;
 };
+Q_DECLARE_METATYPE(TGridRowMarks)
 
 // The images a row's first column and the indicator column show.
 enum class TGridImage { Clock, Discuss, Flag, Check, RecordMark };

@@ -131,6 +131,22 @@ void TKeyList::insertSorted(std::vector<NewEntry> entries)
     }
 }
 
+int TKeyList::lowerBound(std::string_view key) const
+{
+    const auto before = [&](const Entry &entry) {
+        const size_t common = std::min(size_t(entry.keyLength), key.size());
+        const int c = std::memcmp(m_store.data() + entry.keyOffset, key.data(), common);
+        return c < 0 || (c == 0 && entry.keyLength < key.size());
+    };
+    return int(std::partition_point(m_entries.begin(), m_entries.end(), before) - m_entries.begin());
+}
+
+int TKeyList::lowerBoundId(qint64 id) const
+{
+    const auto before = [&](const Entry &entry) { return entry.id < id; };
+    return int(std::partition_point(m_entries.begin(), m_entries.end(), before) - m_entries.begin());
+}
+
 int TKeyList::indexOf(const QVariant &id) const
 {
     if (m_kind == IdKind::Text) {

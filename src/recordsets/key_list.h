@@ -52,6 +52,13 @@ public:
     void insertSorted(std::vector<NewEntry> entries);
     // The first position holding the identifier, or -1 (a linear search).
     int indexOf(const QVariant &id) const;
+    // The first position whose key is at or after `key` in the list's order (a
+    // key that begins with it comes after it); size() when none is. A binary
+    // search: a typed value finds its place in a million records at once.
+    int lowerBound(std::string_view key) const;
+    // The first position whose integer identifier is at or after `id`, for a
+    // list whose keys are all equal (ordered by identifier alone).
+    int lowerBoundId(qint64 id) const;
 
     // Bytes held (entries, key store and text identifiers).
     qint64 memoryBytes() const;

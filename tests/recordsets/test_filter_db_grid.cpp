@@ -2,18 +2,26 @@
 // navigation in the table's own order and in a sorted key list, what one move
 // costs, records other users delete while paging, the row marks read from the
 // mark fields, and the window itself offscreen: header buttons that sort,
-// keys, wheel, scroll bar, counter label and the user's settings.
+// keys, wheel, scroll bar, counter label, the user's settings, selecting and
+// copying rows, typing to find a value, tooltips on cut-off cells and what a
+// screen reader hears.
 
 #include "grid_fixture.h"
 
 #include "core/kest_error.h"
+#include "recordsets/filter_grid_model.h"
 #include "recordsets/filter_table.h"
 #include "recordsets/grid_page.h"
 #include "recordsets/ui/filter_db_grid.h"
 #include "support/memory_settings_store.h"
 #include "support/message_box_recorder.h"
 
+#include <QAccessible>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
+#include <QToolTip>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -69,6 +77,29 @@ void addModeRows(const char *name)
     }
 }
 
+// The records whose rows are selected, top to bottom.
+QList<int> selectedIds(const TFilterDBGrid &grid)
+{
+    QList<int> rows;
+    for (const QModelIndex &index : grid.selectionModel()->selectedIndexes()) {
+        if (!rows.contains(index.row()))
+            rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    QList<int> ids;
+    for (int row : rows)
+        ids << grid.gridModel()->index(row, 0).data(TFilterGridModel::RowIdRole).toInt();
+    return ids;
+}
+
+QList<int> idRange(int from, int to)
+{
+    QList<int> ids;
+    for (int id = from; id <= to; ++id)
+        ids << id;
+    return ids;
+}
+
 void addModeColumns()
 {
     addBackendColumn();
@@ -108,6 +139,16 @@ private slots:
     void readErrorsAreReported_data() { addBackendColumn(); addBackendRows("errors"); }
     void readErrorsAreReported();
     void settingsRoundTrip();
+    void selectsAndCopiesRows_data() { addBackendColumn(); addBackendRows("select"); }
+    void selectsAndCopiesRows();
+    void markerFramesWithoutSelecting_data() { addBackendColumn(); addBackendRows("marker"); }
+    void markerFramesWithoutSelecting();
+    void typingFindsTheNearestValue_data() { addBackendColumn(); addBackendRows("typing"); }
+    void typingFindsTheNearestValue();
+    void tooltipsShowCutOffCells_data() { addBackendColumn(); addBackendRows("tooltips"); }
+    void tooltipsShowCutOffCells();
+    void currentCellReachesScreenReaders_data() { addBackendColumn(); addBackendRows("accessible"); }
+    void currentCellReachesScreenReaders();
 };
 
 void TestFilterDBGrid::pagingThroughTheSet()
@@ -452,10 +493,7 @@ void TestFilterDBGrid::headerButtonsSort()
     connect(&grid, &TFilterDBGrid::afterScan, this, [&] { events << "after:" + lower(table->Sorts).join(u','); });
     QSignalSpy headerDown(&grid, &TFilterDBGrid::headerMouseDown);
     const auto headerPoint = [&](int column) {
-        int x = grid.totalColumnWidth();
-        for (int c = grid.columnCount() - 1; c >= column; --c)
-            x -= grid.columnWidths().at(c);
-        return QPoint(x + 3, grid.headerHeight() / 2);
+        return QPoint(grid.horizontalHeader()->sectionViewportPosition(column) + 3, grid.headerHeight() / 2);
     };
     const auto click = [&](int column, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(grid.headerWidget(), button, modifiers, headerPoint(column));
@@ -558,7 +596,7 @@ void TestFilterDBGrid::keysWheelAndScrollBar()
     const int top = pageIds(grid.page()).front();
     QWheelEvent down(QPointF(20, 20), grid.mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&grid, &down);
+    QApplication::sendEvent(grid.bodyWidget(), &down);
     QVERIFY(pageIds(grid.page()).front() > top);
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
     QCOMPARE(pageIds(grid.page()).front(), 1);
@@ -632,13 +670,14 @@ void TestFilterDBGrid::readErrorsAreReported()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     GridFixture fixture(*db);
-    fixture.fillSeries(10);
+    fixture.fillSeries(50);
     auto table = fixture.open();
     TFilterDBGrid grid;
     grid.resize(300, 200);
     grid.setTable(table.get());
     const QList<int> before = pageIds(grid.page());
     QVERIFY(!before.isEmpty());
+    QVERIFY(!grid.page().lastRecordShown()); // the next page has records to read
 
     MessageBoxRecorder recorder;
     grid.setBeforeDisplay([](TFilterTable &) { throw KestError(QStringLiteral("The disk is gone.")); });
@@ -676,6 +715,238 @@ void TestFilterDBGrid::settingsRoundTrip()
     untouched.IniOpen(store, QStringLiteral("Other"));
     QCOMPARE(untouched.Options(), defaultGridOptions());
     QVERIFY(!untouched.SqueezeColumns());
+}
+
+// Clicks, shift and control select rows; shift with the keys extends the
+// selection from its anchor, also past the page's edges; Ctrl+C copies the
+// selected rows as text and HTML.
+void TestFilterDBGrid::selectsAndCopiesRows()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    GridFixture fixture(*db);
+    fixture.fillSeries(100);
+    auto table = fixture.open();
+    table->Columns = {QStringLiteral("Id_"), QStringLiteral("Title_")};
+    table->ApplyColumns();
+    TFilterDBGrid grid;
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setTable(table.get());
+    // The columns' widths decide whether a horizontal scroll bar takes room from the rows.
+    QCoreApplication::processEvents();
+    const int perPage = grid.recordsPerPage();
+    QVERIFY(perPage >= 6);
+    QCOMPARE(grid.page().rowCount(), perPage);
+    const auto rowPoint = [&](int row) { return grid.visualRect(grid.gridModel()->index(row, 1)).center(); };
+    QCOMPARE(selectedIds(grid), QList<int>{1}); // the current row is highlighted
+
+    QTest::mouseClick(grid.bodyWidget(), Qt::LeftButton, {}, rowPoint(1));
+    QCOMPARE(selectedIds(grid), QList<int>{2});
+    QTest::mouseClick(grid.bodyWidget(), Qt::LeftButton, Qt::ShiftModifier, rowPoint(3));
+    QCOMPARE(selectedIds(grid), (QList<int>{2, 3, 4}));
+    QCOMPARE(grid.currentId().toInt(), 4);
+    QTest::mouseClick(grid.bodyWidget(), Qt::LeftButton, Qt::ControlModifier, rowPoint(5));
+    QCOMPARE(selectedIds(grid), (QList<int>{2, 3, 4, 6}));
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->text(), QStringLiteral("2\tR2\n3\tR3\n4\tR4\n6\tR6"));
+    QCOMPARE(copied->html(), QStringLiteral("<table>\n<tr><td>2</td><td>R2</td></tr>\n<tr><td>3</td><td>R3</td></tr>\n"
+                                            "<tr><td>4</td><td>R4</td></tr>\n<tr><td>6</td><td>R6</td></tr>\n</table>\n"));
+
+    // Shift and the arrow keys extend from the anchor; past the bottom edge
+    // the page moves and the anchor, scrolled out, holds from the top row.
+    QTest::mouseClick(grid.bodyWidget(), Qt::LeftButton, {}, rowPoint(1));
+    for (int i = 0; i < perPage - 2; ++i)
+        QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(selectedIds(grid), idRange(2, perPage));
+    QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(pageIds(grid.page()).front(), 2);
+    QCOMPARE(selectedIds(grid), idRange(2, perPage + 1));
+    QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(pageIds(grid.page()).front(), 3);
+    QCOMPARE(grid.currentId().toInt(), perPage + 2);
+    QCOMPARE(selectedIds(grid), idRange(3, perPage + 2));
+    QCOMPARE(grid.rowViewportPosition(0), 0); // the rows stand from the top whatever the scroll bar shows
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text().split(u'\n').size(), perPage);
+    // Back to the top: the anchor shows again and the selection runs to it.
+    QTest::keyClick(&grid, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(grid.currentId().toInt(), 1);
+    QCOMPARE(selectedIds(grid), (QList<int>{1, 2}));
+
+    // A plain move selects the new current row alone; Ctrl+A the whole page.
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QCOMPARE(selectedIds(grid), QList<int>{2});
+    QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(selectedIds(grid), idRange(1, perPage));
+    // Paging to other records starts afresh on the new current row.
+    QTest::keyClick(&grid, Qt::Key_PageDown);
+    QCOMPARE(selectedIds(grid), QList<int>{grid.currentId().toInt()});
+}
+
+// With the marker option the current row is framed: a click moves the frame
+// and selects nothing (Ctrl+C then copies the current row), shift selects.
+void TestFilterDBGrid::markerFramesWithoutSelecting()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    GridFixture fixture(*db);
+    fixture.fillSeries(30);
+    auto table = fixture.open();
+    table->Columns = {QStringLiteral("Id_"), QStringLiteral("Title_")};
+    table->ApplyColumns();
+    TFilterDBGrid grid;
+    grid.setOptions(grid.Options() | TFDBGridOption::GridUseMarker);
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setTable(table.get());
+    const auto rowPoint = [&](int row) { return grid.visualRect(grid.gridModel()->index(row, 1)).center(); };
+    QCOMPARE(selectedIds(grid), QList<int>());
+
+    QTest::mouseClick(grid.bodyWidget(), Qt::LeftButton, {}, rowPoint(2));
+    QCOMPARE(grid.currentId().toInt(), 3);
+    QCOMPARE(selectedIds(grid), QList<int>());
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("3\tR3"));
+    QTest::mouseClick(grid.bodyWidget(), Qt::LeftButton, Qt::ShiftModifier, rowPoint(4));
+    QCOMPARE(selectedIds(grid), (QList<int>{3, 4, 5}));
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QCOMPARE(grid.currentId().toInt(), 6);
+    QCOMPARE(selectedIds(grid), QList<int>());
+}
+
+// Keys typed one after another find the nearest value of the sort field; a
+// pause starts a new search. Without sorts the table's order decides.
+void TestFilterDBGrid::typingFindsTheNearestValue()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    GridFixture fixture(*db);
+    fixture.fillSeries(300);
+    auto table = fixture.open({QStringLiteral("Title_")});
+    TFilterDBGrid grid;
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setTable(table.get());
+    QSignalSpy rowChanged(&grid, &TFilterDBGrid::rowChanged);
+
+    QTest::keyClicks(&grid, QStringLiteral("r25"));
+    QCOMPARE(grid.currentId().toInt(), 25);
+    QCOMPARE(selectedIds(grid), QList<int>{25});
+    QVERIFY(!rowChanged.isEmpty());
+    QTest::keyClicks(&grid, QStringLiteral("0")); // "r250"
+    QCOMPARE(grid.currentId().toInt(), 250);
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    QTest::keyClicks(&grid, QStringLiteral("R3"));
+    QCOMPARE(grid.currentId().toInt(), 3);
+    QCOMPARE(grid.page().rows().at(size_t(grid.currentRow())).texts.contains(QStringLiteral("R3")), true);
+
+    // In the table's own order the identifier is looked for.
+    auto plain = fixture.open();
+    grid.setTable(plain.get());
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    QTest::keyClicks(&grid, QStringLiteral("217"));
+    QCOMPARE(grid.currentId().toInt(), 217);
+    QCOMPARE(grid.verticalScrollBar()->value(), int(grid.page().topPosition() - 1));
+}
+
+// A cell narrower than its text shows the whole text as its tooltip; a
+// cell that shows all of it has none.
+void TestFilterDBGrid::tooltipsShowCutOffCells()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    GridFixture fixture(*db);
+    const QString longTitle = QStringLiteral("A title far too long for its column");
+    fixture.fill({{1, "ab", 1.0}, {2, longTitle, 2.0}});
+    auto table = fixture.open();
+    table->Columns = {QStringLiteral("Id_"), QStringLiteral("Title_")};
+    table->ApplyColumns();
+    TFilterDBGrid grid;
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setTable(table.get());
+    const QModelIndex shortCell = grid.gridModel()->index(0, 1);
+    const QModelIndex longCell = grid.gridModel()->index(1, 1);
+    QVERIFY(!grid.cellTextCut(longCell)); // the columns fit what the page shows
+
+    grid.horizontalHeader()->resizeSection(1, grid.fontMetrics().horizontalAdvance(QStringLiteral("ab")) * 3);
+    QVERIFY(grid.cellTextCut(longCell));
+    QVERIFY(!grid.cellTextCut(shortCell));
+    const auto hover = [&](const QModelIndex &index) {
+        const QPoint pos = grid.visualRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, pos, grid.bodyWidget()->mapToGlobal(pos));
+        QApplication::sendEvent(grid.bodyWidget(), &help);
+    };
+    hover(longCell);
+    QTRY_COMPARE(QToolTip::text(), longTitle);
+    hover(shortCell);
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+// The grid is a table to assistive technology: its cells read as their
+// texts, its columns by their labels, and the cell a screen reader is told
+// has the focus is the current one, past the page's edges too.
+void TestFilterDBGrid::currentCellReachesScreenReaders()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    GridFixture fixture(*db);
+    fixture.fillSeries(40);
+    auto table = fixture.open();
+    table->Columns = {QStringLiteral("Id_"), QStringLiteral("Title_")};
+    table->ApplyColumns();
+    table->fieldByName(QStringLiteral("Title_"))->setDisplayLabel(QStringLiteral("Title"));
+    TFilterDBGrid grid;
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setTable(table.get());
+    QCoreApplication::processEvents();
+
+    // Without a screen reader attached the table's interface hears nothing of
+    // the model's changes: it is asked afresh, as a notified reader would.
+    const auto view = [&]() {
+        if (QAccessibleInterface *cached = QAccessible::queryAccessibleInterface(&grid))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+        return QAccessible::queryAccessibleInterface(&grid);
+    };
+    QCOMPARE(view()->role(), QAccessible::Table);
+    QAccessibleTableInterface *cells = view()->tableInterface();
+    QVERIFY(cells);
+    QCOMPARE(cells->rowCount(), grid.page().rowCount());
+    QCOMPARE(cells->columnCount(), 2);
+    QCOMPARE(cells->columnDescription(1), QStringLiteral("Title"));
+    QCOMPARE(cells->cellAt(2, 1)->text(QAccessible::Name), QStringLiteral("R3"));
+
+    const auto focused = [&]() -> QString {
+        QAccessibleInterface *cell = view()->focusChild();
+        if (!cell || !cell->state().focused)
+            return QStringLiteral("(none)");
+        return cell->text(QAccessible::Name);
+    };
+    QCOMPARE(focused(), QStringLiteral("1"));
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QCOMPARE(focused(), QStringLiteral("2"));
+    QTest::keyClick(&grid, Qt::Key_End);
+    QCOMPARE(focused(), QStringLiteral("40"));
+    QTest::keyClick(&grid, Qt::Key_PageUp);
+    QCOMPARE(focused(), grid.currentId().toString());
+    QTest::keyClick(&grid, Qt::Key_Home);
+    QTest::keyClick(&grid, Qt::Key_Right); // whole rows are selected: the current cell stays in the first column
+    QCOMPARE(focused(), QStringLiteral("1"));
+    grid.setOptions(grid.Options() & ~TFDBGridOptions(TFDBGridOption::RowSelect));
+    QTest::keyClick(&grid, Qt::Key_Right);
+    QCOMPARE(focused(), QStringLiteral("R1"));
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QCOMPARE(focused(), QStringLiteral("R2"));
+    QCOMPARE(view()->tableInterface()->cellAt(grid.currentRow(), 1)->text(QAccessible::Name), QStringLiteral("R2"));
 }
 
 QTEST_MAIN(TestFilterDBGrid)

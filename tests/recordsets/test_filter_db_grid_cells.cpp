@@ -10,7 +10,6 @@ using Engine::FieldType;
 
 Q_DECLARE_METATYPE(GridCells::ColumnShape)
 Q_DECLARE_METATYPE(GridCells::WidthRules)
-Q_DECLARE_METATYPE(TGridRowMarks)
 Q_DECLARE_METATYPE(TGridRowLook)
 
 class TestFilterDBGridCells : public QObject

@@ -74,9 +74,10 @@ void TTimForm::configureGrid()
         autoSaveTabs();
     });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The grid reports where its rows were clicked, in the coordinates of the rows' area.
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         updateGridPopup();
-        m_gridPopup->popup(m_grid->mapToGlobal(pos));
+        m_gridPopup->popup(m_grid->viewport()->mapToGlobal(pos));
     });
 }
 

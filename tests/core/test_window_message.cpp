@@ -39,10 +39,26 @@ class TestWindowMessage : public QObject
     Q_OBJECT
 
 private slots:
+    void codesKeepTheirNumbers();
     void messageCarriesCodeAndParameter();
     void broadcastReachesTheRolesWindows();
     void broadcastSurvivesWindowsClosedMeanwhile();
 };
+
+// Windows of every kind, and behaviour stored outside the program, know the
+// codes by number: a renumbering would break them silently.
+void TestWindowMessage::codesKeepTheirNumbers()
+{
+    const QList<QPair<KestMessage, int>> numbers = {
+        {KestMessage::ColumnsChanged, 0},    {KestMessage::SortsChanged, 1},      {KestMessage::CrosstabChanged, 2},
+        {KestMessage::FilterChanged, 3},     {KestMessage::FieldSetupChanged, 4}, {KestMessage::Reset, 5},
+        {KestMessage::RecordsChanged, 6},    {KestMessage::TimeValuesChanged, 7}, {KestMessage::SelectNote, 8},
+        {KestMessage::RefreshRecord, 9},     {KestMessage::ChangeStamped, 10},    {KestMessage::HintsChanged, 11},
+        {KestMessage::LookupTableChanged, 12}, {KestMessage::CloseChangeTable, 13},
+    };
+    for (const auto &[code, number] : numbers)
+        QCOMPARE(int(code), number);
+}
 
 void TestWindowMessage::messageCarriesCodeAndParameter()
 {

@@ -417,8 +417,8 @@ void TestTimForm::commandsFollowTheUser()
     QCOMPARE(form.countPanelText(), QStringLiteral("0 of 120 Selected"));
 }
 
-// The dialog's filter, base set and columns reach the shown tab through the
-// owner messages: a filter rescans, columns alone only redraw.
+// The dialog's filter, sort, base set and columns reach the shown tab: the
+// dialog reads the record set once, and the window on its message shows it.
 void TestTimForm::dataPropertiesReachTheTab()
 {
     QFETCH(Engine::Backend, backend);

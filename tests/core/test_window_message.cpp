@@ -50,10 +50,10 @@ private slots:
 void TestWindowMessage::codesKeepTheirNumbers()
 {
     const QList<QPair<KestMessage, int>> numbers = {
-        {KestMessage::ColumnsChanged, 0},    {KestMessage::SortsChanged, 1},      {KestMessage::CrosstabChanged, 2},
-        {KestMessage::FilterChanged, 3},     {KestMessage::FieldSetupChanged, 4}, {KestMessage::Reset, 5},
-        {KestMessage::RecordsChanged, 6},    {KestMessage::TimeValuesChanged, 7}, {KestMessage::SelectNote, 8},
-        {KestMessage::RefreshRecord, 9},     {KestMessage::ChangeStamped, 10},    {KestMessage::HintsChanged, 11},
+        {KestMessage::ColumnsChanged, 0},      {KestMessage::SortsChanged, 1},      {KestMessage::CrosstabChanged, 2},
+        {KestMessage::FilterChanged, 3},       {KestMessage::FieldSetupChanged, 4}, {KestMessage::Reset, 5},
+        {KestMessage::RecordsChanged, 6},      {KestMessage::TimeValuesChanged, 7}, {KestMessage::SelectNote, 8},
+        {KestMessage::RefreshRecord, 9},       {KestMessage::ChangeStamped, 10},    {KestMessage::HintsChanged, 11},
         {KestMessage::LookupTableChanged, 12}, {KestMessage::CloseChangeTable, 13},
     };
     for (const auto &[code, number] : numbers)
@@ -88,9 +88,9 @@ void TestWindowMessage::broadcastReachesTheRolesWindows()
     KestWindows::add(&list, KestWindows::Role::Chart);
 
     KestWindows::broadcast(KestWindows::Role::LookupEditor, KestMessage::LookupTableChanged);
-    KestWindows::broadcast({KestWindows::Role::Detail, KestWindows::Role::Main, KestWindows::Role::List,
-                            KestWindows::Role::Chart},
-                           KestMessage::FieldSetupChanged);
+    KestWindows::broadcast(
+        {KestWindows::Role::Detail, KestWindows::Role::Main, KestWindows::Role::List, KestWindows::Role::Chart},
+        KestMessage::FieldSetupChanged);
     const Received fieldSetup{{KestMessage::FieldSetupChanged, 0}};
     QCOMPARE(main.received, fieldSetup);
     QCOMPARE(detail.received, fieldSetup);

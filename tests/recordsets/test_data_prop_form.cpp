@@ -336,9 +336,11 @@ void TestDataPropForm::closingWithChangesAsks_data()
     QTest::addColumn<QList<KestMessage>>("codes");
     for (Backend backend : testBackends()) {
         const QByteArray prefix = Engine::backendName(backend).toLower().toUtf8();
-        QTest::addRow("%s: yes applies", prefix.constData()) << backend << int(IdYes) << true << QList<KestMessage>{KestMessage::SortsChanged};
+        QTest::addRow("%s: yes applies", prefix.constData())
+            << backend << int(IdYes) << true << QList<KestMessage>{KestMessage::SortsChanged};
         QTest::addRow("%s: no drops", prefix.constData()) << backend << int(IdNo) << true << QList<KestMessage>{};
-        QTest::addRow("%s: cancel stays", prefix.constData()) << backend << int(IdCancel) << false << QList<KestMessage>{};
+        QTest::addRow("%s: cancel stays", prefix.constData())
+            << backend << int(IdCancel) << false << QList<KestMessage>{};
     }
 }
 

@@ -195,8 +195,8 @@ void TestDataProperties::applyWithoutOwnerLeavesTheSetApplied_data()
 {
     QTest::addColumn<Backend>("backend");
     QTest::addColumn<QString>("change");
-    QTest::addColumn<QList<int>>("ids");     // the records walked after apply
-    QTest::addColumn<bool>("ordered");       // in that order (else only the same records)
+    QTest::addColumn<QList<int>>("ids"); // the records walked after apply
+    QTest::addColumn<bool>("ordered"); // in that order (else only the same records)
     QTest::addColumn<bool>("sortOrFilter");
     for (Backend backend : testBackends()) {
         const QByteArray prefix = Engine::backendName(backend).toLower().toUtf8();
@@ -240,7 +240,8 @@ void TestDataProperties::applyWithoutOwnerLeavesTheSetApplied()
     QVERIFY(properties.apply().has_value());
     QVERIFY(!properties.hasChanges());
     QCOMPARE(set.table.SortOrFilter(), sortOrFilter);
-    const bool rangeRead = set.table.isIndexEmulated() && set.table.RangeActive(); // the server reads a range by scanning
+    // The server reads a range by scanning.
+    const bool rangeRead = set.table.isIndexEmulated() && set.table.RangeActive();
     QCOMPARE(set.scans, (sortOrFilter || rangeRead) ? 1 : 0);
     const QList<int> walked = walkedIds(set.table);
     QCOMPARE(ordered ? walked : sortedIds(walked), ids);

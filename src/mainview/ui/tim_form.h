@@ -60,9 +60,9 @@ public:
     // Switches to tab k; false (with a beep) while the window is busy.
     bool switchToTab(int index);
     enum RefreshMode {
-        RereadRecords = 1,     // the Refresh command: the tab's records are read again
+        RereadRecords = 1, // the Refresh command: the tab's records are read again
         ReapplyDefinition = 2, // the Reload command: the range and the definition are applied anew
-        Redisplay = 3,         // the grid draws again where it stands
+        Redisplay = 3, // the grid draws again where it stands
         ShowNewDefinition = 4, // a definition applied elsewhere: the grid starts at its top
     };
     void refreshView(RefreshMode mode);

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-KestMessageEvent::KestMessageEvent(int code, qint64 parameter)
+KestMessageEvent::KestMessageEvent(KestMessage code, qint64 parameter)
     : QEvent(eventType())
     , m_code(code)
     , m_parameter(parameter)
@@ -19,7 +19,7 @@ QEvent::Type KestMessageEvent::eventType()
     return type;
 }
 
-void sendKestMessage(QObject *window, int code, qint64 parameter)
+void sendKestMessage(QObject *window, KestMessage code, qint64 parameter)
 {
     if (!window)
         return;
@@ -77,12 +77,12 @@ QList<QObject *> windows(Role role)
     return result;
 }
 
-void broadcast(Role role, int code, qint64 parameter)
+void broadcast(Role role, KestMessage code, qint64 parameter)
 {
     broadcast({role}, code, parameter);
 }
 
-void broadcast(std::initializer_list<Role> roles, int code, qint64 parameter)
+void broadcast(std::initializer_list<Role> roles, KestMessage code, qint64 parameter)
 {
     // A receiver may open or close windows while handling the code, so the
     // list is taken first and each window re-checked before it is sent to.

@@ -6,16 +6,6 @@
 #include "recordsets/filter_value_source.h"
 
 namespace QuickSortFilter {
-namespace {
-
-// Sorting or filtering is on exactly while there is something to apply, as
-// the header buttons of the grid do it.
-void followDefinition(TFilterTable &table)
-{
-    table.setSortOrFilter(!table.Sorts.isEmpty() || table.filter().count() > 0);
-}
-
-} // namespace
 
 Choices choicesFor(const TFilterTable &table, const QString &fieldName)
 {
@@ -32,14 +22,14 @@ void toggleSort(TFilterTable &table, const QString &fieldName)
     else
         table.AddSort(fieldName);
     table.raiseChange(TFilterTable::SortChanged);
-    followDefinition(table);
+    table.ApplyDefinition();
 }
 
 void removeFilter(TFilterTable &table, const QString &fieldName)
 {
     table.RemoveFieldCondition(fieldName);
     table.raiseChange(TFilterTable::FilterChanged);
-    followDefinition(table);
+    table.ApplyDefinition();
 }
 
 TFilterDefRequest addFilterRequest(const TFilterTable &table, const QString &fieldName)
@@ -63,7 +53,7 @@ void addFilter(TFilterTable &table, const TFilterDefResult &result)
     outline.place(result.condition, -1, result.partner, result.useOr);
     outline.store(table.filter());
     table.raiseChange(TFilterTable::FilterChanged);
-    followDefinition(table);
+    table.ApplyDefinition();
 }
 
 } // namespace QuickSortFilter

@@ -7,8 +7,9 @@
 class TFilterTable;
 
 // The quick sort and filter of a column header's popup: what it offers for
-// the column's field and what each choice does to the record set. The window
-// re-applies the record set afterwards.
+// the column's field and what each choice does to the record set. Each
+// choice applies the changed definition and reads the record set again (an
+// error of the read reaches the caller); the window only shows the result.
 namespace QuickSortFilter {
 
 struct Choices

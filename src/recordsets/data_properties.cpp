@@ -8,6 +8,10 @@
 #include "recordsets/base_sets.h"
 #include "recordsets/filter_table.h"
 
+#include <QScopeGuard>
+
+#include <utility>
+
 namespace {
 
 TDataProperties::DefaultColumns &defaultColumnsProvider()
@@ -342,7 +346,7 @@ void TDataProperties::setCrosstab(const TCrosstabTableDef &definition)
 
 // ---------------------------------------------------------------- apply
 
-std::optional<int> TDataProperties::apply()
+std::optional<KestMessage> TDataProperties::apply()
 {
     if (!m_table)
         return std::nullopt;
@@ -355,25 +359,32 @@ std::optional<int> TDataProperties::apply()
 
     TFilterTable &table = *m_table;
     const int changes = m_changes;
+    const bool redefines = changes & (SortsChanged | FiltersChanged | BaseSetChanged);
     table.raiseChange(TFilterTable::SortChanged);
     table.raiseChange(TFilterTable::FilterChanged);
     table.raiseChange(TFilterTable::ColumnsChanged);
     try {
-        if (changes & (SortsChanged | FiltersChanged | BaseSetChanged)) {
-            // The owner turns sorting and filtering back on when it re-scans.
+        if (redefines) {
+            // The parts go in with scanning held back; the one read below
+            // puts them in force together.
+            const bool blocked = std::exchange(table.BlockScanning, true);
+            const auto unblock = qScopeGuard([&table, blocked] { table.BlockScanning = blocked; });
             table.Sorts = m_sorts;
             table.filter().Assign(m_filter);
-            table.setSortOrFilter(false);
-        }
-        if (changes & BaseSetChanged) {
-            const UserName &user = userNameProvider();
-            SelectBaseSet(table, m_baseSet, user ? user() : QString());
-            m_baseSet = BaseSetOf(table);
+            if (changes & BaseSetChanged) {
+                const UserName &user = userNameProvider();
+                SelectBaseSet(table, m_baseSet, user ? user() : QString());
+                m_baseSet = BaseSetOf(table);
+            }
         }
         table.Columns = m_columns;
         table.ApplyColumns();
         if (m_sharedColumns)
             *m_sharedColumns = m_columns;
+        // Read with the new columns in place (the scan carries the shown
+        // fields), and whether or not an owner listens: the owner only shows it.
+        if (redefines)
+            table.ApplyDefinition();
         if ((changes & CrosstabChanged) && m_crosstab) {
             const auto applyCallback = m_crosstab->apply;
             const QStringList functions = m_crosstab->functions;
@@ -390,13 +401,13 @@ std::optional<int> TDataProperties::apply()
     }
     m_changes = 0;
 
-    int code = ColumnsOnly;
+    KestMessage code = KestMessage::ColumnsChanged;
     if (changes & (FiltersChanged | BaseSetChanged))
-        code = FilterMessage;
+        code = KestMessage::FilterChanged;
     else if (changes & SortsChanged)
-        code = SortsMessage;
+        code = KestMessage::SortsChanged;
     else if (changes & CrosstabChanged)
-        code = CrosstabMessage;
+        code = KestMessage::CrosstabChanged;
     sendKestMessage(m_owner, code);
     return code;
 }

@@ -12,18 +12,20 @@
 #include <optional>
 
 class TFilterTable;
+enum class KestMessage : int;
 
 // The pages of the Data Properties dialog as state, without a window: the
 // sort outline, the filter conditions, the chosen columns, the base set and a
 // crosstab's table definition, each edited on copies and tracked for change,
-// then applied to the record set in one go. The owner window is told what
-// changed through its window message (0 columns only, 1 sorts, 2 crosstab
-// definition, 3 filter or base set) and re-scans or redraws.
+// then applied to the record set in one go: the record set is read again
+// with the new definition here, so it is complete whether or not an owner
+// window listens. The owner is then told what changed through its window
+// message (columns, sorts, crosstab definition, filter or base set) and
+// shows the result.
 class TDataProperties
 {
 public:
     enum Change { SortsChanged = 0x1, FiltersChanged = 0x2, ColumnsChanged = 0x4, BaseSetChanged = 0x8, CrosstabChanged = 0x10 };
-    enum OwnerMessage { ColumnsOnly = 0, SortsMessage = 1, CrosstabMessage = 2, FilterMessage = 3 };
 
     // The columns "Default" puts back, for a table; installed at start-up from
     // the system settings. Without one: every listable field in table order.
@@ -94,10 +96,12 @@ public:
     int changes() const { return m_changes; }
     bool hasChanges() const { return m_changes != 0; }
 
-    // Applies the pending changes and tells the owner. Returns the message
-    // sent, nothing when there was nothing to apply or no column is chosen
-    // ("No Columns Selected" / "Select at least one column.").
-    std::optional<int> apply();
+    // Applies the pending changes, reading the record set again when its
+    // sorts, filter or base set changed, and tells the owner. Returns the
+    // message sent; nothing when there was nothing to apply, no column is
+    // chosen ("No Columns Selected" / "Select at least one column.") or
+    // applying failed (the error is shown and the changes stay pending).
+    std::optional<KestMessage> apply();
     // Before closing or re-targeting with pending changes: asks "Save changes
     // to '<title>' data properties?"; Yes applies. False keeps the dialog as
     // it is (Cancel, or Yes with nothing that could be applied).

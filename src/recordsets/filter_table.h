@@ -140,6 +140,11 @@ public:
     void AssignFrom(const Engine::Table &source);
     void CopyFieldLooks(const Engine::Dataset &source, bool withOrder);
     void RefreshDefinition();
+    // Puts the sorts and the filter as they now stand in force and reads the
+    // record set again: sorting and filtering are on exactly while there is
+    // something to sort or filter by. Whoever changes the definition calls
+    // it, so the table never shows a definition only half applied.
+    void ApplyDefinition();
 
     void RemoveFieldCondition(const QString &fieldName);
     bool HasFieldCondition(const QString &fieldName, bool combined = false) const;

@@ -421,6 +421,11 @@ void TFilterTable::RefreshDefinition()
     }
 }
 
+void TFilterTable::ApplyDefinition()
+{
+    setSortOrFilter(!Sorts.isEmpty() || !m_filter->isEmpty());
+}
+
 void TFilterTable::RemoveFieldCondition(const QString &fieldName)
 {
     m_filter->RemoveField(fieldName);

@@ -4,11 +4,6 @@
 #include "core/window_message.h"
 #include "recordsets/filter_table.h"
 
-namespace {
-// The main window's code for "records changed by other users".
-constexpr int RecordsChangedCode = 6;
-} // namespace
-
 void TChangePoll::setView(TFilterTable *view)
 {
     m_view = view;
@@ -40,6 +35,6 @@ bool TChangePoll::poll()
     // Cleared before sending: the windows mark the list as taken while they handle the message.
     notice.clearTaken();
     for (KestWindows::Role role : {KestWindows::Role::Detail, KestWindows::Role::Main, KestWindows::Role::List})
-        KestWindows::broadcast(role, RecordsChangedCode);
+        KestWindows::broadcast(role, KestMessage::RecordsChanged);
     return true;
 }

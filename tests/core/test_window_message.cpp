@@ -15,7 +15,7 @@ namespace {
 class MessageWindow : public QObject
 {
 public:
-    QList<QPair<int, qint64>> received;
+    QList<QPair<KestMessage, qint64>> received;
     std::function<void()> onMessage;
 
     bool event(QEvent *event) override
@@ -30,7 +30,7 @@ public:
     }
 };
 
-using Received = QList<QPair<int, qint64>>;
+using Received = QList<QPair<KestMessage, qint64>>;
 
 } // namespace
 
@@ -39,19 +39,35 @@ class TestWindowMessage : public QObject
     Q_OBJECT
 
 private slots:
+    void codesKeepTheirNumbers();
     void messageCarriesCodeAndParameter();
     void broadcastReachesTheRolesWindows();
     void broadcastSurvivesWindowsClosedMeanwhile();
 };
 
+// Windows of every kind, and behaviour stored outside the program, know the
+// codes by number: a renumbering would break them silently.
+void TestWindowMessage::codesKeepTheirNumbers()
+{
+    const QList<QPair<KestMessage, int>> numbers = {
+        {KestMessage::ColumnsChanged, 0},      {KestMessage::SortsChanged, 1},      {KestMessage::CrosstabChanged, 2},
+        {KestMessage::FilterChanged, 3},       {KestMessage::FieldSetupChanged, 4}, {KestMessage::Reset, 5},
+        {KestMessage::RecordsChanged, 6},      {KestMessage::TimeValuesChanged, 7}, {KestMessage::SelectNote, 8},
+        {KestMessage::RefreshRecord, 9},       {KestMessage::ChangeStamped, 10},    {KestMessage::HintsChanged, 11},
+        {KestMessage::LookupTableChanged, 12}, {KestMessage::CloseChangeTable, 13},
+    };
+    for (const auto &[code, number] : numbers)
+        QCOMPARE(int(code), number);
+}
+
 void TestWindowMessage::messageCarriesCodeAndParameter()
 {
     MessageWindow detail;
     // The search dialog selects a note (negative identifiers) in the detail window.
-    sendKestMessage(&detail, 8, -4711);
-    sendKestMessage(&detail, 9);
-    sendKestMessage(nullptr, 9);
-    QCOMPARE(detail.received, (Received{{8, -4711}, {9, 0}}));
+    sendKestMessage(&detail, KestMessage::SelectNote, -4711);
+    sendKestMessage(&detail, KestMessage::RefreshRecord);
+    sendKestMessage(nullptr, KestMessage::RefreshRecord);
+    QCOMPARE(detail.received, (Received{{KestMessage::SelectNote, -4711}, {KestMessage::RefreshRecord, 0}}));
 }
 
 void TestWindowMessage::broadcastReachesTheRolesWindows()
@@ -71,18 +87,19 @@ void TestWindowMessage::broadcastReachesTheRolesWindows()
     // A list window that also draws a chart is reached once per broadcast.
     KestWindows::add(&list, KestWindows::Role::Chart);
 
-    KestWindows::broadcast(KestWindows::Role::LookupEditor, 12);
-    KestWindows::broadcast({KestWindows::Role::Detail, KestWindows::Role::Main, KestWindows::Role::List,
-                            KestWindows::Role::Chart},
-                           4);
-    QCOMPARE(main.received, (Received{{4, 0}}));
-    QCOMPARE(detail.received, (Received{{4, 0}}));
-    QCOMPARE(list.received, (Received{{4, 0}}));
-    QCOMPARE(chart.received, (Received{{4, 0}}));
-    QCOMPARE(lookup.received, (Received{{12, 0}}));
+    KestWindows::broadcast(KestWindows::Role::LookupEditor, KestMessage::LookupTableChanged);
+    KestWindows::broadcast(
+        {KestWindows::Role::Detail, KestWindows::Role::Main, KestWindows::Role::List, KestWindows::Role::Chart},
+        KestMessage::FieldSetupChanged);
+    const Received fieldSetup{{KestMessage::FieldSetupChanged, 0}};
+    QCOMPARE(main.received, fieldSetup);
+    QCOMPARE(detail.received, fieldSetup);
+    QCOMPARE(list.received, fieldSetup);
+    QCOMPARE(chart.received, fieldSetup);
+    QCOMPARE(lookup.received, (Received{{KestMessage::LookupTableChanged, 0}}));
 
     KestWindows::remove(&main);
-    KestWindows::broadcast(KestWindows::Role::Main, 6, 3);
+    KestWindows::broadcast(KestWindows::Role::Main, KestMessage::RecordsChanged, 3);
     QCOMPARE(main.received.size(), 1);
     for (MessageWindow *window : {&detail, &list, &chart, &lookup})
         KestWindows::remove(window);
@@ -101,8 +118,8 @@ void TestWindowMessage::broadcastSurvivesWindowsClosedMeanwhile()
     // The first window to act closes the second one.
     first->onMessage = [&] { second.reset(); };
 
-    KestWindows::broadcast(KestWindows::Role::List, 6);
-    QCOMPARE(first->received, (Received{{6, 0}}));
+    KestWindows::broadcast(KestWindows::Role::List, KestMessage::RecordsChanged);
+    QCOMPARE(first->received, (Received{{KestMessage::RecordsChanged, 0}}));
     QCOMPARE(KestWindows::windows(KestWindows::Role::List), QList<QObject *>{first.get()});
 }
 

@@ -90,7 +90,7 @@ void filterCurrentTab(TTimForm &form, const TFilteritem &condition)
 {
     form.currentTable()->filter().add(condition);
     form.currentTable()->setSortOrFilter(true);
-    sendKestMessage(&form, 3);
+    sendKestMessage(&form, KestMessage::FilterChanged);
 }
 
 // The identifiers the grid shows, top to bottom.
@@ -101,6 +101,19 @@ QList<qint64> shownIds(const TFilterDBGrid &grid)
     for (int row = 0; row < page.rowCount(); ++row)
         ids << page.rows().at(size_t(row)).id.toLongLong();
     return ids;
+}
+
+// Counts the reads of the table's record set, keeping what the window does on each.
+int &countScans(TFilterTable &table)
+{
+    auto scans = std::make_shared<int>(0);
+    const TFilterTable::NotifyEvent before = table.BeforeScan;
+    table.BeforeScan = [scans, before](TFilterTable &scanned) {
+        ++*scans;
+        if (before)
+            before(scanned);
+    };
+    return *scans;
 }
 
 // Runs `fill` on the next modal dialog of the type once it is shown.
@@ -238,8 +251,11 @@ void TestTimForm::quickSortAndFilter()
     std::unique_ptr<QMenu> menu(form.quickSortFilterMenu(f.title));
     QCOMPARE(menu->actions().value(0)->text(), QStringLiteral("Add Sort"));
     QCOMPARE(menu->actions().value(1)->text(), QStringLiteral("Add Filter"));
+    const int &scans = countScans(*form.currentTable());
     form.quickSort(f.title);
     QVERIFY(form.currentTable()->IsSortField(f.title));
+    QVERIFY(form.sortIndicatorLit());
+    QCOMPARE(scans, 1); // the quick sort reads the set; the window only shows it
     menu.reset(form.quickSortFilterMenu(f.title));
     QCOMPARE(menu->actions().value(0)->text(), QStringLiteral("Remove Sort"));
 
@@ -277,7 +293,7 @@ void TestTimForm::otherUsersChangesReachTheGrid()
     update.execSql();
 
     changedRecordsNotice().add({first});
-    sendKestMessage(&form, 6);
+    sendKestMessage(&form, KestMessage::RecordsChanged);
     QVERIFY(changedRecordsNotice().takenBy(KestWindows::Role::Main));
     const TGridPage &page = form.grid()->page();
     const int titleColumn = columnOf(page, f.title);
@@ -401,8 +417,8 @@ void TestTimForm::commandsFollowTheUser()
     QCOMPARE(form.countPanelText(), QStringLiteral("0 of 120 Selected"));
 }
 
-// The dialog's filter, base set and columns reach the shown tab through the
-// owner messages: a filter rescans, columns alone only redraw.
+// The dialog's filter, sort, base set and columns reach the shown tab: the
+// dialog reads the record set once, and the window on its message shows it.
 void TestTimForm::dataPropertiesReachTheTab()
 {
     QFETCH(Engine::Backend, backend);
@@ -417,14 +433,48 @@ void TestTimForm::dataPropertiesReachTheTab()
     form.showDataProperties(DataPropFilters);
     TDataPropForm *dialog = TDataPropForm::instance();
     QVERIFY(dialog && dialog->isVisible());
+    const int &scans = countScans(*form.currentTable());
     TFilterList filter;
     filter.add(whole(f.status, QStringLiteral("Open")));
     dialog->properties().setFilter(filter);
     QVERIFY(dialog->applyChanges());
+    // The dialog read the set; the window showed it without reading it again.
+    QCOMPARE(scans, 1);
     const qint64 open = fixture.count(f.status + QStringLiteral(" = 'Open'"));
     QCOMPARE(form.currentTable()->RecNum(), open);
     QCOMPARE(form.countPanelText(), QStringLiteral("%1 of 120 Selected").arg(open));
+    QVERIFY(form.filterIndicatorLit());
     QVERIFY(form.tabSettingsChanged());
+    // The grid shows the narrowed set from its top.
+    QStringList shown;
+    for (qint64 id : shownIds(*form.grid()))
+        shown << QString::number(id);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(form.grid()->page().topPosition(), qint64(1));
+    QCOMPARE(fixture.count(f.id + QStringLiteral(" IN (") + shown.join(QLatin1Char(',')) + QStringLiteral(") AND ")
+                           + f.status + QStringLiteral(" = 'Open'")),
+             qint64(shown.size()));
+
+    // A sort from the dialog: the set comes in the new order, and the grid
+    // starts at its first record.
+    dialog->properties().clearSorts();
+    QVERIFY(dialog->properties().addSort(f.title));
+    QVERIFY(dialog->applyChanges());
+    QCOMPARE(scans, 2);
+    QVERIFY(form.sortIndicatorLit());
+    QCOMPARE(form.grid()->page().topPosition(), qint64(1));
+    const qint64 top = shownIds(*form.grid()).value(0);
+    TFilterTable &table = *form.currentTable();
+    table.first();
+    QCOMPARE(table.idField()->asInteger(), top);
+    // The set sorts without regard to case.
+    QString previous = table.fieldByName(f.title)->asString().toLower();
+    for (int k = 0; k < 10 && !table.eof(); ++k, table.next()) {
+        const QString title = table.fieldByName(f.title)->asString().toLower();
+        QVERIFY2(previous <= title, qPrintable(previous + QStringLiteral(" > ") + title));
+        previous = title;
+    }
+    QCOMPARE(table.RecNum(), open);
 
     dialog->properties().setBaseSet(BaseSets::OpenRecords);
     QVERIFY(dialog->applyChanges());
@@ -583,7 +633,7 @@ void TestTimForm::userRestrictionNarrowsEveryTab()
 
     // A restriction that cannot be read admits nothing rather than everything.
     UserRestriction::admitNothing(f.id);
-    form.refreshView(2);
+    form.refreshView(TTimForm::ReapplyDefinition);
     QCOMPARE(form.currentTable()->RecNum(), qint64(0));
     UserRestriction::global().clear();
 }

@@ -13,7 +13,7 @@
 class OwnerWindow : public QWidget
 {
 public:
-    QList<int> codes;
+    QList<KestMessage> codes;
 
 protected:
     bool event(QEvent *event) override

@@ -137,7 +137,7 @@ void TestDataPropForm::opensOneInstanceAndRetargets()
     TDataPropForm::retarget(&owner, QStringLiteral("KestViewOpen"), &open.table);
     QCOMPARE(recorder.captions(), QStringList{"Confirm Save Changes"});
     QCOMPARE(recorder.requests().first().text, QStringLiteral("Save changes to 'KestViewMine' data properties?"));
-    QCOMPARE(owner.codes, QList<int>{0});
+    QCOMPARE(owner.codes, QList<KestMessage>{KestMessage::ColumnsChanged});
     QCOMPARE(mine.table.visibleColumns(), QStringList{mine.title});
     QCOMPARE(shared, QStringList{mine.title});
     QCOMPARE(TDataPropForm::instance(), form);
@@ -188,7 +188,7 @@ void TestDataPropForm::columnsPage()
 
     QVERIFY(child<QPushButton>("ApplyButton")->isEnabled());
     click("ApplyButton");
-    QCOMPARE(owner.codes, QList<int>{0});
+    QCOMPARE(owner.codes, QList<KestMessage>{KestMessage::ColumnsChanged});
     QCOMPARE(set.table.visibleColumns(), (QStringList{set.priority, set.id, set.title, set.owner}));
     QCOMPARE(set.scans, 0);
     QVERIFY(TDataPropForm::instance()->isVisible());
@@ -249,7 +249,7 @@ void TestDataPropForm::sortsPage()
 
     click("OKButton");
     QVERIFY(!TDataPropForm::instance()->isVisible());
-    QCOMPARE(owner.codes, QList<int>{1});
+    QCOMPARE(owner.codes, QList<KestMessage>{KestMessage::SortsChanged});
     QCOMPARE(set.table.Sorts, (QStringList{set.title, set.priority}));
 }
 
@@ -277,9 +277,11 @@ void TestDataPropForm::filtersPage()
     QCOMPARE(asked.first().fieldLabel, QStringLiteral("Title"));
     QCOMPARE(child<TQuilCondition>("Conditions")->count(), 1);
     click("ApplyButton");
-    QCOMPARE(owner.codes, QList<int>{3});
+    QCOMPARE(owner.codes, QList<KestMessage>{KestMessage::FilterChanged});
     QCOMPARE(set.table.filter().count(), 1);
     QCOMPARE(set.table.filter().item(0).fieldName.toLower(), set.title.toLower());
+    // The dialog read the record set again: the owner has nothing left to do.
+    QCOMPARE(set.table.RecNum(), qint64(1));
 }
 
 void TestDataPropForm::allRecordsTurnsTheRangeOff()
@@ -298,10 +300,9 @@ void TestDataPropForm::allRecordsTurnsTheRangeOff()
              QStringLiteral("This selection determines the initial set of records displayed before filters are "
                             "applied.\n\nThe record set includes all records."));
     click("OKButton");
-    QCOMPARE(owner.codes, QList<int>{3});
+    QCOMPARE(owner.codes, QList<KestMessage>{KestMessage::FilterChanged});
     QVERIFY(!set.table.RangeActive());
     QVERIFY(set.table.IndexName().isEmpty());
-    set.table.setSortOrFilter(true); // what the owner does on the message
     QCOMPARE(set.table.RecNum(), qint64(7));
 }
 
@@ -332,12 +333,14 @@ void TestDataPropForm::closingWithChangesAsks_data()
     QTest::addColumn<Backend>("backend");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("closes");
-    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<QList<KestMessage>>("codes");
     for (Backend backend : testBackends()) {
         const QByteArray prefix = Engine::backendName(backend).toLower().toUtf8();
-        QTest::addRow("%s: yes applies", prefix.constData()) << backend << int(IdYes) << true << QList<int>{1};
-        QTest::addRow("%s: no drops", prefix.constData()) << backend << int(IdNo) << true << QList<int>{};
-        QTest::addRow("%s: cancel stays", prefix.constData()) << backend << int(IdCancel) << false << QList<int>{};
+        QTest::addRow("%s: yes applies", prefix.constData())
+            << backend << int(IdYes) << true << QList<KestMessage>{KestMessage::SortsChanged};
+        QTest::addRow("%s: no drops", prefix.constData()) << backend << int(IdNo) << true << QList<KestMessage>{};
+        QTest::addRow("%s: cancel stays", prefix.constData())
+            << backend << int(IdCancel) << false << QList<KestMessage>{};
     }
 }
 
@@ -346,7 +349,7 @@ void TestDataPropForm::closingWithChangesAsks()
     QFETCH(Backend, backend);
     QFETCH(int, answer);
     QFETCH(bool, closes);
-    QFETCH(QList<int>, codes);
+    QFETCH(QList<KestMessage>, codes);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
     TabRecordSet set(fixture, false);
@@ -387,7 +390,7 @@ void TestDataPropForm::crosstabTablePage()
     child<QCheckBox>("BlanksAsZeros")->setChecked(true);
     QCOMPARE(child<QCheckBox>("BlanksAsZeros")->text(), QStringLiteral("  Include blanks as zeros"));
     click("ApplyButton");
-    QCOMPARE(owner.codes, QList<int>{2});
+    QCOMPARE(owner.codes, QList<KestMessage>{KestMessage::CrosstabChanged});
     QCOMPARE(applied, 1);
     QCOMPARE(crosstab.function, QStringLiteral("Sum"));
     QVERIFY(crosstab.blanksAsZeros);

@@ -4,12 +4,16 @@
 
 #include "data_prop_fixture.h"
 
+#include "core/kest_error.h"
 #include "recordsets/data_properties.h"
 #include "support/message_box_recorder.h"
 
 #include <QtTest>
 
+#include <algorithm>
+
 using Engine::Backend;
+using LogFixtureData::walkedIds;
 
 namespace {
 
@@ -20,6 +24,12 @@ QStringList lowered(const QStringList &names)
     for (const QString &name : names)
         result << name.toLower();
     return result;
+}
+
+QList<int> sortedIds(QList<int> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 } // namespace
@@ -34,6 +44,10 @@ private slots:
     void sortOutline();
     void applyTellsTheOwnerWhatChanged_data();
     void applyTellsTheOwnerWhatChanged();
+    void applyWithoutOwnerLeavesTheSetApplied_data();
+    void applyWithoutOwnerLeavesTheSetApplied();
+    void failedReadKeepsTheChanges_data() { addBackendColumn(); addBackendRows("failed read"); }
+    void failedReadKeepsTheChanges();
     void noColumnsIsRefused_data() { addBackendColumn(); addBackendRows("no columns"); }
     void noColumnsIsRefused();
     void leavingWithChangesAsks_data();
@@ -79,18 +93,15 @@ void TestDataProperties::applyTellsTheOwnerWhatChanged_data()
 {
     QTest::addColumn<Backend>("backend");
     QTest::addColumn<QString>("change");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<bool>("rescans"); // the dialog itself starts a scan
+    QTest::addColumn<KestMessage>("code");
+    QTest::addColumn<int>("scans"); // the dialog reads the record set itself, once
     for (Backend backend : testBackends()) {
         const QByteArray prefix = Engine::backendName(backend).toLower().toUtf8();
-        // On the server the range is emulated, so dropping the sort scans for the range.
-        const bool emulated = backend != Backend::SQLite;
-        // Only a column change leaves the record set alone everywhere.
-        QTest::addRow("%s: columns only", prefix.constData()) << backend << "columns" << 0 << false;
-        QTest::addRow("%s: sorts", prefix.constData()) << backend << "sorts" << 1 << emulated;
-        QTest::addRow("%s: filter", prefix.constData()) << backend << "filter" << 3 << emulated;
-        QTest::addRow("%s: base set", prefix.constData()) << backend << "base set" << 3 << emulated;
-        QTest::addRow("%s: crosstab", prefix.constData()) << backend << "crosstab" << 2 << false;
+        QTest::addRow("%s: columns only", prefix.constData()) << backend << "columns" << KestMessage::ColumnsChanged << 0;
+        QTest::addRow("%s: sorts", prefix.constData()) << backend << "sorts" << KestMessage::SortsChanged << 1;
+        QTest::addRow("%s: filter", prefix.constData()) << backend << "filter" << KestMessage::FilterChanged << 1;
+        QTest::addRow("%s: base set", prefix.constData()) << backend << "base set" << KestMessage::FilterChanged << 1;
+        QTest::addRow("%s: crosstab", prefix.constData()) << backend << "crosstab" << KestMessage::CrosstabChanged << 0;
     }
 }
 
@@ -98,8 +109,8 @@ void TestDataProperties::applyTellsTheOwnerWhatChanged()
 {
     QFETCH(Backend, backend);
     QFETCH(QString, change);
-    QFETCH(int, code);
-    QFETCH(bool, rescans);
+    QFETCH(KestMessage, code);
+    QFETCH(int, scans);
     KEST_TEST_DATABASE(db, backend);
     LogFixture fixture(*db);
     TabRecordSet set(fixture, true);
@@ -133,10 +144,10 @@ void TestDataProperties::applyTellsTheOwnerWhatChanged()
         properties.setCrosstab(edited);
     }
     QVERIFY(properties.hasChanges());
-    QCOMPARE(properties.apply(), std::optional<int>(code));
-    QCOMPARE(owner.codes, QList<int>{code});
+    QCOMPARE(properties.apply(), std::optional<KestMessage>(code));
+    QCOMPARE(owner.codes, QList<KestMessage>{code});
     QVERIFY(!properties.hasChanges());
-    QCOMPARE(set.scans > 0, rescans);
+    QCOMPARE(set.scans, scans);
     QVERIFY(set.table.changeFlags() & TFilterTable::ColumnsChanged);
 
     // The columns and the shared list follow the chosen columns in every case.
@@ -151,12 +162,13 @@ void TestDataProperties::applyTellsTheOwnerWhatChanged()
     }
     if (change == QLatin1String("sorts")) {
         QCOMPARE(lowered(set.table.Sorts), lowered({set.priority, set.title}));
-        QVERIFY(!set.table.SortOrFilter());
+        QVERIFY(set.table.SortOrFilter());
     }
     if (change == QLatin1String("filter")) {
         QCOMPARE(set.table.filter().count(), 1);
         QCOMPARE(set.table.filter().item(0).values, QStringList{"Request 2"});
-        QVERIFY(!set.table.SortOrFilter());
+        QVERIFY(set.table.SortOrFilter());
+        QCOMPARE(set.table.RecNum(), qint64(1));
     }
     if (change == QLatin1String("base set")) {
         QVERIFY(!set.table.RangeActive());
@@ -176,6 +188,99 @@ void TestDataProperties::applyTellsTheOwnerWhatChanged()
     // Applying again without changes does nothing.
     QCOMPARE(properties.apply(), std::nullopt);
     QCOMPARE(owner.codes.size(), 1);
+    QCOMPARE(set.scans, scans);
+}
+
+void TestDataProperties::applyWithoutOwnerLeavesTheSetApplied_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QList<int>>("ids"); // the records walked after apply
+    QTest::addColumn<bool>("ordered"); // in that order (else only the same records)
+    QTest::addColumn<bool>("sortOrFilter");
+    for (Backend backend : testBackends()) {
+        const QByteArray prefix = Engine::backendName(backend).toLower().toUtf8();
+        // The set starts as ME's records sorted by priority: 2, 1.
+        QTest::addRow("%s: all records, by priority and title", prefix.constData())
+            << backend << "all, sorted" << QList<int>{2, 5, 6, 3, 4, 1, 7} << true << true;
+        QTest::addRow("%s: filter", prefix.constData()) << backend << "filter" << QList<int>{2} << true << true;
+        QTest::addRow("%s: nothing left to sort by", prefix.constData())
+            << backend << "unsorted" << QList<int>{1, 2} << false << false;
+        QTest::addRow("%s: all records, unsorted", prefix.constData())
+            << backend << "all, unsorted" << QList<int>{1, 2, 3, 4, 5, 6, 7} << true << false;
+    }
+}
+
+// Nobody listens for the message: the record set is complete all the same,
+// read once with every change in force.
+void TestDataProperties::applyWithoutOwnerLeavesTheSetApplied()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, change);
+    QFETCH(QList<int>, ids);
+    QFETCH(bool, ordered);
+    QFETCH(bool, sortOrFilter);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    TabRecordSet set(fixture, false);
+    TDataProperties properties;
+    properties.load(nullptr, QStringLiteral("KestViewMine"), &set.table);
+    if (change.startsWith(QLatin1String("all")))
+        properties.setBaseSet(BaseSets::AllRecords);
+    if (change == QLatin1String("all, sorted"))
+        QVERIFY(properties.addSort(set.title));
+    if (change.endsWith(QLatin1String("unsorted")))
+        properties.clearSorts();
+    if (change == QLatin1String("filter")) {
+        TFilterList filter;
+        filter.AddValue(set.priority, QStringLiteral("1"))->matchWhole = true;
+        properties.setFilter(filter);
+    }
+
+    QVERIFY(properties.apply().has_value());
+    QVERIFY(!properties.hasChanges());
+    QCOMPARE(set.table.SortOrFilter(), sortOrFilter);
+    // The server reads a range by scanning.
+    const bool rangeRead = set.table.isIndexEmulated() && set.table.RangeActive();
+    QCOMPARE(set.scans, (sortOrFilter || rangeRead) ? 1 : 0);
+    const QList<int> walked = walkedIds(set.table);
+    QCOMPARE(ordered ? walked : sortedIds(walked), ids);
+    QCOMPARE(set.table.RecNum(), qint64(ids.size()));
+}
+
+// A read that fails is shown; the changes stay pending and apply once the
+// read succeeds.
+void TestDataProperties::failedReadKeepsTheChanges()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LogFixture fixture(*db);
+    TabRecordSet set(fixture, false);
+    OwnerWindow owner;
+    TDataProperties properties;
+    properties.load(&owner, QStringLiteral("KestViewMine"), &set.table);
+    TFilterList filter;
+    filter.AddValue(set.title, QStringLiteral("Request 1"))->matchWhole = true;
+    properties.setFilter(filter);
+
+    bool fail = true;
+    set.table.BeforeScan = [&fail](TFilterTable &) {
+        if (fail)
+            throw KestError(QStringLiteral("The server went away."));
+    };
+    MessageBoxRecorder recorder;
+    QCOMPARE(properties.apply(), std::nullopt);
+    QCOMPARE(recorder.captions(), QStringList{"Data Properties"});
+    QCOMPARE(recorder.requests().first().text, QStringLiteral("The server went away."));
+    QVERIFY(owner.codes.isEmpty());
+    QVERIFY(properties.hasChanges());
+    QVERIFY(!set.table.BlockScanning);
+
+    fail = false;
+    QCOMPARE(properties.apply(), std::optional<KestMessage>(KestMessage::FilterChanged));
+    QCOMPARE(owner.codes, QList<KestMessage>{KestMessage::FilterChanged});
+    QCOMPARE(walkedIds(set.table), QList<int>{1});
+    QCOMPARE(set.table.RecNum(), qint64(1));
 }
 
 void TestDataProperties::noColumnsIsRefused()
@@ -248,7 +353,7 @@ void TestDataProperties::leavingWithChangesAsks()
     QCOMPARE(asked.caption, QStringLiteral("Confirm Save Changes"));
     QCOMPARE(asked.text, QStringLiteral("Save changes to 'KestViewMine' data properties?"));
     QCOMPARE(asked.buttons, cancellable ? MsgButtons::YesNoCancel : MsgButtons::YesNo);
-    QCOMPARE(owner.codes, applied ? QList<int>{1} : QList<int>{});
+    QCOMPARE(owner.codes, applied ? QList<KestMessage>{KestMessage::SortsChanged} : QList<KestMessage>{});
     QCOMPARE(lowered(set.table.Sorts), lowered(applied ? QStringList{set.priority, set.title} : QStringList{set.priority}));
     QCOMPARE(properties.hasChanges(), !leaves);
 }

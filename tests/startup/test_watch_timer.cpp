@@ -41,7 +41,7 @@ public:
     {
         if (event->type() != KestMessageEvent::eventType())
             return QObject::event(event);
-        if (static_cast<KestMessageEvent *>(event)->code() == 6) {
+        if (static_cast<KestMessageEvent *>(event)->code() == KestMessage::RecordsChanged) {
             received.append(changedRecordsNotice().ids());
             if (m_takes)
                 changedRecordsNotice().markTaken(m_role);

@@ -21,6 +21,7 @@ class TFilterDBGrid;
 class TFilterTable;
 class TQuilTabList;
 class TTabSettingsStore;
+enum class KestMessage : int;
 namespace Engine {
 class Table;
 }
@@ -28,12 +29,13 @@ class Table;
 // The main window: the record-set tabs of the work-request table, the paged
 // grid of the current tab with its editable title line, the toolbar and the
 // status bar. It relays other users' changes to every tab and re-applies a
-// record set when the Data Properties dialog or a header click changed it.
+// record set the Data Properties dialog, the quick sort or a header click
+// applied.
 //
-// Window messages (KestMessageEvent codes): 0 columns changed, 1/2/3 sorts,
-// crosstab definition, filter or base set changed, 4 field settings changed,
-// 5 full reset, 6 records changed by other users, 7 time-dependent values
-// changed, 11 rebuild the tab hints, 13 close the change table.
+// Window messages (KestMessage): columns changed, sorts, crosstab definition,
+// filter or base set changed (each applied by the sender), field set-up
+// changed, full reset, records changed by other users, time-dependent values
+// changed, rebuild the tab hints, close the change table.
 class TTimForm : public QMainWindow
 {
     Q_OBJECT
@@ -57,8 +59,13 @@ public:
     int currentTab() const;
     // Switches to tab k; false (with a beep) while the window is busy.
     bool switchToTab(int index);
-    // Refresh modes: 1 re-read the records, 2 re-apply the definition, 3 redisplay.
-    void refreshView(int mode);
+    enum RefreshMode {
+        RereadRecords = 1, // the Refresh command: the tab's records are read again
+        ReapplyDefinition = 2, // the Reload command: the range and the definition are applied anew
+        Redisplay = 3, // the grid draws again where it stands
+        ShowNewDefinition = 4, // a definition applied elsewhere: the grid starts at its top
+    };
+    void refreshView(RefreshMode mode);
     // The status bar's panels: count, filter, sort, base set.
     QString countPanelText() const;
     bool filterIndicatorLit() const;
@@ -140,8 +147,8 @@ private:
     bool confirmSaveTabSettings(const QString &goOnWithoutSaving);
 
     // messages and refresh (tim_form_messages.cpp)
-    void handleMessage(int code);
-    void reapplyDefinition(int code);
+    void handleMessage(KestMessage code);
+    void showAppliedDefinition();
     void otherUsersChanged();
     void timeValuesChanged();
     void copyLooksToAllTabs();

@@ -11,6 +11,7 @@
 #include "core/message_box.h"
 #include "core/ini_memo.h"
 #include "core/settings_store.h"
+#include "core/window_message.h"
 #include "mainview/export_csv.h"
 #include "mainview/quick_sort_filter.h"
 #include "mainview/quil_tab_list.h"
@@ -152,7 +153,7 @@ QMenu *TTimForm::quickSortFilterMenu(const QString &fieldName)
             if (!result)
                 return;
             QuickSortFilter::addFilter(*m_current, *result);
-            refreshView(2);
+            refreshView(ShowNewDefinition);
         });
     return menu;
 }
@@ -162,7 +163,7 @@ void TTimForm::quickSort(const QString &fieldName)
     if (!m_current)
         return;
     QuickSortFilter::toggleSort(*m_current, fieldName);
-    refreshView(2);
+    refreshView(ShowNewDefinition);
 }
 
 void TTimForm::quickRemoveFilter(const QString &fieldName)
@@ -170,7 +171,7 @@ void TTimForm::quickRemoveFilter(const QString &fieldName)
     if (!m_current)
         return;
     QuickSortFilter::removeFilter(*m_current, fieldName);
-    refreshView(2);
+    refreshView(ShowNewDefinition);
 }
 
 // --- File
@@ -210,7 +211,7 @@ void TTimForm::logInCommand()
         return;
     if (m_env.changeUser() != 1)
         return;
-    handleMessage(5);
+    handleMessage(KestMessage::Reset);
 }
 
 // --- Format
@@ -250,7 +251,7 @@ void TTimForm::setGridFont(const QFont &font)
     stored.write(*m_env.registry, ViewSection, QStringLiteral("Grid"));
     applyTitleFont();
     action(QStringLiteral("BoldFontItem"))->setChecked(font.bold());
-    refreshView(3);
+    refreshView(Redisplay);
 }
 
 void TTimForm::toggleRowLines()
@@ -309,12 +310,12 @@ void TTimForm::toggleLargeButtons()
 
 void TTimForm::refreshCommand()
 {
-    refreshView(1);
+    refreshView(RereadRecords);
 }
 
 void TTimForm::reloadCommand()
 {
-    refreshView(2);
+    refreshView(ReapplyDefinition);
 }
 
 // --- Help, start-up windows, Window

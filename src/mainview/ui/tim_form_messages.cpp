@@ -23,42 +23,42 @@
 #include <QScopeGuard>
 #include <QTabBar>
 
-void TTimForm::handleMessage(int code)
+void TTimForm::handleMessage(KestMessage code)
 {
     switch (code) {
-    case 0: // columns changed
+    case KestMessage::ColumnsChanged:
         copyLooksToAllTabs();
         m_grid->redisplay();
         autoSaveTabs();
         fitWidthNow();
         break;
-    case 1: // sorts
-    case 2: // crosstab definition
-    case 3: // filter or base set
-        reapplyDefinition(code);
+    case KestMessage::SortsChanged:
+    case KestMessage::CrosstabChanged:
+    case KestMessage::FilterChanged:
+        showAppliedDefinition();
         break;
-    case 4: // field settings changed
+    case KestMessage::FieldSetupChanged:
         if (m_current)
             m_current->CopyFieldLooks(*m_mainTable, false);
         copyLooksToAllTabs();
         m_grid->redisplay();
         break;
-    case 5: // full reset
+    case KestMessage::Reset:
         buildAdminMenu();
         buildHelpMenu();
         loadUserTabs();
-        refreshView(1);
+        refreshView(RereadRecords);
         break;
-    case 6:
+    case KestMessage::RecordsChanged:
         otherUsersChanged();
         break;
-    case 7:
+    case KestMessage::TimeValuesChanged:
         timeValuesChanged();
         break;
-    case 11:
+    case KestMessage::HintsChanged:
         rebuildTabStrip();
         break;
-    case 13:
+    case KestMessage::CloseChangeTable:
         if (m_changeTable && m_changeTable->isActive())
             m_changeTable->close();
         break;
@@ -67,12 +67,13 @@ void TTimForm::handleMessage(int code)
     }
 }
 
-// The Data Properties dialog, a header click or the quick sort changed the
-// record set: copy the column looks and run the definition again.
-void TTimForm::reapplyDefinition(int)
+// The Data Properties dialog applied a new definition to the current tab and
+// read its records again: the columns' looks go to every tab and the grid
+// starts at the top of the new set.
+void TTimForm::showAppliedDefinition()
 {
     copyLooksToAllTabs();
-    refreshView(2);
+    refreshView(ShowNewDefinition);
 }
 
 void TTimForm::copyLooksToAllTabs()
@@ -141,10 +142,10 @@ void TTimForm::timeValuesChanged()
         if (m_current->IsSortField(field) || m_current->HasFieldCondition(field, true))
             dependent = true;
     }
-    refreshView(dependent ? 2 : 3);
+    refreshView(dependent ? ReapplyDefinition : Redisplay);
 }
 
-void TTimForm::refreshView(int mode)
+void TTimForm::refreshView(RefreshMode mode)
 {
     if (!m_current || m_refreshing)
         return;
@@ -158,19 +159,23 @@ void TTimForm::refreshView(int mode)
         button->setChecked(true);
     try {
         switch (mode) {
-        case 1:
+        case RereadRecords:
             m_grid->setBlockRefresh(true);
             if (m_current->isActive())
                 m_current->refresh();
             m_grid->setBlockRefresh(false);
             m_grid->refresh();
             break;
-        case 2:
+        case ReapplyDefinition:
             m_grid->setTable(nullptr);
             m_current->RefreshDefinition();
             m_grid->setTable(m_current);
             break;
-        default:
+        case ShowNewDefinition:
+            // The grid reads the columns and the first page of the set in force.
+            m_grid->first();
+            break;
+        case Redisplay:
             m_grid->redisplay();
             break;
         }

@@ -167,6 +167,12 @@ void TKestComboEdit::focusOutEvent(QFocusEvent *event)
 
 void TKestComboEdit::keyPressEvent(QKeyEvent *event)
 {
+    // While the search list is open, Enter, Tab and Escape are the
+    // completer's: left unhandled here, it takes the current item.
+    if (completer() && completer()->popup() && completer()->popup()->isVisible()) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -13,9 +13,9 @@
 // less one, so 0 begins the week on Sunday.
 //
 // The grid has 7 columns (0 to 6) and 6 week rows (1 to 6) under the header
-// row 0. Day 1 always lies in week row 1, under its weekday; a month that
-// begins in the first column starts the grid a week early (the month offset
-// is then -5, not 2), as the calendar always has.
+// row 0. Day 1 always lies in week row 1, under its weekday: for a month
+// whose day 1 falls in the last column the offset formula would give 2 and
+// put it a row too low, so the offset is -5 then.
 class CalendarMonth
 {
 public:

@@ -74,6 +74,8 @@ void TKestComboEdit::setItems(const QStringList &values)
         editor->setSelection(selectionStart, selectionLength);
     else
         editor->setCursorPosition(cursor);
+    // The combo places its editor anew when its rows change.
+    placeEditor();
 }
 
 QStringList TKestComboEdit::items() const
@@ -152,6 +154,7 @@ void TKestComboEdit::focusInEvent(QFocusEvent *event)
 {
     const bool entered = enterControl(event->reason());
     QComboBox::focusInEvent(event);
+    placeEditor();
     if (entered && event->reason() != Qt::MouseFocusReason) {
         // No auto-select: the caret waits at the end of the text.
         lineEdit()->deselect();

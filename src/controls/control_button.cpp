@@ -7,7 +7,7 @@
 TKestControlButton::TKestControlButton(Glyph glyph, QWidget *parent) : QToolButton(parent), m_glyph(glyph)
 {
     setFocusPolicy(Qt::NoFocus);
-    setAutoRaise(glyph != Glyph::Info);
+    setAutoRaise(true);
     setCursor(Qt::ArrowCursor);
     switch (glyph) {
     case Glyph::Ellipsis: setToolTip(tr("More")); break;
@@ -65,17 +65,16 @@ void TKestControlButton::paintEvent(QPaintEvent *)
         break;
     }
     case Glyph::Info: {
+        // A blue disc with a white "i": a dot over a stem.
+        const qreal side = std::min(area.width(), area.height()) + 4;
+        const QRectF disc(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(40, 90, 180));
-        const qreal side = std::min(area.width(), area.height()) + 2;
-        const QRectF disc(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
         painter.drawEllipse(disc);
-        QFont font = this->font();
-        font.setBold(true);
-        font.setPixelSize(std::max(7, int(side * 0.75)));
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(disc, Qt::AlignCenter, QStringLiteral("i"));
+        painter.setBrush(Qt::white);
+        const qreal stem = std::max<qreal>(1.5, side / 6);
+        painter.drawEllipse(QPointF(disc.center().x(), disc.top() + side * 0.27), stem * 0.6, stem * 0.6);
+        painter.drawRect(QRectF(disc.center().x() - stem / 2, disc.top() + side * 0.42, stem, side * 0.38));
         break;
     }
     }

@@ -201,10 +201,21 @@ void TKestComboEdit::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);
     painter.setPen(palette().color(QPalette::Text));
+    if (!isButtonVisible()) {
+        // Without its button the combo looks like the edit boxes beside it.
+        QStyleOptionFrame frame;
+        frame.initFrom(this);
+        frame.rect = rect();
+        frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+        frame.midLineWidth = 0;
+        frame.state |= QStyle::State_Sunken;
+        if (m_readOnly)
+            frame.state |= QStyle::State_ReadOnly;
+        painter.drawPrimitive(QStyle::PE_PanelLineEdit, frame);
+        return;
+    }
     QStyleOptionComboBox option;
     initStyleOption(&option);
-    if (!isButtonVisible())
-        option.subControls &= ~QStyle::SC_ComboBoxArrow;
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
 }
 

@@ -44,7 +44,7 @@ QWidget *dateBox(QWidget *control)
 
 } // namespace
 
-TCalendarForm::TCalendarForm(QWidget *parent) : QFrame(parent, Qt::Popup)
+TCalendarForm::TCalendarForm(QWidget *parent) : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);

@@ -203,8 +203,13 @@ void TKestCalendar::mouseReleaseEvent(QMouseEvent *event)
 
 void TKestCalendar::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && dayAt(event->position().toPoint()))
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The double-click stands for the second press: its day is the one meant.
+    if (const int day = dayAt(event->position().toPoint())) {
+        setDateElement(3, day);
         emit doubleClicked();
+    }
 }
 
 void TKestCalendar::keyPressEvent(QKeyEvent *event)

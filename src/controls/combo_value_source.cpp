@@ -7,9 +7,7 @@ FunctionComboValues::FunctionComboValues(ValuesFunction values, FindFunction fin
 {
 }
 
-FunctionComboValues::FunctionComboValues(const QStringList &values) : m_values([values] { return values; })
-{
-}
+FunctionComboValues::FunctionComboValues(const QStringList &values) : m_values([values] { return values; }) {}
 
 QStringList FunctionComboValues::values()
 {

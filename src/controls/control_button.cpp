@@ -10,9 +10,15 @@ TKestControlButton::TKestControlButton(Glyph glyph, QWidget *parent) : QToolButt
     setAutoRaise(true);
     setCursor(Qt::ArrowCursor);
     switch (glyph) {
-    case Glyph::Ellipsis: setToolTip(tr("More")); break;
-    case Glyph::Calendar: setToolTip(tr("Calendar")); break;
-    case Glyph::Info: setToolTip(tr("Show the details of this value")); break;
+    case Glyph::Ellipsis:
+        setToolTip(tr("More"));
+        break;
+    case Glyph::Calendar:
+        setToolTip(tr("Calendar"));
+        break;
+    case Glyph::Info:
+        setToolTip(tr("Show the details of this value"));
+        break;
     }
     resize(sizeHint());
 }

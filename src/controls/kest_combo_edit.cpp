@@ -42,9 +42,12 @@ void TKestComboEdit::setShowButton(ButtonShown shown)
 bool TKestComboEdit::isButtonVisible() const
 {
     switch (m_showButton) {
-    case ButtonShown::Never: return false;
-    case ButtonShown::WhileFocused: return isEntered();
-    case ButtonShown::Always: return true;
+    case ButtonShown::Never:
+        return false;
+    case ButtonShown::WhileFocused:
+        return isEntered();
+    case ButtonShown::Always:
+        return true;
     }
     return true;
 }
@@ -118,8 +121,8 @@ void TKestComboEdit::attachExtraButton(QWidget *button)
     const QSize hint = button->sizeHint();
     const int width = std::clamp(hint.isValid() ? hint.width() : height, 10, std::max(16, height));
     const int right = isButtonVisible()
-                          ? style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this).left()
-                          : this->width() - frame;
+        ? style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this).left()
+        : this->width() - frame;
     button->setGeometry(right - width, frame, width, height);
     button->show();
     button->raise();
@@ -192,7 +195,8 @@ void TKestComboEdit::keyPressEvent(QKeyEvent *event)
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     QComboBox::keyPressEvent(event);
 }

@@ -49,9 +49,7 @@ bool comesBackFromElsewhere(int reason)
 
 } // namespace
 
-TKestDataControl::TKestDataControl(QWidget *control) : m_control(control), m_link(std::make_unique<Link>(this))
-{
-}
+TKestDataControl::TKestDataControl(QWidget *control) : m_control(control), m_link(std::make_unique<Link>(this)) {}
 
 TKestDataControl::~TKestDataControl()
 {

@@ -23,9 +23,7 @@ QString firstOf(const QString &values)
 
 } // namespace
 
-TKestDBCheckBox::TKestDBCheckBox(QWidget *parent) : TKestDBCheckBox(QString(), parent)
-{
-}
+TKestDBCheckBox::TKestDBCheckBox(QWidget *parent) : TKestDBCheckBox(QString(), parent) {}
 
 TKestDBCheckBox::TKestDBCheckBox(const QString &caption, QWidget *parent)
     : QCheckBox(caption, parent), TKestDataControl(this)
@@ -64,9 +62,12 @@ Qt::CheckState TKestDBCheckBox::fieldState(const Engine::Field &bound) const
 QString TKestDBCheckBox::controlText() const
 {
     switch (checkState()) {
-    case Qt::Checked: return firstOf(m_valueChecked);
-    case Qt::Unchecked: return firstOf(m_valueUnchecked);
-    default: return QString();
+    case Qt::Checked:
+        return firstOf(m_valueChecked);
+    case Qt::Unchecked:
+        return firstOf(m_valueUnchecked);
+    default:
+        return QString();
     }
 }
 
@@ -91,7 +92,9 @@ bool TKestDBCheckBox::differsFromField(const Engine::Field &bound) const
 void TKestDBCheckBox::writeField(Engine::Field &bound)
 {
     switch (checkState()) {
-    case Qt::PartiallyChecked: bound.clear(); break;
+    case Qt::PartiallyChecked:
+        bound.clear();
+        break;
     case Qt::Checked:
         if (bound.dataType() == Engine::FieldType::Boolean)
             bound.setAsBoolean(true);

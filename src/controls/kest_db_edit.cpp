@@ -33,9 +33,7 @@ void TKestDBEdit::entering()
                                                                                               : UnlimitedLength);
 }
 
-void TKestDBEdit::leaving()
-{
-}
+void TKestDBEdit::leaving() {}
 
 void TKestDBEdit::attachExtraButton(QWidget *button)
 {
@@ -89,7 +87,8 @@ void TKestDBEdit::keyPressEvent(QKeyEvent *event)
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     QLineEdit::keyPressEvent(event);
 }

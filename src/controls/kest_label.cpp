@@ -6,13 +6,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TKestLabel::TKestLabel(QWidget *parent) : QLabel(parent)
-{
-}
+TKestLabel::TKestLabel(QWidget *parent) : QLabel(parent) {}
 
-TKestLabel::TKestLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
-{
-}
+TKestLabel::TKestLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
 
 void TKestLabel::setFocusControl(QWidget *control)
 {

@@ -50,10 +50,14 @@ void CalendarMonth::setStartOfWeek(int start)
 int CalendarMonth::element(int index) const
 {
     switch (index) {
-    case 1: return m_date.year();
-    case 2: return m_date.month();
-    case 3: return m_date.day();
-    default: return 0;
+    case 1:
+        return m_date.year();
+    case 2:
+        return m_date.month();
+    case 3:
+        return m_date.day();
+    default:
+        return 0;
     }
 }
 
@@ -63,7 +67,9 @@ bool CalendarMonth::setElement(int index, int value)
         return false;
     QDate next;
     switch (index) {
-    case 1: next = clampedDate(value, m_date.month(), m_date.day()); break;
+    case 1:
+        next = clampedDate(value, m_date.month(), m_date.day());
+        break;
     case 2:
         if (value > 12)
             return false;
@@ -74,7 +80,8 @@ bool CalendarMonth::setElement(int index, int value)
             return false;
         next = QDate(m_date.year(), m_date.month(), value);
         break;
-    default: return false;
+    default:
+        return false;
     }
     if (!next.isValid() || next == m_date)
         return false;

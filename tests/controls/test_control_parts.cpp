@@ -329,7 +329,7 @@ void TestControlParts::comboButtonAndDropDown()
     combo->showPopup();
     QCOMPARE(seen, values);
     const int wanted = combo->view()->fontMetrics().horizontalAdvance(values.last())
-                       + combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo) + 8;
+        + combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo) + 8;
     QCOMPARE(combo->view()->minimumWidth(), wanted);
     combo->hidePopup();
     // The text the user had stays through the refill.

@@ -60,25 +60,57 @@ class TestEntryControls : public QObject
 private slots:
     void initTestCase();
 
-    void tabbingMovesTheFocusMarker_data() { addBackendColumn(); addBackendRows("marker"); }
+    void tabbingMovesTheFocusMarker_data()
+    {
+        addBackendColumn();
+        addBackendRows("marker");
+    }
     void tabbingMovesTheFocusMarker();
-    void typedValidValueShowsTheInfoButton_data() { addBackendColumn(); addBackendRows("info button"); }
+    void typedValidValueShowsTheInfoButton_data()
+    {
+        addBackendColumn();
+        addBackendRows("info button");
+    }
     void typedValidValueShowsTheInfoButton();
-    void incrementalSearchTakesTheFirstMatch_data() { addBackendColumn(); addBackendRows("search"); }
+    void incrementalSearchTakesTheFirstMatch_data()
+    {
+        addBackendColumn();
+        addBackendRows("search");
+    }
     void incrementalSearchTakesTheFirstMatch();
-    void enterMovesOnWithoutPosting_data() { addBackendColumn(); addBackendRows("enter"); }
+    void enterMovesOnWithoutPosting_data()
+    {
+        addBackendColumn();
+        addBackendRows("enter");
+    }
     void enterMovesOnWithoutPosting();
     void dateTimeOf2026SurvivesAnEdit_data();
     void dateTimeOf2026SurvivesAnEdit();
     void untouchedFieldIsNotWrittenBack_data();
     void untouchedFieldIsNotWrittenBack();
-    void refusedTextIsReportedAndKept_data() { addBackendColumn(); addBackendRows("refused"); }
+    void refusedTextIsReportedAndKept_data()
+    {
+        addBackendColumn();
+        addBackendRows("refused");
+    }
     void refusedTextIsReportedAndKept();
-    void escapeGivesBackTheFieldsText_data() { addBackendColumn(); addBackendRows("escape"); }
+    void escapeGivesBackTheFieldsText_data()
+    {
+        addBackendColumn();
+        addBackendRows("escape");
+    }
     void escapeGivesBackTheFieldsText();
-    void labelsFocusAndToggleTheirControls_data() { addBackendColumn(); addBackendRows("labels"); }
+    void labelsFocusAndToggleTheirControls_data()
+    {
+        addBackendColumn();
+        addBackendRows("labels");
+    }
     void labelsFocusAndToggleTheirControls();
-    void readOnlyDatasetRefusesTyping_data() { addBackendColumn(); addBackendRows("read-only"); }
+    void readOnlyDatasetRefusesTyping_data()
+    {
+        addBackendColumn();
+        addBackendRows("read-only");
+    }
     void readOnlyDatasetRefusesTyping();
 };
 
@@ -242,10 +274,10 @@ void TestEntryControls::dateTimeOf2026SurvivesAnEdit_data()
         const QByteArray name = Engine::backendName(backend).toLower().toUtf8();
         // Passing through the date edit while another field is edited.
         QTest::newRow(name + ": untouched") << backend << QString() << Due;
-        QTest::newRow(name + ": retyped") << backend << QStringLiteral("06/03/2026 09:05:07")
-                                          << dayNumber(2026, 3, 6, 9, 5, 7);
-        QTest::newRow(name + ": stored form") << backend << QStringLiteral("2026-03-07 10:00:00")
-                                              << dayNumber(2026, 3, 7, 10, 0);
+        QTest::newRow(name + ": retyped")
+            << backend << QStringLiteral("06/03/2026 09:05:07") << dayNumber(2026, 3, 6, 9, 5, 7);
+        QTest::newRow(name + ": stored form")
+            << backend << QStringLiteral("2026-03-07 10:00:00") << dayNumber(2026, 3, 7, 10, 0);
     }
 }
 

@@ -69,15 +69,31 @@ private slots:
     void opensUnderItsBoxOnItsDate();
     void textThatIsNoDateOpensOnToday_data();
     void textThatIsNoDateOpensOnToday();
-    void dateTimePicksItsDate_data() { addBackendColumn(); addBackendRows("date-time"); }
+    void dateTimePicksItsDate_data()
+    {
+        addBackendColumn();
+        addBackendRows("date-time");
+    }
     void dateTimePicksItsDate();
-    void sameDateKeepsBrowseState_data() { addBackendColumn(); addBackendRows("same date"); }
+    void sameDateKeepsBrowseState_data()
+    {
+        addBackendColumn();
+        addBackendRows("same date");
+    }
     void sameDateKeepsBrowseState();
-    void lookupComboTakesAPickedDate_data() { addBackendColumn(); addBackendRows("combo"); }
+    void lookupComboTakesAPickedDate_data()
+    {
+        addBackendColumn();
+        addBackendRows("combo");
+    }
     void lookupComboTakesAPickedDate();
     void cancellingLeavesTheBoxAlone_data();
     void cancellingLeavesTheBoxAlone();
-    void readOnlyBoxIsLeftUnchanged_data() { addBackendColumn(); addBackendRows("read-only"); }
+    void readOnlyBoxIsLeftUnchanged_data()
+    {
+        addBackendColumn();
+        addBackendRows("read-only");
+    }
     void readOnlyBoxIsLeftUnchanged();
     void monthButtonsAndMenu();
     void picture();

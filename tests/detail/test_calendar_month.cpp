@@ -193,14 +193,13 @@ void TestCalendarMonth::openingDate_data()
     const QDate fifth(2026, 3, 5);
     QTest::newRow("empty") << QString() << FieldType::DateTime << today;
     QTest::newRow("blanks") << QStringLiteral("   ") << FieldType::Date << today;
-    QTest::newRow("date-time picks its date") << QStringLiteral("05/03/2026 14:30:15.250") << FieldType::DateTime
-                                              << fifth;
+    QTest::newRow("date-time picks its date")
+        << QStringLiteral("05/03/2026 14:30:15.250") << FieldType::DateTime << fifth;
     QTest::newRow("date-time field at midnight") << QStringLiteral("05/03/2026") << FieldType::DateTime << fifth;
     QTest::newRow("stored form") << QStringLiteral("2026-03-05 14:30:00") << FieldType::DateTime << fifth;
     QTest::newRow("date field") << QStringLiteral("05/03/2026") << FieldType::Date << fifth;
     QTest::newRow("text field with a date") << QStringLiteral("05/03/2026") << FieldType::String << fifth;
-    QTest::newRow("plain box with a date and time") << QStringLiteral("05/03/2026 09:00") << FieldType::Unknown
-                                                    << fifth;
+    QTest::newRow("plain box with a date and time") << QStringLiteral("05/03/2026 09:00") << FieldType::Unknown << fifth;
     QTest::newRow("letters in a date-time field") << QStringLiteral("abc") << FieldType::DateTime << today;
     QTest::newRow("letters in a text field") << QStringLiteral("Next week") << FieldType::String << today;
     QTest::newRow("no such day") << QStringLiteral("31/02/2026") << FieldType::Date << today;

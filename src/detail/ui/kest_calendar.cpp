@@ -147,9 +147,9 @@ void TKestCalendar::paintEvent(QPaintEvent *)
             }
             // The selected day stands out in the highlight colour, so that
             // its highlight-coloured text stays readable.
-            const QColor fill = row == 0  ? colours.color(QPalette::Base)
-                                : isSelected ? colours.color(QPalette::Highlight)
-                                             : colours.color(QPalette::Button);
+            const QColor fill = row == 0 ? colours.color(QPalette::Base)
+                : isSelected             ? colours.color(QPalette::Highlight)
+                                         : colours.color(QPalette::Button);
             painter.fillRect(cell, fill);
             if (text.isEmpty())
                 continue;
@@ -216,14 +216,26 @@ void TKestCalendar::keyPressEvent(QKeyEvent *event)
 {
     int step = 0;
     switch (event->key()) {
-    case Qt::Key_Left: step = -1; break;
-    case Qt::Key_Right: step = 1; break;
-    case Qt::Key_Up: step = -7; break;
-    case Qt::Key_Down: step = 7; break;
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+        step = -7;
+        break;
+    case Qt::Key_Down:
+        step = 7;
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space: emit clicked(); return;
-    default: QWidget::keyPressEvent(event); return;
+    case Qt::Key_Space:
+        emit clicked();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
     }
     // Like the grid it is, the calendar moves among the cells of its month.
     const int day = m_month.day() + step;

@@ -50,6 +50,7 @@ private slots:
     void shortenedTexts_data();
     void shortenedTexts();
     void comboButtonAndDropDown();
+    void infoButtonKeepsClearOfTheLabelAbove();
 };
 
 void TestControlParts::knownValuesAreLowerCasedSortedAndSingle()
@@ -338,6 +339,35 @@ void TestControlParts::comboButtonAndDropDown()
     window.setFocus(Qt::OtherFocusReason);
     QVERIFY(!combo->isButtonVisible());
     QCOMPARE(combo->count(), 0);
+}
+
+void TestControlParts::infoButtonKeepsClearOfTheLabelAbove()
+{
+    QWidget window;
+    window.resize(300, 120);
+    auto *info = new TKestControlButton(TKestControlButton::Glyph::Info, &window);
+    auto *label = new TKestLabel(QStringLiteral("A label as long as the combo under it"), &window);
+    label->setGeometry(20, 30, 260, 18);
+    auto *combo = new TKestDBComboEdit(&window);
+    combo->setGeometry(20, 50, 160, 24);
+    combo->setTableCache(std::make_shared<FunctionComboValues>(QStringList{"High"}));
+    combo->setInfoButton(info);
+    combo->setDisplayLabel(label);
+    combo->setAlignLabel(1);
+    combo->setEditText(QStringLiteral("High"));
+    QVERIFY(showActive(window));
+    QVERIFY(info->isHidden());
+
+    combo->setFocus(Qt::TabFocusReason);
+    QVERIFY(info->isVisible());
+    // Over the label's text it would hide words: it stands at the combo's right edge.
+    QCOMPARE(info->x(), combo->geometry().right() + 1);
+    QCOMPARE(info->geometry().bottom(), combo->y() - 2);
+
+    // A short label leaves room above the combo's right end.
+    label->setText(QStringLiteral("Priority:"));
+    combo->move(20, 60);
+    QCOMPARE(info->x(), combo->geometry().right() + 1 - info->width() * 2 / 3);
 }
 
 QTEST_MAIN(TestControlParts)

@@ -66,9 +66,11 @@ std::unique_ptr<Engine::Table> openOnValue(TQuilTableCache &cache, const QString
     auto table = std::make_unique<Engine::Table>(owner.database(), cache.PhysicalTable());
     if (owner.prepareTable)
         owner.prepareTable(*table);
+    // Only a row or two is ever wanted: opening reads no more than that.
+    table->setPageSize(2);
+    table->open();
     const QVariantList key = cache.IsShared() ? QVariantList{cache.SharedKey(), value} : QVariantList{value};
     table->setRange(key, key);
-    table->open();
     return table;
 }
 
@@ -95,11 +97,16 @@ QString messageOf(const std::exception &error)
     return QString::fromLocal8Bit(error.what());
 }
 
-// Reads the table again and says what it holds of the value now.
-TResult stateNow(TQuilTableCache &cache, const QString &value)
+// Reads the table again when its revision moved (or at once with `reload`)
+// and says what it holds of the value now.
+TResult stateNow(TQuilTableCache &cache, const QString &value, bool reload = false)
 {
-    cache.CheckSoon();
-    cache.EnsureCurrent();
+    if (reload) {
+        cache.Reload();
+    } else {
+        cache.CheckSoon();
+        cache.EnsureCurrent();
+    }
     const TQuilTableCache::TValueState state = cache.ValueState(value);
     if (!state.found())
         return {Outcome::Gone, QString(), QString()};
@@ -141,7 +148,7 @@ TResult quickAdd(TQuilTableCache &cache, const QString &value)
     } catch (const Engine::EngineError &error) {
         // The key is taken: another user added the value a moment ago.
         if (error.code() == ErrorCode::KeyViolation) {
-            now = stateNow(cache, value);
+            now = stateNow(cache, value, true);
             if (now.outcome != Outcome::Gone)
                 return now;
         }
@@ -169,7 +176,7 @@ TResult makeActive(TQuilTableCache &cache, const QString &value)
         // The inactive row of that spelling; another user may have made it
         // active or deleted it since the table was read.
         if (!table->locate({valueField, f.inactive}, {stored, 1}))
-            return stateNow(cache, value);
+            return stateNow(cache, value, true);
         postWithBump(cache, *table, [&] {
             table->edit();
             table->fieldByName(f.inactive)->setValue(0);
@@ -178,7 +185,7 @@ TResult makeActive(TQuilTableCache &cache, const QString &value)
         });
     } catch (const Engine::EngineError &error) {
         if (isRaceCode(error.code())) {
-            now = stateNow(cache, value);
+            now = stateNow(cache, value, true);
             if (now.outcome != Outcome::ExistsInactive)
                 return now;
         }

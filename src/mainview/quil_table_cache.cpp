@@ -224,6 +224,11 @@ void TQuilTableCache::CheckSoon()
     m_owner.revisions().checkSoon(m_name);
 }
 
+void TQuilTableCache::Reload()
+{
+    load(m_owner.revisions().readRevision(m_name));
+}
+
 void TQuilTableCache::Touch()
 {
     m_owner.revisions().Touch(m_name);

@@ -112,6 +112,9 @@ public:
     void ForceCheck(bool on);
     // The next EnsureCurrent reads the revision row (once).
     void CheckSoon();
+    // Reads the table now, whatever its revision says (a write found a row
+    // the cache did not know: another client's, written without a bump).
+    void Reload();
     // Bumps the shared revision after a change of the table's rows (inside the
     // caller's transaction when one is open); the next EnsureCurrent reloads.
     void Touch();

@@ -80,15 +80,16 @@ QString TQuilLookupCache::catalogSpelling(const QString &name) const
     return QString();
 }
 
-TQuilTableCache *TQuilLookupCache::findLocked(const QString &key) const
+TQuilTableCache *TQuilLookupCache::findLocked(QStringView name) const
 {
-    return m_byName.value(key, nullptr);
+    const auto it = m_byName.find(name);
+    return it == m_byName.end() ? nullptr : it->second;
 }
 
 TQuilTableCache *TQuilLookupCache::FindCache(const QString &name) const
 {
     QReadLocker lock(&m_lock);
-    return findLocked(name.trimmed().toLower());
+    return findLocked(QStringView(name).trimmed());
 }
 
 bool TQuilLookupCache::HasCache(const QString &name) const
@@ -98,9 +99,9 @@ bool TQuilLookupCache::HasCache(const QString &name) const
 
 TQuilTableCache *TQuilLookupCache::CacheFor(const QString &name)
 {
-    const QString key = name.trimmed().toLower();
-    if (TQuilTableCache *cache = FindCache(key))
+    if (TQuilTableCache *cache = FindCache(name))
         return cache;
+    const QString key = name.trimmed().toLower();
     const QString spelling = catalogSpelling(name);
     if (spelling.isEmpty()) {
         trace(TraceCaption, QStringLiteral("Ignored: \"%1\" is not a lookup table").arg(name));
@@ -116,7 +117,7 @@ TQuilTableCache *TQuilLookupCache::CacheFor(const QString &name)
             return cache; // made by another thread meanwhile
         m_caches.push_back(std::make_unique<TQuilTableCache>(*this, spelling, physical, shared));
         made = m_caches.back().get();
-        m_byName.insert(key, made);
+        m_byName.emplace(key, made);
     }
     made->ReadProperties();
     return made;

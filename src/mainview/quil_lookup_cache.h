@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainview/folded_key.h"
 #include "mainview/quil_revisions.h"
 
 #include <QHash>
@@ -126,7 +127,7 @@ private:
         QString lookup;
     };
 
-    TQuilTableCache *findLocked(const QString &key) const;
+    TQuilTableCache *findLocked(QStringView name) const;
     QString catalogSpelling(const QString &name) const;
 
     Engine::Database *m_database;
@@ -135,7 +136,7 @@ private:
     std::unique_ptr<TQuilRevisions> m_revisions;
 
     mutable QReadWriteLock m_lock;
-    QHash<QString, TQuilTableCache *> m_byName;
+    TFoldedMap<TQuilTableCache *> m_byName;
     std::vector<std::unique_ptr<TQuilTableCache>> m_caches;
     QStringList m_tableMap;
     QStringList m_lookupMap;

@@ -42,59 +42,107 @@ TQuilRevisions::TQuilRevisions(Engine::Database *database, const TCatalog &catal
                       .arg(table, revision, name);
     m_insertSql = QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:name, :now, :info)")
                       .arg(table, name, revision, Engine::checkedIdentifier(f.revisionInfo));
+    m_monotonic.start();
 }
+
+TQuilRevisions::~TQuilRevisions() = default;
 
 QDateTime TQuilRevisions::now() const
 {
     return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
-TQuilRevisions::TCheck TQuilRevisions::IsCurrent(const QString &name)
+qint64 TQuilRevisions::nowMs() const
+{
+    return m_clock ? m_clock().toMSecsSinceEpoch() : m_monotonic.elapsed();
+}
+
+TQuilRevisions::TItem &TQuilRevisions::item(const QString &name)
 {
     const QString k = key(name);
     QMutexLocker lock(&m_mutex);
-    TItem &item = m_items[k];
+    std::shared_ptr<TItem> &found = m_items[k];
+    if (!found) {
+        found = std::make_shared<TItem>();
+        found->name = k;
+    }
+    return *found;
+}
+
+void TQuilRevisions::checkDue(TItem &item)
+{
+    item.freshUntil.store(-1, std::memory_order_release);
+    item.freshFrom.store(0, std::memory_order_release);
+}
+
+void TQuilRevisions::updateFreshness(TItem &item)
+{
+    if (item.known < 0 || !item.checked || item.forceCheck || item.known != item.latest) {
+        checkDue(item);
+        return;
+    }
+    item.freshUntil.store(-1, std::memory_order_release);
+    item.freshFrom.store(item.lastCheckMs, std::memory_order_release);
+    item.freshUntil.store(item.lastCheckMs + CheckIntervalMs, std::memory_order_release);
+}
+
+TQuilRevisions::TCheck TQuilRevisions::IsCurrent(TItem &item)
+{
+    const qint64 at = nowMs();
+    // Within the minute after a check that found the cache current.
+    if (at >= item.freshFrom.load(std::memory_order_acquire) && at <= item.freshUntil.load(std::memory_order_acquire))
+        return {};
+
+    QMutexLocker lock(&m_mutex);
     const bool loaded = item.known >= 0;
-    const QDateTime at = now();
-    const qint64 elapsed = item.lastCheck.isValid() ? item.lastCheck.msecsTo(at) : -1;
+    const qint64 elapsed = at - item.lastCheckMs;
     TCheck check;
-    if (loaded && !item.forceCheck && elapsed >= 0 && elapsed <= CheckIntervalMs) {
+    if (loaded && item.checked && !item.forceCheck && elapsed >= 0 && elapsed <= CheckIntervalMs) {
+        check.current = item.known == item.latest;
         check.latest = item.latest;
         return check;
     }
-    item.latest = readRevision(k);
-    item.lastCheck = at;
+    item.latest = readRevision(item.name);
+    item.lastCheckMs = at;
+    item.checked = true;
     check.checked = true;
     check.latest = item.latest;
     check.current = loaded && item.known == item.latest;
-    trace(QStringLiteral("Revision"), k + QStringLiteral(": ForceCheck=") + flagText(item.forceCheck)
-                                          + QStringLiteral(", Out of date: ") + flagText(!check.current));
+    updateFreshness(item);
+    if (tracingActive())
+        trace(QStringLiteral("Revision"), item.name + QStringLiteral(": ForceCheck=") + flagText(item.forceCheck)
+                                              + QStringLiteral(", Out of date: ") + flagText(!check.current));
     return check;
 }
 
-void TQuilRevisions::Loaded(const QString &name, double revision)
+void TQuilRevisions::Loaded(TItem &item, double revision)
 {
     QMutexLocker lock(&m_mutex);
-    m_items[key(name)].known = revision;
+    item.known = revision;
+    updateFreshness(item);
 }
 
-double TQuilRevisions::knownRevision(const QString &name) const
+double TQuilRevisions::knownRevision(const QString &name)
 {
+    TItem &found = item(name);
     QMutexLocker lock(&m_mutex);
-    const auto it = m_items.constFind(key(name));
-    return it == m_items.cend() ? -1 : it->known;
+    return found.known;
 }
 
 void TQuilRevisions::ForceCheck(const QString &name, bool on)
 {
+    TItem &found = item(name);
     QMutexLocker lock(&m_mutex);
-    m_items[key(name)].forceCheck = on;
+    found.forceCheck = on;
+    updateFreshness(found);
 }
 
 void TQuilRevisions::checkSoon(const QString &name)
 {
+    TItem &found = item(name);
     QMutexLocker lock(&m_mutex);
-    m_items[key(name)].lastCheck = QDateTime();
+    found.checked = false;
+    checkDue(found);
 }
 
 double TQuilRevisions::readRevision(const QString &name)
@@ -134,6 +182,7 @@ double TQuilRevisions::readRevision(const QString &name)
 void TQuilRevisions::Touch(const QString &name)
 {
     const QString k = key(name);
+    TItem &found = item(k);
     QMutexLocker lock(&m_mutex);
     for (bool created = false;;) {
         try {
@@ -147,7 +196,8 @@ void TQuilRevisions::Touch(const QString &name)
         }
     }
     // The writer's own cache reads the row again at its next use.
-    m_items[k].lastCheck = QDateTime();
+    found.checked = false;
+    checkDue(found);
 }
 
 void TQuilRevisions::bump(const QString &name)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class TCatalog;
 namespace Engine {
@@ -20,8 +23,9 @@ class Database;
 //
 // Names are always bound as values, never written into the SQL text. A
 // missing revision row counts as revision 0; a missing RevTable is created.
-// The item list is guarded by a mutex; the reads and writes of RevTable run on
-// the database's connection and so on the thread that owns the database.
+// The item list is guarded by a mutex (a check within the minute reads only
+// the clock and two atomics); the reads and writes of RevTable run on the
+// database's connection and so on the thread that owns the database.
 class TQuilRevisions
 {
 public:
@@ -30,33 +34,59 @@ public:
     // Checks more than this far apart read the row again.
     static constexpr qint64 CheckIntervalMs = 60 * 1000;
 
-    // `clock` gives the current date-time (tests move it on; default: now).
+    // `clock` gives the current date-time (tests move it on; default: now,
+    // and a monotonic clock for the minute between checks).
     TQuilRevisions(Engine::Database *database, const TCatalog &catalog, Clock clock = {});
+    ~TQuilRevisions();
+
+    TQuilRevisions(const TQuilRevisions &) = delete;
+    TQuilRevisions &operator=(const TQuilRevisions &) = delete;
 
     Engine::Database *database() const { return m_database; }
     QDateTime now() const;
+
+    // The state of one lookup, made on first use and kept as long as the
+    // revisions; a table cache holds its own, so that a check within the
+    // minute costs no more than reading the clock.
+    struct TItem
+    {
+        QString name; // lower case
+        // Under the mutex:
+        double known = -1; // the revision the cache was loaded at; -1 never loaded
+        double latest = 0; // the revision last read
+        qint64 lastCheckMs = 0;
+        bool checked = false;
+        bool forceCheck = false;
+        // The span of the clock (ms) in which the cache counts as current
+        // without a read: from the last check to a minute after it; empty
+        // while a check is due.
+        std::atomic<qint64> freshFrom{0};
+        std::atomic<qint64> freshUntil{-1};
+    };
+    TItem &item(const QString &name);
 
     // What a revision check found.
     struct TCheck
     {
         bool current = true;  // the cache may be used as loaded
         bool checked = false; // the row was read
-        double latest = 0;    // the latest revision known (read now or before)
+        double latest = 0;    // the latest revision read (when checked, or for a cache never loaded)
     };
 
     // IsCurrent: reads the row unless the lookup was loaded, force-check is
     // off and the last check lies no more than 60 seconds in the past (and
     // not in the future: a clock set back reads again). The cache is current
-    // when the revision it was loaded at equals the row's. Traced under
-    // "Revision" as name + ": ForceCheck=" + flag + ", Out of date: " + flag.
-    TCheck IsCurrent(const QString &name);
-    bool isCurrent(const QString &name) { return IsCurrent(name).current; }
+    // when the revision it was loaded at equals the row's. Each read is traced
+    // under "Revision" as name + ": ForceCheck=" + flag + ", Out of date: " + flag.
+    TCheck IsCurrent(const QString &name) { return IsCurrent(item(name)); }
+    TCheck IsCurrent(TItem &item);
 
     // The cache of the lookup was loaded at this revision (the latest that
     // IsCurrent read before the rows were read).
-    void Loaded(const QString &name, double revision);
+    void Loaded(const QString &name, double revision) { Loaded(item(name), revision); }
+    void Loaded(TItem &item, double revision);
     // -1 until the lookup was loaded.
-    double knownRevision(const QString &name) const;
+    double knownRevision(const QString &name);
 
     // While on, every IsCurrent reads the row.
     void ForceCheck(const QString &name, bool on);
@@ -78,24 +108,20 @@ public:
     double readRevision(const QString &name);
 
 private:
-    struct TItem
-    {
-        double known = -1;
-        double latest = 0;
-        QDateTime lastCheck;
-        bool forceCheck = false;
-    };
-
     static QString key(const QString &name) { return name.toLower(); }
+    qint64 nowMs() const;
+    static void checkDue(TItem &item);
+    void updateFreshness(TItem &item); // under the mutex
     void bump(const QString &name);
     void createRevTable();
 
     Engine::Database *m_database;
     const TCatalog &m_catalog;
     Clock m_clock;
+    QElapsedTimer m_monotonic;
     QString m_selectSql;
     QString m_updateSql;
     QString m_insertSql;
-    mutable QMutex m_mutex;
-    QHash<QString, TItem> m_items;
+    QMutex m_mutex;
+    QHash<QString, std::shared_ptr<TItem>> m_items;
 };

@@ -59,6 +59,7 @@ TQuilTableCache::TQuilTableCache(TQuilLookupCache &owner, const QString &tableNa
     , m_tableName(tableName)
     , m_physicalTable(physicalTable)
     , m_shared(shared)
+    , m_revision(owner.revisions().item(m_name))
     , m_level(LookupTableInfo::DefaultLevel)
 {
     QWriteLocker lock(&m_lock);
@@ -208,10 +209,11 @@ void TQuilTableCache::applyLabels()
 
 void TQuilTableCache::EnsureCurrent()
 {
-    const TQuilRevisions::TCheck check = m_owner.revisions().IsCurrent(m_name);
+    TQuilRevisions &revisions = m_owner.revisions();
+    const TQuilRevisions::TCheck check = revisions.IsCurrent(m_revision);
     if (check.current && IsLoaded())
         return;
-    load(check.latest);
+    load(check.checked ? check.latest : revisions.readRevision(m_name));
 }
 
 void TQuilTableCache::ForceCheck(bool on)
@@ -277,14 +279,12 @@ void TQuilTableCache::load(double revision)
     for (int c = 0; c < columns; ++c)
         data.fieldIndex.insert(data.fields.at(c).name.toLower(), c);
     const int rows = int(data.values.size());
-    data.firstRow.reserve(rows);
+    data.firstRow.reserve(size_t(rows));
     data.active.reserve(rows);
     for (int r = 0; r < rows; ++r) {
         const QString &value = data.values.at(r);
         // The first row of values equal but for case is where a search starts.
-        QString folded = value.toCaseFolded();
-        if (!data.firstRow.contains(folded))
-            data.firstRow.insert(std::move(folded), r);
+        data.firstRow.try_emplace(value, r);
         (data.inactiveFlags[size_t(r)] ? data.inactive : data.active).append(value);
     }
 
@@ -293,7 +293,7 @@ void TQuilTableCache::load(double revision)
         m_data = std::move(data);
         m_loaded = true;
     }
-    m_owner.revisions().Loaded(m_name, revision);
+    m_owner.revisions().Loaded(m_revision, revision);
 }
 
 void TQuilTableCache::readRows(TData &data) const
@@ -390,14 +390,14 @@ int TQuilTableCache::findRow(const QString &value, int mode) const
 {
     if (value.isEmpty())
         return -1;
-    const auto it = m_data.firstRow.constFind(value.toCaseFolded());
+    const auto it = m_data.firstRow.find(QStringView(value));
     if (it == m_data.firstRow.cend())
         return -1;
     // Values equal but for case stand next to each other.
     const int rows = int(m_data.values.size());
     int fallback = -1;
-    for (int r = it.value(); r < rows; ++r) {
-        if (r != it.value() && QString::compare(m_data.values.at(r), value, Qt::CaseInsensitive) != 0)
+    for (int r = it->second; r < rows; ++r) {
+        if (r != it->second && QString::compare(m_data.values.at(r), value, Qt::CaseInsensitive) != 0)
             break;
         const bool inactive = m_data.inactiveFlags[size_t(r)];
         if (mode == ActiveValues ? !inactive : mode == InactiveValues ? inactive : !inactive)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mainview/folded_key.h"
+#include "mainview/quil_revisions.h"
 #include "platform/engine/field_type.h"
 
 #include <QHash>
@@ -141,7 +143,7 @@ private:
         QStringList inactive;
         std::vector<bool> inactiveFlags;
         std::vector<QVariant> cells; // row by row, fields.size() a row
-        QHash<QString, int> firstRow; // case-folded value -> first row of that value
+        TFoldedMap<int> firstRow; // value (without regard to case) -> first row of that value
         QHash<QString, int> fieldIndex; // lower-case field name -> column
     };
 
@@ -157,6 +159,7 @@ private:
     const QString m_tableName;
     const QString m_physicalTable;
     const bool m_shared;
+    TQuilRevisions::TItem &m_revision;
 
     mutable QReadWriteLock m_lock;
     QMutex m_loadMutex; // one load at a time

@@ -2,6 +2,7 @@
 
 #include "access/permission.h"
 #include "core/trace.h"
+#include "mainview/folded_key.h"
 #include "mainview/lookup_value_writes.h"
 #include "mainview/quil_lookup_cache.h"
 #include "mainview/quil_table_cache.h"
@@ -113,13 +114,16 @@ int check(TQuilLookupCache &cache, const TRequest &request, QString *storedText)
     const TAcceptance accept{request.control, storedText};
 
     table->EnsureCurrent();
-    const TQuilTableCache::TValueState state = table->ValueState(value);
+    // The stored spelling is fetched only for whoever shows or keeps it.
+    QString stored;
+    const bool wantSpelling = request.control || storedText;
+    const int state = table->findValue(value, wantSpelling ? &stored : nullptr);
     int code = NotInList;
-    if (state.found()) {
-        const bool keptAsItWas = !request.previousValue.isEmpty()
-            && QString::compare(request.previousValue, state.text, Qt::CaseInsensitive) == 0;
-        if (!state.inactive || keptAsItWas) {
-            accept(state.text);
+    if (state >= 0) {
+        const bool keptAsItWas = !request.previousValue.isEmpty() && FoldedText::equal(request.previousValue, value);
+        if (state == 0 || keptAsItWas) {
+            if (wantSpelling)
+                accept(stored);
             return Accepted;
         }
         code = Inactive;

@@ -88,8 +88,15 @@ TQuilTableCache *TQuilLookupCache::findLocked(QStringView name) const
 
 TQuilTableCache *TQuilLookupCache::FindCache(const QString &name) const
 {
+    const QStringView key = QStringView(name).trimmed();
+    TQuilTableCache *last = m_lastFound.load(std::memory_order_acquire);
+    if (last && FoldedText::equal(last->Name(), key))
+        return last;
     QReadLocker lock(&m_lock);
-    return findLocked(QStringView(name).trimmed());
+    TQuilTableCache *found = findLocked(key);
+    if (found)
+        m_lastFound.store(found, std::memory_order_release);
+    return found;
 }
 
 bool TQuilLookupCache::HasCache(const QString &name) const

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -136,6 +137,9 @@ private:
     std::unique_ptr<TQuilRevisions> m_revisions;
 
     mutable QReadWriteLock m_lock;
+    // The cache last found by name: checks ask for the same lookup again and
+    // again, and caches live as long as this object.
+    mutable std::atomic<TQuilTableCache *> m_lastFound{nullptr};
     TFoldedMap<TQuilTableCache *> m_byName;
     std::vector<std::unique_ptr<TQuilTableCache>> m_caches;
     QStringList m_tableMap;

@@ -26,7 +26,7 @@ namespace {
 // but for case keep one fixed order whatever the database returned.
 bool valueLess(const QString &a, const QString &b)
 {
-    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+    const int folded = FoldedText::compare(a, b);
     return folded < 0 || (folded == 0 && a < b);
 }
 
@@ -238,7 +238,6 @@ void TQuilTableCache::Touch()
 
 bool TQuilTableCache::IsLoaded() const
 {
-    QReadLocker lock(&m_lock);
     return m_loaded;
 }
 
@@ -264,29 +263,30 @@ void TQuilTableCache::load(double revision)
 {
     QMutexLocker loading(&m_loadMutex);
     TData data;
+    int expectedRows = 0;
     {
         QReadLocker lock(&m_lock);
         data.fields = m_data.fields;
+        expectedRows = int(m_data.values.size());
     }
     // The embedded database may have been restructured by another client; the
     // definition is cached by the database, so asking again costs nothing.
     if (data.fields.isEmpty() || m_owner.database()->backend() == Engine::Backend::SQLite)
         data.fields = listFields();
-    readRows(data);
+    readRows(data, expectedRows);
     order(data);
 
     const int columns = int(data.fields.size());
     for (int c = 0; c < columns; ++c)
         data.fieldIndex.insert(data.fields.at(c).name.toLower(), c);
     const int rows = int(data.values.size());
-    data.firstRow.reserve(size_t(rows));
     data.active.reserve(rows);
     for (int r = 0; r < rows; ++r) {
         const QString &value = data.values.at(r);
-        // The first row of values equal but for case is where a search starts.
-        data.firstRow.try_emplace(value, r);
         (data.inactiveFlags[size_t(r)] ? data.inactive : data.active).append(value);
     }
+
+    data.firstRow.build(data.values);
 
     {
         QWriteLocker lock(&m_lock);
@@ -296,7 +296,7 @@ void TQuilTableCache::load(double revision)
     m_owner.revisions().Loaded(m_revision, revision);
 }
 
-void TQuilTableCache::readRows(TData &data) const
+void TQuilTableCache::readRows(TData &data, int expectedRows) const
 {
     Engine::Database &database = *m_owner.database();
     const TFieldNames &f = m_owner.catalog().fields();
@@ -313,6 +313,11 @@ void TQuilTableCache::readRows(TData &data) const
     sql += QStringLiteral(" ORDER BY ") + database.connection().caseInsensitive(names.first());
 
     const int columns = int(names.size());
+    if (expectedRows > 0) {
+        data.values.reserve(expectedRows);
+        data.cells.reserve(size_t(expectedRows) * size_t(columns - 1));
+        data.inactiveFlags.reserve(size_t(expectedRows));
+    }
     const std::shared_ptr<Engine::Statement> held = database.statement(sql);
     Engine::Statement &statement = *held;
     try {
@@ -320,12 +325,14 @@ void TQuilTableCache::readRows(TData &data) const
             statement.bind(0, m_name, FieldType::String);
         statement.execute();
         while (statement.next()) {
-            for (int c = 0; c < columns; ++c)
+            data.values.append(statement.isNull(0) ? QString() : statement.value(0).toString());
+            bool inactive = false;
+            for (int c = 1; c < columns; ++c) {
                 data.cells.push_back(statement.isNull(c) ? QVariant() : statement.value(c));
-            const size_t row = data.cells.size() - size_t(columns);
-            data.values.append(data.cells[row].toString());
-            data.inactiveFlags.push_back(data.inactiveField >= 0
-                                         && data.cells[row + size_t(data.inactiveField)].toLongLong() != 0);
+                if (c == data.inactiveField)
+                    inactive = data.cells.back().toLongLong() != 0;
+            }
+            data.inactiveFlags.push_back(inactive);
         }
     } catch (...) {
         statement.reset();
@@ -345,7 +352,7 @@ void TQuilTableCache::order(TData &data)
     std::iota(permutation.begin(), permutation.end(), 0);
     std::stable_sort(permutation.begin(), permutation.end(),
                      [&](int a, int b) { return valueLess(data.values.at(a), data.values.at(b)); });
-    const size_t columns = size_t(data.fields.size());
+    const size_t columns = size_t(data.fields.size()) - 1; // in `cells`
     TData sorted;
     sorted.cells.reserve(data.cells.size());
     sorted.values.reserve(rows);
@@ -386,18 +393,18 @@ int TQuilTableCache::Count() const
     return int(m_data.values.size());
 }
 
-int TQuilTableCache::findRow(const QString &value, int mode) const
+int TQuilTableCache::findRow(QStringView value, int mode) const
 {
     if (value.isEmpty())
         return -1;
-    const auto it = m_data.firstRow.find(QStringView(value));
-    if (it == m_data.firstRow.cend())
+    const int first = m_data.firstRow.find(value);
+    if (first < 0)
         return -1;
     // Values equal but for case stand next to each other.
     const int rows = int(m_data.values.size());
     int fallback = -1;
-    for (int r = it->second; r < rows; ++r) {
-        if (r != it->second && QString::compare(m_data.values.at(r), value, Qt::CaseInsensitive) != 0)
+    for (int r = first; r < rows; ++r) {
+        if (r != first && !FoldedText::equal(m_data.values.at(r), value))
             break;
         const bool inactive = m_data.inactiveFlags[size_t(r)];
         if (mode == ActiveValues ? !inactive : mode == InactiveValues ? inactive : !inactive)
@@ -406,6 +413,17 @@ int TQuilTableCache::findRow(const QString &value, int mode) const
             fallback = r;
     }
     return fallback;
+}
+
+int TQuilTableCache::findValue(QStringView value, QString *storedText) const
+{
+    QReadLocker lock(&m_lock);
+    const int row = findRow(value, AllValues);
+    if (row < 0)
+        return -1;
+    if (storedText)
+        *storedText = m_data.values.at(row);
+    return m_data.inactiveFlags[size_t(row)] ? 1 : 0;
 }
 
 TQuilTableCache::TValueState TQuilTableCache::ValueState(const QString &value, int mode) const
@@ -424,6 +442,9 @@ QVariant TQuilTableCache::FieldValue(const QString &value, const QString &fieldN
     const auto column = m_data.fieldIndex.constFind(fieldName.toLower());
     if (row < 0 || column == m_data.fieldIndex.cend())
         return defaultValue;
-    const QVariant &cell = m_data.cells[size_t(row) * size_t(m_data.fields.size()) + size_t(column.value())];
+    if (column.value() == 0)
+        return m_data.values.at(row);
+    const size_t perRow = size_t(m_data.fields.size()) - 1;
+    const QVariant &cell = m_data.cells[size_t(row) * perRow + size_t(column.value()) - 1];
     return cell.isNull() ? emptyOfType(m_data.fields.at(column.value()).type) : cell;
 }

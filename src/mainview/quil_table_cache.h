@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <vector>
 
 class TQuilLookupCache;
@@ -73,7 +74,7 @@ public:
     TQuilLookupCache &owner() const { return m_owner; }
 
     // --- Names
-    QString Name() const { return m_name; }           // the lookup name, lower case
+    const QString &Name() const { return m_name; }    // the lookup name, lower case
     QString TableName() const { return m_tableName; } // as the catalog spells it ("Priority", "Table1")
     QString PhysicalTable() const { return m_physicalTable; }
     // True when the rows live in the shared Lookups table (Table_ = SharedKey()).
@@ -129,6 +130,9 @@ public:
     // Case-insensitive. With AllValues an active spelling is preferred to an
     // inactive one of the same value.
     TValueState ValueState(const QString &value, int mode = AllValues) const;
+    // The value check's lean form of ValueState(value, AllValues): -1 absent,
+    // 0 active, 1 inactive; the stored spelling only when asked for.
+    int findValue(QStringView value, QString *storedText = nullptr) const;
     // The field of the row with that value; `defaultValue` when the value or
     // the field is absent; a null field gives "", 0, false or 0.0 by type.
     QVariant FieldValue(const QString &value, const QString &fieldName, const QVariant &defaultValue = {}) const;
@@ -142,16 +146,16 @@ private:
         QStringList active;
         QStringList inactive;
         std::vector<bool> inactiveFlags;
-        std::vector<QVariant> cells; // row by row, fields.size() a row
-        TFoldedMap<int> firstRow; // value (without regard to case) -> first row of that value
+        std::vector<QVariant> cells; // row by row, the fields after the value field (in `values`)
+        TFoldedIndex firstRow; // value (without regard to case) -> first row of that value, over `values`
         QHash<QString, int> fieldIndex; // lower-case field name -> column
     };
 
     QList<TField> listFields() const;
     void load(double revision);
-    void readRows(TData &data) const;
+    void readRows(TData &data, int expectedRows) const;
     static void order(TData &data);
-    int findRow(const QString &value, int mode) const; // under the read lock
+    int findRow(QStringView value, int mode) const; // under the read lock
     void applyLabels();                                  // under the write lock
 
     TQuilLookupCache &m_owner;
@@ -163,7 +167,7 @@ private:
 
     mutable QReadWriteLock m_lock;
     QMutex m_loadMutex; // one load at a time
-    bool m_loaded = false;
+    std::atomic<bool> m_loaded{false};
     TData m_data;
 
     // Properties.

@@ -6,6 +6,7 @@
 #include "database/catalog.h"
 #include "database/catalog_datasets.h"
 #include "database/oracle_key_padding.h"
+#include "database/sql_transactions.h"
 #include "mainview/quil_lookup_cache.h"
 #include "mainview/quil_table_cache.h"
 #include "platform/engine/database.h"
@@ -195,6 +196,21 @@ TResult makeActive(TQuilTableCache &cache, const QString &value)
     }
     now = stateNow(cache, value);
     return {Outcome::Written, now.storedText.isEmpty() ? stored : now.storedText, QString()};
+}
+
+void bumpRevisionWithEveryWrite(Engine::Table &table, TQuilTableCache &cache)
+{
+    if (!table.writeTransaction.begin)
+        SqlTransactions::install(table, *cache.owner().database());
+    TQuilTableCache *bumped = &cache;
+    for (Engine::Dataset::Event *event : {&table.afterPost, &table.afterDelete}) {
+        Engine::Dataset::Event previous = std::move(*event);
+        *event = [previous, bumped](Engine::Dataset &dataset) {
+            if (previous)
+                previous(dataset);
+            bumped->Touch();
+        };
+    }
 }
 
 } // namespace LookupValueWrites

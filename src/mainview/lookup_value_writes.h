@@ -3,6 +3,9 @@
 #include <QString>
 
 class TQuilTableCache;
+namespace Engine {
+class Table;
+}
 
 // The two writes a value check may make to a lookup table, without any
 // message: adding a typed value (quick add) and making an inactive value
@@ -34,5 +37,12 @@ struct TResult
 
 TResult quickAdd(TQuilTableCache &cache, const QString &value);
 TResult makeActive(TQuilTableCache &cache, const QString &value);
+
+// For a window that edits a lookup's rows through its own table (the lookup
+// editor): every post and every delete of the table bumps the lookup's
+// revision inside the same transaction as the row (the table gets a write
+// transaction when it has none), so other clients never see the one without
+// the other, and a failed bump undoes the row.
+void bumpRevisionWithEveryWrite(Engine::Table &table, TQuilTableCache &cache);
 
 } // namespace LookupValueWrites

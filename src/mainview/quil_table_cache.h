@@ -31,9 +31,9 @@ class Dataset;
 //   - a value typed by the user is checked with CheckValue (check_value.h);
 //   - the lookup editor reads PhysicalTable(), Fields(), the labels and
 //     AccessLevel() (MayEdit), shows only the lookup's rows (for a shared
-//     table: Table_ = SharedKey()), and calls Touch() from its table's
-//     after-post and after-delete handlers: inside the table's write
-//     transaction the bump then commits with the row;
+//     table: Table_ = SharedKey()), and hands its table to
+//     LookupValueWrites::bumpRevisionWithEveryWrite, so each post and delete
+//     bumps the revision in the row's own transaction;
 //   - the "Table Properties" dialog sets the labels and the level and calls
 //     SaveProperties().
 //

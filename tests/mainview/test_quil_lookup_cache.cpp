@@ -1,10 +1,12 @@
 #include "mainview/quil_lookup_cache.h"
 
 #include "access/user_variable.h"
+#include "core/kest_error.h"
 #include "database/password_scrambler.h"
 #include "mainview/lookup_cache_setup.h"
 #include "mainview/lookup_fixture.h"
 #include "mainview/lookup_table_info.h"
+#include "mainview/lookup_value_writes.h"
 #include "recordsets/filter_value_source.h"
 
 using Engine::Backend;
@@ -24,6 +26,8 @@ private slots:
     void anotherClientsChangeSeenAfterTheNextCheck();
     void writersOwnCacheReloads_data() { addBackendColumn(); addBackendRows("lookups"); }
     void writersOwnCacheReloads();
+    void editorWritesBumpWithTheRow_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void editorWritesBumpWithTheRow();
     void onlyLookupTablesAreCached_data();
     void onlyLookupTablesAreCached();
     void propertiesFromTableInfo_data() { addBackendColumn(); addBackendRows("lookups"); }
@@ -144,6 +148,45 @@ void TestQuilLookupCache::writersOwnCacheReloads()
     QCOMPARE(f.b.values("priority"), QStringList{"High"});
     f.minutePasses();
     QCOMPARE(f.b.values("priority"), QStringList({"High", "Urgent"}));
+}
+
+void TestQuilLookupCache::editorWritesBumpWithTheRow()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LookupFixture f(*db);
+    f.addPriorities({{"High", 0}});
+    QCOMPARE(f.b.values("priority"), QStringList{"High"});
+    TQuilTableCache &cache = f.a.table("priority");
+    Engine::Table table(f.a.database, f.table(CatalogTable::Priority));
+    LookupValueWrites::bumpRevisionWithEveryWrite(table, cache);
+    table.open();
+
+    // A post and its bump: the other client sees the row after its next check.
+    table.insert();
+    table.fieldByName(f.f().priority)->setValue("Low");
+    table.fieldByName(f.f().inactive)->setValue(0);
+    table.post();
+    const double afterPost = f.storedRevision("priority");
+    QVERIFY(afterPost > 0);
+    f.minutePasses();
+    QCOMPARE(f.b.values("priority"), QStringList({"High", "Low"}));
+
+    // A delete whose bump fails leaves the row where it was.
+    f.exec(QStringLiteral("DROP TABLE %1").arg(f.table(CatalogTable::RevTable)));
+    f.a.database->connection().execute(
+        QStringLiteral("CREATE TABLE %1 (%2 VARCHAR(40) PRIMARY KEY CHECK (length(%2) < 3), %3 DOUBLE PRECISION, %4 TEXT)")
+            .arg(f.table(CatalogTable::RevTable), f.f().revisionName, f.f().revision, f.f().revisionInfo));
+    QVERIFY(table.locate({f.f().priority}, {"Low"}));
+    bool refused = false;
+    try {
+        table.remove();
+    } catch (const KestError &) {
+        refused = true;
+    }
+    QVERIFY(refused);
+    QCOMPARE(f.rows(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(f.f().priority, f.table(CatalogTable::Priority))),
+             QStringList({"High", "Low"}));
 }
 
 void TestQuilLookupCache::onlyLookupTablesAreCached_data()

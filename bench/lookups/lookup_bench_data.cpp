@@ -16,8 +16,7 @@ quint64 nextRandom(quint64 &state)
     return z ^ (z >> 31);
 }
 
-void insertRows(Engine::Database &database, const QString &sql, int count,
-                const std::function<QVariantList(int)> &row)
+void insertRows(Engine::Database &database, const QString &sql, int count, const std::function<QVariantList(int)> &row)
 {
     database.startTransaction();
     try {
@@ -39,12 +38,15 @@ void insertRows(Engine::Database &database, const QString &sql, int count,
 
 LookupBenchData LookupBenchData::make(int values, int typed, quint64 seed)
 {
-    static const char *const words[] = {"Alpha", "bravo", "Charlie", "delta", "Echo", "foxtrot",
-                                        "Golf", "hotel", "India", "juliet", "Kilo", "lima"};
+    static const char *const words[] = {"Alpha", "bravo", "Charlie", "delta",  "Echo", "foxtrot",
+                                        "Golf",  "hotel", "India",   "juliet", "Kilo", "lima"};
     LookupBenchData data;
     data.values.reserve(values);
     for (int i = 0; i < values; ++i) {
-        data.values << QStringLiteral("%1 %2 O'Brien_%3%").arg(QLatin1String(words[i % 12])).arg(i, 6, 10, QLatin1Char('0')).arg(i % 7);
+        data.values << QStringLiteral("%1 %2 O'Brien_%3%")
+                           .arg(QLatin1String(words[i % 12]))
+                           .arg(i, 6, 10, QLatin1Char('0'))
+                           .arg(i % 7);
         data.inactive << (i % 10 == 0 ? 1 : 0);
     }
     quint64 state = seed * 31 + 7;
@@ -77,9 +79,9 @@ void writeLookupTables(Engine::Database &database, const TCatalog &catalog, cons
         return QVariantList{table, data.values.at(n), QStringLiteral("About ") + data.values.at(n), double(n),
                             data.inactive.at(n)};
     });
-    const QString projects = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (?, ?, ?, ?)")
-                                 .arg(catalog.tableName(CatalogTable::Project), f.project, f.lookupDescription,
-                                      f.sortOrder, f.inactive);
+    const QString projects =
+        QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (?, ?, ?, ?)")
+            .arg(catalog.tableName(CatalogTable::Project), f.project, f.lookupDescription, f.sortOrder, f.inactive);
     insertRows(database, projects, count, [&](int i) {
         return QVariantList{data.values.at(i), QStringLiteral("About ") + data.values.at(i), double(i),
                             data.inactive.at(i)};

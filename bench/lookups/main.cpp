@@ -51,13 +51,12 @@ struct LookupBenchOptions : BenchBasics
 std::optional<LookupBenchOptions> parseOptions(const QStringList &arguments, QString *error)
 {
     BenchCommandLine line(QStringLiteral("The lookup cache against the raw database."),
-                          QStringLiteral("Lookup values to load (default 20000)."), QStringLiteral("kest-bench-lookups"),
-                          20000);
+                          QStringLiteral("Lookup values to load (default 20000)."),
+                          QStringLiteral("kest-bench-lookups"), 20000);
     const QCommandLineOption typed(QStringLiteral("typed"), QStringLiteral("Typed values to check (default 100000)."),
                                    QStringLiteral("N"), QStringLiteral("100000"));
-    const QCommandLineOption checks(QStringLiteral("revision-checks"),
-                                    QStringLiteral("Revision checks (default 20000)."), QStringLiteral("N"),
-                                    QStringLiteral("20000"));
+    const QCommandLineOption checks(QStringLiteral("revision-checks"), QStringLiteral("Revision checks (default 20000)."),
+                                    QStringLiteral("N"), QStringLiteral("20000"));
     const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Load rounds per side (default 7)."),
                                     QStringLiteral("N"), QStringLiteral("7"));
     line.addOptions({typed, checks, rounds});
@@ -123,7 +122,8 @@ public:
         try {
             Engine::ConnectionParams admin = m_params;
             admin.schema.clear();
-            Engine::openConnection(admin)->execute(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(m_params.schema));
+            Engine::openConnection(admin)->execute(
+                QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(m_params.schema));
         } catch (const Engine::EngineError &error) {
             BenchReport::progress(QStringLiteral("could not drop the benchmark schema: ") + error.message());
         }
@@ -149,8 +149,8 @@ QString loadSql(Engine::Database &database, const TCatalog &catalog, const TQuil
         names << field.name;
         types << field.type;
     }
-    QString sql = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-        + cache.PhysicalTable();
+    QString sql =
+        QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + cache.PhysicalTable();
     if (cache.IsShared())
         sql += QStringLiteral(" WHERE ") + catalog.fields().lookupTable + QStringLiteral(" = ?");
     return sql + QStringLiteral(" ORDER BY ") + database.connection().caseInsensitive(names.first());
@@ -184,7 +184,8 @@ void loadCase(const QString &caseName, const char *lookup, const LookupBenchOpti
         });
         checkSameTotals(qPrintable(caseName), rawValues, kestValues, "the lookup cache");
         if (rawValues.rows != options.rows)
-            throw std::runtime_error(QStringLiteral("%1 read %2 values, not %3").arg(caseName).arg(rawValues.rows).arg(options.rows).toStdString());
+            throw std::runtime_error(
+                QStringLiteral("%1 read %2 values, not %3").arg(caseName).arg(rawValues.rows).arg(options.rows).toStdString());
     }
     BenchReport::printRatio(caseName, backend, QStringLiteral("raw_ms"), medianMs(rawNs), QStringLiteral("kest_ms"),
                             medianMs(kestNs));
@@ -264,11 +265,11 @@ void runBackend(const LookupBenchOptions &options, Backend backend)
     BenchReport::progress(QStringLiteral("%1: loading (target: within 1.5x)").arg(label));
     loadCase(QStringLiteral("load_lookups"), SharedLookup, options, backend, database, catalog, *raw);
     loadCase(QStringLiteral("load_table"), "Project", options, backend, database, catalog, *raw);
-    BenchReport::progress(QStringLiteral("%1: checking %2 typed values (target: at least 50x faster)")
-                              .arg(label)
-                              .arg(options.typed));
+    BenchReport::progress(
+        QStringLiteral("%1: checking %2 typed values (target: at least 50x faster)").arg(label).arg(options.typed));
     checkValueCase(data, backend, database, catalog, *raw);
-    BenchReport::progress(QStringLiteral("%1: %2 revision checks (target: within 2x)").arg(label).arg(options.revisionChecks));
+    BenchReport::progress(
+        QStringLiteral("%1: %2 revision checks (target: within 2x)").arg(label).arg(options.revisionChecks));
     revisionCase(options, backend, database, catalog, *raw);
 }
 

@@ -33,10 +33,9 @@ void RawSqliteLookups::load(const QString &sql, const QList<Engine::FieldType> &
     int step;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         ++values.rows;
-        values.characters +=
-            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)),
-                              sqlite3_column_bytes(statement, 0))
-                .size();
+        values.characters += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)),
+                                               sqlite3_column_bytes(statement, 0))
+                                 .size();
         for (int c = 0; c < types.size(); ++c)
             RawSqlite::addColumn(statement, c, types.at(c), everything);
     }
@@ -49,9 +48,10 @@ void RawSqliteLookups::prepareCheck(const QString &table, const QString &valueFi
 {
     // The case-insensitive index leads with the inactive flag (itself
     // compared without regard to case there): both states are asked for.
-    m_check = prepare(QStringLiteral("SELECT %2, %3 FROM %1 WHERE %3 COLLATE NOCASE IN (0, 1) AND %2 = ? COLLATE NOCASE "
-                                     "LIMIT 1")
-                          .arg(table, valueField, inactiveField));
+    m_check =
+        prepare(QStringLiteral("SELECT %2, %3 FROM %1 WHERE %3 COLLATE NOCASE IN (0, 1) AND %2 = ? COLLATE NOCASE "
+                               "LIMIT 1")
+                    .arg(table, valueField, inactiveField));
 }
 
 int RawSqliteLookups::check(const QString &typed)

@@ -11,8 +11,8 @@ public:
     explicit RawSqliteLookups(const QString &file);
     ~RawSqliteLookups() override;
 
-    void load(const QString &sql, const QList<Engine::FieldType> &types, const QString &sharedKey,
-              ReadTotals &values, ReadTotals &everything) override;
+    void load(const QString &sql, const QList<Engine::FieldType> &types, const QString &sharedKey, ReadTotals &values,
+              ReadTotals &everything) override;
     void prepareCheck(const QString &table, const QString &valueField, const QString &inactiveField) override;
     int check(const QString &typed) override;
     void prepareRevision(const QString &table, const QString &valueField, const QString &nameField) override;

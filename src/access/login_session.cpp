@@ -316,8 +316,7 @@ TLoginSession::Outcome TLoginSession::validate(const QString &password, const QS
 // The row found has no password. Nobody logs in as that person on an empty
 // one; only the administrator of an installation with no other active user
 // chooses a password here (entered twice), as at the very first login.
-TLoginSession::Outcome TLoginSession::withoutPassword(const QString &password, const QString &confirmation,
-                                                      bool choosing)
+TLoginSession::Outcome TLoginSession::withoutPassword(const QString &password, const QString &confirmation, bool choosing)
 {
     const QString userId = m_people->field(0)->asString().trimmed();
     if (isAdmin(userId) && countPeople(true) == 1) {
@@ -336,8 +335,7 @@ TLoginSession::Outcome TLoginSession::withoutPassword(const QString &password, c
         }
         try {
             m_people->edit();
-            PasswordField::set(password, *m_people->fieldByName(m_catalog->fields().password),
-                               m_env.passwordIterations);
+            PasswordField::set(password, *m_people->fieldByName(m_catalog->fields().password), m_env.passwordIterations);
             m_people->post();
         } catch (const std::exception &error) {
             if (m_people->isEditing())
@@ -358,8 +356,10 @@ TLoginSession::Outcome TLoginSession::withoutPassword(const QString &password, c
     ++m_info->failedAttempts;
     trace(QStringLiteral("Login ") + userId, QStringLiteral("No password set"));
     messageBox(QStringLiteral("No Password"),
-               userId + QStringLiteral(" has no password yet and cannot log in.\r\r"
-                                       "An administrator must set a password for ") + userId + QStringLiteral(" first."),
+               userId
+                   + QStringLiteral(" has no password yet and cannot log in.\r\r"
+                                    "An administrator must set a password for ")
+                   + userId + QStringLiteral(" first."),
                MsgIconStop);
     if (m_info->failedAttempts >= MaxFailures) {
         m_loginId.clear();

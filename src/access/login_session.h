@@ -65,11 +65,11 @@ public:
 
     // What the dialog does after OK.
     enum class Outcome {
-        LoggedIn,         // close with OK
-        TryAgain,         // "Invalid Login" was shown: select the password
-        EnterUserId,      // no user ID: back to that field
-        TooManyFailures,  // the fourth failure: close with the failure result
-        ChoosePassword,   // no users yet, or ADMIN alone without a password: ask for the new ADMIN password twice
+        LoggedIn, // close with OK
+        TryAgain, // "Invalid Login" was shown: select the password
+        EnterUserId, // no user ID: back to that field
+        TooManyFailures, // the fourth failure: close with the failure result
+        ChoosePassword, // no users yet, or ADMIN alone without a password: ask for the new ADMIN password twice
     };
 
     // Failures after which the dialog ends.

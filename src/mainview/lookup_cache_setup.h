@@ -29,7 +29,7 @@ struct TOptions
     const TCatalog *catalog = nullptr;
     TIniMemo *systemSettings = nullptr;
     const Engine::Dataset *workRequests = nullptr; // the read-only work-request view
-    TQuilLookupCache::Clock clock;                 // default: now
+    TQuilLookupCache::Clock clock; // default: now
     // Attached to the tables lookup rows are written through.
     std::function<void(Engine::Table &)> prepareTable;
 };

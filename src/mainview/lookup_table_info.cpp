@@ -19,9 +19,12 @@ QString key(const QString &name, const char *suffix)
 QString levelName(int level)
 {
     switch (level) {
-    case LevelUser: return QStringLiteral("User");
-    case LevelSystem: return QStringLiteral("System");
-    default: return QStringLiteral("Admin");
+    case LevelUser:
+        return QStringLiteral("User");
+    case LevelSystem:
+        return QStringLiteral("System");
+    default:
+        return QStringLiteral("Admin");
     }
 }
 
@@ -60,8 +63,9 @@ TTableInfo read(TIniMemo &settings, const QString &name, int defaultDisplayType)
     if (info.levelStored) {
         info.level = levelFromStored(name, stored, &info.levelReadable);
         if (!info.levelReadable)
-            trace(Section, name + QStringLiteral(": the access level cannot be read; ") + levelName(DefaultLevel)
-                               + QStringLiteral(" is required to edit it"));
+            trace(Section,
+                  name + QStringLiteral(": the access level cannot be read; ") + levelName(DefaultLevel)
+                      + QStringLiteral(" is required to edit it"));
     }
     info.displayType = settings.ReadInteger(Section, key(name, ".DisplayType"), defaultDisplayType);
     info.label = settings.ReadString(Section, key(name, ".Label"), QString()).trimmed();

@@ -29,10 +29,10 @@ struct TTableInfo
 {
     int level = DefaultLevel;
     int displayType = 0;
-    QString label;      // stored label, empty when none
+    QString label; // stored label, empty when none
     QString fieldLabel; // stored field label, empty when none
-    bool levelStored = false;   // key n was there
-    bool levelReadable = true;  // ... and held a level for this name
+    bool levelStored = false; // key n was there
+    bool levelReadable = true; // ... and held a level for this name
 };
 
 // The access level as stored under key n: the level for a text that

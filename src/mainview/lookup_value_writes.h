@@ -21,18 +21,18 @@ class Table;
 namespace LookupValueWrites {
 
 enum class Outcome {
-    Written,        // added, or made active
-    ExistsActive,   // another user added it (or made it active) meanwhile: use it
+    Written, // added, or made active
+    ExistsActive, // another user added it (or made it active) meanwhile: use it
     ExistsInactive, // it exists but is inactive (archived by another user)
-    Gone,           // make active: the value is no longer there
-    Failed,         // the write failed; `error` says why
+    Gone, // make active: the value is no longer there
+    Failed, // the write failed; `error` says why
 };
 
 struct TResult
 {
     Outcome outcome = Outcome::Failed;
     QString storedText; // the value as the table now spells it (Written, ExistsActive, ExistsInactive)
-    QString error;      // the engine's message (Failed)
+    QString error; // the engine's message (Failed)
 };
 
 TResult quickAdd(TQuilTableCache &cache, const QString &value);

@@ -37,12 +37,11 @@ bool splitLine(const QString &line, QString &key, QString &value)
 
 } // namespace
 
-TQuilLookupCache::TQuilLookupCache(Engine::Database *database, const TCatalog &catalog, TIniMemo *settings,
-                                   Clock clock)
-    : m_database(database)
-    , m_catalog(catalog)
-    , m_settings(settings)
-    , m_revisions(std::make_unique<TQuilRevisions>(database, catalog, std::move(clock)))
+TQuilLookupCache::TQuilLookupCache(Engine::Database *database, const TCatalog &catalog, TIniMemo *settings, Clock clock)
+    : m_database(database),
+      m_catalog(catalog),
+      m_settings(settings),
+      m_revisions(std::make_unique<TQuilRevisions>(database, catalog, std::move(clock)))
 {
 }
 
@@ -231,8 +230,8 @@ void TQuilLookupCache::setLookupMap(const QStringList &lines)
 bool TQuilLookupCache::MapField(const QString &table, const QString &field, const QString &lookupName)
 {
     if (!isLookupName(lookupName)) {
-        trace(TraceCaption, QStringLiteral("Ignored: %1.%2 names \"%3\", which is not a lookup table")
-                                .arg(table, field, lookupName));
+        trace(TraceCaption,
+              QStringLiteral("Ignored: %1.%2 names \"%3\", which is not a lookup table").arg(table, field, lookupName));
         return false;
     }
     const QString key = table.trimmed().toLower() + u'.' + field.trimmed().toLower();

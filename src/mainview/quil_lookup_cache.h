@@ -49,8 +49,7 @@ public:
 
     // `settings` holds "TableInfo" (none: default properties, nothing stored);
     // `clock` the current date-time (tests move it on).
-    TQuilLookupCache(Engine::Database *database, const TCatalog &catalog, TIniMemo *settings = nullptr,
-                     Clock clock = {});
+    TQuilLookupCache(Engine::Database *database, const TCatalog &catalog, TIniMemo *settings = nullptr, Clock clock = {});
     ~TQuilLookupCache();
 
     TQuilLookupCache(const TQuilLookupCache &) = delete;

@@ -110,8 +110,9 @@ TQuilRevisions::TCheck TQuilRevisions::IsCurrent(TItem &item)
     check.current = loaded && item.known == item.latest;
     updateFreshness(item);
     if (tracingActive())
-        trace(QStringLiteral("Revision"), item.name + QStringLiteral(": ForceCheck=") + flagText(item.forceCheck)
-                                              + QStringLiteral(", Out of date: ") + flagText(!check.current));
+        trace(QStringLiteral("Revision"),
+              item.name + QStringLiteral(": ForceCheck=") + flagText(item.forceCheck)
+                  + QStringLiteral(", Out of date: ") + flagText(!check.current));
     return check;
 }
 

@@ -68,9 +68,9 @@ public:
     // What a revision check found.
     struct TCheck
     {
-        bool current = true;  // the cache may be used as loaded
+        bool current = true; // the cache may be used as loaded
         bool checked = false; // the row was read
-        double latest = 0;    // the latest revision read (when checked, or for a cache never loaded)
+        double latest = 0; // the latest revision read (when checked, or for a cache never loaded)
     };
 
     // IsCurrent: reads the row unless the lookup was loaded, force-check is

@@ -54,13 +54,13 @@ QString labelOfField(const Engine::Field &field)
 
 TQuilTableCache::TQuilTableCache(TQuilLookupCache &owner, const QString &tableName, const QString &physicalTable,
                                  bool shared)
-    : m_owner(owner)
-    , m_name(tableName.toLower())
-    , m_tableName(tableName)
-    , m_physicalTable(physicalTable)
-    , m_shared(shared)
-    , m_revision(owner.revisions().item(m_name))
-    , m_level(LookupTableInfo::DefaultLevel)
+    : m_owner(owner),
+      m_name(tableName.toLower()),
+      m_tableName(tableName),
+      m_physicalTable(physicalTable),
+      m_shared(shared),
+      m_revision(owner.revisions().item(m_name)),
+      m_level(LookupTableInfo::DefaultLevel)
 {
     QWriteLocker lock(&m_lock);
     applyLabels();
@@ -374,9 +374,15 @@ void TQuilTableCache::Values(QStringList &list, int mode) const
 {
     QReadLocker lock(&m_lock);
     switch (mode) {
-    case ActiveValues: list = m_data.active; break;
-    case InactiveValues: list = m_data.inactive; break;
-    default: list = m_data.values; break;
+    case ActiveValues:
+        list = m_data.active;
+        break;
+    case InactiveValues:
+        list = m_data.inactive;
+        break;
+    default:
+        list = m_data.values;
+        break;
     }
 }
 

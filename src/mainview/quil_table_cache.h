@@ -74,7 +74,7 @@ public:
     TQuilLookupCache &owner() const { return m_owner; }
 
     // --- Names
-    const QString &Name() const { return m_name; }    // the lookup name, lower case
+    const QString &Name() const { return m_name; } // the lookup name, lower case
     QString TableName() const { return m_tableName; } // as the catalog spells it ("Priority", "Table1")
     QString PhysicalTable() const { return m_physicalTable; }
     // True when the rows live in the shared Lookups table (Table_ = SharedKey()).
@@ -105,8 +105,7 @@ public:
     // Register: the label of the value field, the field the lookup serves in
     // `dataset` (labels follow that field under display type 1), and the
     // display type to use when "TableInfo" stores none.
-    void setSource(const QString &fieldLabel, const QString &fieldName, const Engine::Dataset *dataset,
-                   int displayType);
+    void setSource(const QString &fieldLabel, const QString &fieldName, const Engine::Dataset *dataset, int displayType);
 
     // --- Loading
     // Loads when not loaded, or when the revision check says the table moved.
@@ -156,7 +155,7 @@ private:
     void readRows(TData &data, int expectedRows) const;
     static void order(TData &data);
     int findRow(QStringView value, int mode) const; // under the read lock
-    void applyLabels();                                  // under the write lock
+    void applyLabels(); // under the write lock
 
     TQuilLookupCache &m_owner;
     const QString m_name;

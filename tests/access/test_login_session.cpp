@@ -267,11 +267,13 @@ void TestLoginSession::storedPasswords_data()
         row("hash, wrong") << b << hash << "pW" << false << "same";
         row("lower cost renewed") << b << weakHash << "pw" << true << "hash";
         // No password opens nothing: the person waits for one to be set.
-        row("no password, empty typed") << b << "" << "" << false << "empty";
+        row("no password, empty typed") << b << ""
+                                        << "" << false << "empty";
         row("no password, any typed") << b << "" << "pw" << false << "empty";
         row("legacy number renewed") << b << legacy << "pw" << true << "hash";
         row("legacy number, wrong") << b << legacy << "px" << false << "same";
-        row("legacy 0 is no password") << b << "0" << "" << false << "same";
+        row("legacy 0 is no password") << b << "0"
+                                       << "" << false << "same";
         row("unreadable") << b << "pw" << "pw" << false << "same";
         row("unreadable, empty typed") << b << "###" << "" << false << "same";
     }
@@ -350,8 +352,9 @@ void TestLoginSession::lonelyAdministratorChoosesAPassword()
     QVERIFY(login->prepare());
     QCOMPARE(login->loginId(), QStringLiteral("ADMIN"));
     QVERIFY(login->choosingFirstPassword());
-    QCOMPARE(login->note(), QStringLiteral("Note: There is no password for the ADMIN user yet. Choose one, enter it "
-                                           "twice and press OK to log in."));
+    QCOMPARE(login->note(),
+             QStringLiteral("Note: There is no password for the ADMIN user yet. Choose one, enter it "
+                            "twice and press OK to log in."));
     login->beginDialog();
     {
         MessageBoxRecorder boxes;
@@ -396,7 +399,8 @@ void TestLoginSession::automaticLogin_data()
         row("inactive user") << b << "GONE" << "RPATEL" << true << "RPATEL" << false << "";
         row("Admin among others") << b << "ADMIN" << "RPATEL" << true << "RPATEL" << false << "";
         // A person without a password is let in nowhere; the dialog says why.
-        row("named account, no password") << b << "NOPASS" << "NOPASS" << true << "NOPASS" << false << "";
+        row("named account, no password") << b << "NOPASS"
+                                          << "NOPASS" << true << "NOPASS" << false << "";
     }
 }
 

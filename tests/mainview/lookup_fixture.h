@@ -52,9 +52,9 @@ struct RecordingControl : TLookupValueControl
 struct LookupFixture
 {
     explicit LookupFixture(const TestDatabase &db, bool withRevTable = true)
-        : sqlMode(db.backend() != Engine::Backend::SQLite)
-        , catalog(sqlMode, sqlMode ? DriverType::PostgreSql : DriverType::MsSql)
-        , clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)))
+        : sqlMode(db.backend() != Engine::Backend::SQLite),
+          catalog(sqlMode, sqlMode ? DriverType::PostgreSql : DriverType::MsSql),
+          clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)))
     {
         for (LookupClient *client : {&a, &b}) {
             client->session.setUserName(client == &a ? QStringLiteral("WS1") : QStringLiteral("WS2"));
@@ -68,8 +68,8 @@ struct LookupFixture
         for (CatalogTable table : tables)
             a.database->createTable(catalogTableDef(catalog, table));
         for (LookupClient *client : {&a, &b})
-            client->cache = std::make_unique<TQuilLookupCache>(client->database, catalog, &settings,
-                                                               [this] { return clock; });
+            client->cache =
+                std::make_unique<TQuilLookupCache>(client->database, catalog, &settings, [this] { return clock; });
     }
 
     const TFieldNames &f() const { return catalog.fields(); }
@@ -126,8 +126,9 @@ struct LookupFixture
     // The stored revision of a lookup; -1 without a row.
     double storedRevision(const QString &name)
     {
-        Engine::Query query(a.database, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                            .arg(f().revision, table(CatalogTable::RevTable), f().revisionName));
+        Engine::Query query(a.database,
+                            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                .arg(f().revision, table(CatalogTable::RevTable), f().revisionName));
         query.setParam(0, name);
         query.open();
         return query.isEmpty() ? -1 : query.field(0)->asFloat();

@@ -37,23 +37,47 @@ class TestCheckValue : public QObject
 private slots:
     void typedValues_data();
     void typedValues();
-    void previousValueOfTheField_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void previousValueOfTheField_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void previousValueOfTheField();
     void badValueBoxes_data();
     void badValueBoxes();
-    void setupHelpAndRights_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void setupHelpAndRights_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void setupHelpAndRights();
     void quickAdd_data();
     void quickAdd();
-    void quickAddedPersonHasNoPassword_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void quickAddedPersonHasNoPassword_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void quickAddedPersonHasNoPassword();
-    void quickAddOfAValueJustArchived_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void quickAddOfAValueJustArchived_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void quickAddOfAValueJustArchived();
-    void quickAddOfAValueAddedWithoutBump_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void quickAddOfAValueAddedWithoutBump_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void quickAddOfAValueAddedWithoutBump();
     void quickAddRefusedWritesNothing_data();
     void quickAddRefusedWritesNothing();
-    void makeActive_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void makeActive_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void makeActive();
     void makeActiveRaced_data();
     void makeActiveRaced();
@@ -70,15 +94,24 @@ void TestCheckValue::typedValues_data()
         const auto row = [&](const char *name) -> QTestData & {
             return QTest::addRow("%s: %s", qPrintable(Engine::backendName(b)), name);
         };
-        row("another case, respelled") << b << "uRGENT" << "" << 0 << "Urgent";
-        row("as stored") << b << "Urgent" << "" << 0 << "Urgent";
-        row("inactive") << b << "old" << "" << 4 << "";
-        row("inactive, kept as it was") << b << "OLD" << "Old" << 0 << "Old";
-        row("inactive, another value before") << b << "old" << "Urgent" << 4 << "";
-        row("missing") << b << "Urgen" << "" << 1 << "";
-        row("like pattern is no match") << b << "Urg%" << "" << 1 << "";
-        row("empty") << b << "" << "" << 0 << "";
-        row("quote") << b << "O'Brien" << "" << 0 << "O'Brien";
+        row("another case, respelled") << b << "uRGENT"
+                                       << "" << 0 << "Urgent";
+        row("as stored") << b << "Urgent"
+                         << "" << 0 << "Urgent";
+        row("inactive") << b << "old"
+                        << "" << 4 << "";
+        row("inactive, kept as it was") << b << "OLD"
+                                        << "Old" << 0 << "Old";
+        row("inactive, another value before") << b << "old"
+                                              << "Urgent" << 4 << "";
+        row("missing") << b << "Urgen"
+                       << "" << 1 << "";
+        row("like pattern is no match") << b << "Urg%"
+                                        << "" << 1 << "";
+        row("empty") << b << ""
+                     << "" << 0 << "";
+        row("quote") << b << "O'Brien"
+                     << "" << 0 << "O'Brien";
     }
 }
 
@@ -134,17 +167,18 @@ void TestCheckValue::badValueBoxes_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("buttons");
-    QTest::newRow("missing") << 1 << true << "Severity Not Found" << "'Hot' is not in the 'Severity' list."
+    QTest::newRow("missing") << 1 << true << "Severity Not Found"
+                             << "'Hot' is not in the 'Severity' list."
                              << QStringList{"Quick Add", "Setup", "Cancel", "Help"};
     QTest::newRow("inactive") << 4 << true << "Severity Is Inactive"
                               << "'Hot' is inactive and can no longer be used in the 'Severity' list."
                               << QStringList{"Make Active", "Setup", "Cancel", "Help"};
-    QTest::newRow("missing, user may not change the table") << 1 << false << "Severity Not Found"
-                                                            << "'Hot' is not in the 'Severity' list."
-                                                            << QStringList{"Cancel", "Help"};
-    QTest::newRow("inactive, user may not change the table") << 4 << false << "Severity Is Inactive"
-                                                             << "'Hot' is inactive and can no longer be used in the 'Severity' list."
-                                                             << QStringList{"Cancel", "Help"};
+    QTest::newRow("missing, user may not change the table")
+        << 1 << false << "Severity Not Found"
+        << "'Hot' is not in the 'Severity' list." << QStringList{"Cancel", "Help"};
+    QTest::newRow("inactive, user may not change the table")
+        << 4 << false << "Severity Is Inactive"
+        << "'Hot' is inactive and can no longer be used in the 'Severity' list." << QStringList{"Cancel", "Help"};
 }
 
 void TestCheckValue::badValueBoxes()
@@ -199,11 +233,16 @@ void TestCheckValue::quickAdd_data()
         const auto row = [&](const char *name) -> QTestData & {
             return QTest::addRow("%s: %s", qPrintable(Engine::backendName(b)), name);
         };
-        row("priority") << b << "Priority" << "Critical";
-        row("quotes and ampersand, shared lookup") << b << "Table1" << "O'Brien & Sons";
-        row("percent") << b << "Status" << "100%";
-        row("underscore") << b << "Status" << "a_b";
-        row("sql text") << b << "Status" << "x'); DELETE FROM Status; --";
+        row("priority") << b << "Priority"
+                        << "Critical";
+        row("quotes and ampersand, shared lookup") << b << "Table1"
+                                                   << "O'Brien & Sons";
+        row("percent") << b << "Status"
+                       << "100%";
+        row("underscore") << b << "Status"
+                          << "a_b";
+        row("sql text") << b << "Status"
+                        << "x'); DELETE FROM Status; --";
     }
 }
 
@@ -336,7 +375,8 @@ void TestCheckValue::quickAddRefusedWritesNothing()
         // A revision table that refuses every row of a lookup name: the
         // value's row must go with the refused bump.
         f.a.database->connection().execute(
-            QStringLiteral("CREATE TABLE %1 (%2 VARCHAR(40) PRIMARY KEY CHECK (length(%2) < 3), %3 DOUBLE PRECISION, %4 TEXT)")
+            QStringLiteral(
+                "CREATE TABLE %1 (%2 VARCHAR(40) PRIMARY KEY CHECK (length(%2) < 3), %3 DOUBLE PRECISION, %4 TEXT)")
                 .arg(f.table(CatalogTable::RevTable), f.f().revisionName, f.f().revision, f.f().revisionInfo));
     }
     f.addPriorities({{"High", 0}});
@@ -347,7 +387,8 @@ void TestCheckValue::quickAddRefusedWritesNothing()
     QCOMPARE(Check::check(*f.a.cache, typed("Priority", value, &control)), int(Check::NotInList));
     QCOMPARE(boxes.captions(), QStringList({"Priority Not Found", "Cannot Add Value"}));
     const QString text = boxes.requests().last().text;
-    QVERIFY2(text.startsWith("Could not add value: " + value + "\r\r") && text.size() > value.size() + 24, qPrintable(text));
+    QVERIFY2(text.startsWith("Could not add value: " + value + "\r\r") && text.size() > value.size() + 24,
+             qPrintable(text));
     QVERIFY2(text.contains(errorPart), qPrintable(text));
     QVERIFY(control.shown.isEmpty());
     QCOMPARE(f.rows(QStringLiteral("SELECT %1 FROM %2").arg(f.f().priority, f.table(CatalogTable::Priority))),

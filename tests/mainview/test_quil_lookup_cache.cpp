@@ -16,23 +16,55 @@ class TestQuilLookupCache : public QObject
     Q_OBJECT
 
 private slots:
-    void valuesInOneCaseInsensitiveOrder_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void valuesInOneCaseInsensitiveOrder_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void valuesInOneCaseInsensitiveOrder();
-    void fieldValues_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void fieldValues_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void fieldValues();
-    void sharedLookupListsOnlyItsRows_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void sharedLookupListsOnlyItsRows_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void sharedLookupListsOnlyItsRows();
-    void anotherClientsChangeSeenAfterTheNextCheck_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void anotherClientsChangeSeenAfterTheNextCheck_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void anotherClientsChangeSeenAfterTheNextCheck();
-    void writersOwnCacheReloads_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void writersOwnCacheReloads_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void writersOwnCacheReloads();
-    void editorWritesBumpWithTheRow_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void editorWritesBumpWithTheRow_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void editorWritesBumpWithTheRow();
     void onlyLookupTablesAreCached_data();
     void onlyLookupTablesAreCached();
-    void propertiesFromTableInfo_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void propertiesFromTableInfo_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void propertiesFromTableInfo();
-    void filterDialogListsLookupValues_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void filterDialogListsLookupValues_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void filterDialogListsLookupValues();
 };
 
@@ -41,10 +73,19 @@ void TestQuilLookupCache::valuesInOneCaseInsensitiveOrder()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     LookupFixture f(*db);
-    f.addPriorities({{"beta", 0}, {"Zeta", 0}, {"alpha", 1}, {"_under", 0}, {"9", 0}, {QString::fromUtf8("émile"), 0},
-                     {"Alpha", 0}, {"ab", 0}, {"a b", 0}, {"Eve", 0}, {"10", 0}});
-    const QStringList all{"10", "9", "_under", "a b", "ab", "Alpha", "alpha", "beta", "Eve", "Zeta",
-                          QString::fromUtf8("émile")};
+    f.addPriorities({{"beta", 0},
+                     {"Zeta", 0},
+                     {"alpha", 1},
+                     {"_under", 0},
+                     {"9", 0},
+                     {QString::fromUtf8("émile"), 0},
+                     {"Alpha", 0},
+                     {"ab", 0},
+                     {"a b", 0},
+                     {"Eve", 0},
+                     {"10", 0}});
+    const QStringList all{
+        "10", "9", "_under", "a b", "ab", "Alpha", "alpha", "beta", "Eve", "Zeta", QString::fromUtf8("émile")};
     QCOMPARE(f.a.values("Priority"), all);
     QStringList active = all;
     active.removeAll("alpha");
@@ -70,7 +111,8 @@ void TestQuilLookupCache::fieldValues()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     LookupFixture f(*db);
-    f.insertRows(CatalogTable::Status, {f.f().status, f.f().lookupDescription, f.f().sortOrder, f.f().action, f.f().inactive},
+    f.insertRows(CatalogTable::Status,
+                 {f.f().status, f.f().lookupDescription, f.f().sortOrder, f.f().action, f.f().inactive},
                  {{"Open", "Being worked", 2.5, 0, 0}, {"Closed", QVariant(), QVariant(), 1, 0}});
     TQuilTableCache &status = f.a.table("Status");
     status.EnsureCurrent();
@@ -97,7 +139,10 @@ void TestQuilLookupCache::sharedLookupListsOnlyItsRows()
     LookupFixture f(*db);
     const TFieldNames &n = f.f();
     f.insertRows(CatalogTable::Lookups, {n.lookupTable, n.lookupField, n.inactive},
-                 {{"table1", "South", 0}, {"table1", "North", 0}, {"table2", "Red", 0}, {"table10", "Ten", 0},
+                 {{"table1", "South", 0},
+                  {"table1", "North", 0},
+                  {"table2", "Red", 0},
+                  {"table10", "Ten", 0},
                   {"table1", "Gone", 1}});
     QCOMPARE(f.a.values("Table1"), QStringList({"Gone", "North", "South"}));
     QCOMPARE(f.a.values("table1", TQuilTableCache::ActiveValues), QStringList({"North", "South"}));
@@ -121,7 +166,8 @@ void TestQuilLookupCache::anotherClientsChangeSeenAfterTheNextCheck()
     QCOMPARE(CheckValue(*f.a.cache, "Priority", nullptr, nullptr, "low"), int(LookupValueCheck::Accepted));
 
     // The other client makes Low inactive and bumps the revision.
-    f.exec(QStringLiteral("UPDATE %1 SET %2 = 1 WHERE %3 = ?").arg(f.table(CatalogTable::Priority), f.f().inactive, f.f().priority),
+    f.exec(QStringLiteral("UPDATE %1 SET %2 = 1 WHERE %3 = ?")
+               .arg(f.table(CatalogTable::Priority), f.f().inactive, f.f().priority),
            {"Low"});
     f.b.table("priority").Touch();
 
@@ -175,7 +221,8 @@ void TestQuilLookupCache::editorWritesBumpWithTheRow()
     // A delete whose bump fails leaves the row where it was.
     f.exec(QStringLiteral("DROP TABLE %1").arg(f.table(CatalogTable::RevTable)));
     f.a.database->connection().execute(
-        QStringLiteral("CREATE TABLE %1 (%2 VARCHAR(40) PRIMARY KEY CHECK (length(%2) < 3), %3 DOUBLE PRECISION, %4 TEXT)")
+        QStringLiteral(
+            "CREATE TABLE %1 (%2 VARCHAR(40) PRIMARY KEY CHECK (length(%2) < 3), %3 DOUBLE PRECISION, %4 TEXT)")
             .arg(f.table(CatalogTable::RevTable), f.f().revisionName, f.f().revision, f.f().revisionInfo));
     QVERIFY(table.locate({f.f().priority}, {"Low"}));
     bool refused = false;

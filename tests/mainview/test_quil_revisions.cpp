@@ -9,17 +9,37 @@ class TestQuilRevisions : public QObject
     Q_OBJECT
 
 private slots:
-    void missingRevTableIsCreatedAndCountsZero_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void missingRevTableIsCreatedAndCountsZero_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void missingRevTableIsCreatedAndCountsZero();
     void checkedAtMostOncePerMinute_data();
     void checkedAtMostOncePerMinute();
-    void forceCheckReadsEveryTime_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void forceCheckReadsEveryTime_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void forceCheckReadsEveryTime();
-    void bumpAlwaysChangesTheStoredValue_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void bumpAlwaysChangesTheStoredValue_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void bumpAlwaysChangesTheStoredValue();
-    void bumpGoesWithTheCallersTransaction_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void bumpGoesWithTheCallersTransaction_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void bumpGoesWithTheCallersTransaction();
-    void writerAndOtherClientSeeTheBump_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void writerAndOtherClientSeeTheBump_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void writerAndOtherClientSeeTheBump();
 };
 

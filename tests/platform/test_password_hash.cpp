@@ -43,16 +43,20 @@ void TestPasswordHash::verify_data()
                                         << QStringLiteral("pässwörd✓") << Match::Yes;
 
     // No password yet: nothing opens it, not even an empty text.
-    QTest::newRow("empty stored, empty typed") << "" << "" << Match::No;
+    QTest::newRow("empty stored, empty typed") << ""
+                                               << "" << Match::No;
     QTest::newRow("empty stored, any typed") << "" << "x" << Match::No;
-    QTest::newRow("blank stored, empty typed") << "   " << "" << Match::No;
+    QTest::newRow("blank stored, empty typed") << "   "
+                                               << "" << Match::No;
 
     const QString legacy = QString::number(PasswordHash::legacyNumber("secret"));
     QTest::newRow("legacy number, right") << legacy << "secret" << Match::YesRehash;
     QTest::newRow("legacy number, wrong") << legacy << "secreT" << Match::No;
     QTest::newRow("legacy number, empty typed") << legacy << "" << Match::No;
-    QTest::newRow("legacy 0 (no password), empty typed") << "0" << "" << Match::No;
-    QTest::newRow("legacy 0 (no password), any typed") << "0" << "x" << Match::No;
+    QTest::newRow("legacy 0 (no password), empty typed") << "0"
+                                                         << "" << Match::No;
+    QTest::newRow("legacy 0 (no password), any typed") << "0"
+                                                       << "x" << Match::No;
 
     // Damaged or foreign values open nothing, not even with an empty password.
     const QStringList parts = hash.split('$');

@@ -9,11 +9,11 @@
 #include "core/startup_state.h"
 #include "core/trace.h"
 #include "database/catalog.h"
+#include "database/engine_setup.h"
+#include "database/password_scrambler.h"
+#include "database/server_layout.h"
 #include "database/sql_connect.h"
 #include "database/sql_dialect.h"
-#include "database/engine_setup.h"
-#include "database/server_layout.h"
-#include "database/password_scrambler.h"
 #include "mainview/lookup_cache_setup.h"
 #include "mainview/quil_lookup_cache.h"
 #include "mainview/quil_table_cache.h"
@@ -21,8 +21,8 @@
 #include "platform/engine/session.h"
 #include "platform/engine/table.h"
 #include "recordsets/filter_hooks.h"
-#include "recordsets/filter_table_hooks.h"
 #include "recordsets/filter_table.h"
+#include "recordsets/filter_table_hooks.h"
 #include "recordsets/filter_value_source.h"
 #include "recordsets/user_restriction.h"
 #include "startup/startup_sequence.h"
@@ -115,7 +115,11 @@ private slots:
 
     void wholeStartupOnALaidOutServer_data() { addBackendColumn(); addBackendRows("start-up"); }
     void wholeStartupOnALaidOutServer();
-    void lookupCacheIsSetUp_data() { addBackendColumn(); addBackendRows("lookups"); }
+    void lookupCacheIsSetUp_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
     void lookupCacheIsSetUp();
     void writeHandlersFollowTheTransactionRule_data();
     void writeHandlersFollowTheTransactionRule();

@@ -5,10 +5,10 @@
 #include <limits>
 
 BenchCommandLine::BenchCommandLine(const QString &description, const QString &rowsHelp,
-                                   const QString &defaultFolderName)
+                                   const QString &defaultFolderName, int defaultRows)
     : m_backend(QStringLiteral("backend"), QStringLiteral("sqlite, postgresql or all."), QStringLiteral("name"),
                 QStringLiteral("all")),
-      m_rows(QStringLiteral("n"), rowsHelp, QStringLiteral("N"), QStringLiteral("1000000")),
+      m_rows(QStringLiteral("n"), rowsHelp, QStringLiteral("N"), QString::number(defaultRows)),
       m_defaultFolderName(defaultFolderName)
 {
     m_parser.setApplicationDescription(

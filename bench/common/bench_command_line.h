@@ -25,7 +25,8 @@ struct BenchBasics
 class BenchCommandLine
 {
 public:
-    BenchCommandLine(const QString &description, const QString &rowsHelp, const QString &defaultFolderName);
+    BenchCommandLine(const QString &description, const QString &rowsHelp, const QString &defaultFolderName,
+                     int defaultRows = 1000000);
 
     // Only before parse; the program's options follow --backend and --n.
     void addOptions(const QList<QCommandLineOption> &options) { m_parser.addOptions(options); }

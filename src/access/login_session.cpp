@@ -15,11 +15,16 @@
 #include "platform/engine/query.h"
 #include "platform/engine/table.h"
 
+#include <utility>
+
 namespace {
 
 const QString LoginSection = QStringLiteral("Login");
 const QString AdminId = QStringLiteral("ADMIN");
-const QString NoAdminPasswordNote = QStringLiteral("Note: There is no password for the ADMIN user, press OK to log in.");
+// An administrator without a password is never let in on an empty one: the
+// first login chooses it.
+const QString NoAdminPasswordNote = QStringLiteral(
+    "Note: There is no password for the ADMIN user yet. Choose one, enter it twice and press OK to log in.");
 // kest-setup gives every new installation its ADMIN user; a user table
 // without rows was emptied or made by other means, and the first login
 // there makes the administrator.
@@ -117,8 +122,10 @@ bool TLoginSession::prepare()
             const QString onlyUser = m_people->field(0)->asString().trimmed();
             if (isAdmin(onlyUser)) {
                 m_loginId = AdminId;
-                if (field(m_catalog->fields().password).trimmed().isEmpty())
+                if (PasswordHash::isNoPassword(field(m_catalog->fields().password))) {
+                    m_choosingFirstPassword = true;
                     m_note = NoAdminPasswordNote;
+                }
             }
         }
         m_automaticLogin = m_env.registry->ReadBool(LoginSection, QStringLiteral("AutomaticLogin"), false);
@@ -209,6 +216,12 @@ bool TLoginSession::tryAutomaticLogin()
                        MsgIconStop);
             return false;
         }
+        // A person without a password logs in nowhere, not even automatically:
+        // the dialog says why.
+        if (PasswordField::isEmpty(*m_people->fieldByName(m_catalog->fields().password))) {
+            trace(QStringLiteral("Login ") + userId, QStringLiteral("No password set: no automatic login"));
+            return false;
+        }
         loadUser();
         m_info->loggedIn = true;
         finish();
@@ -273,10 +286,12 @@ TLoginSession::Outcome TLoginSession::validate(const QString &password, const QS
             }
         }
         // Another session may have created the first users meanwhile.
-        m_choosingFirstPassword = false;
+        const bool choosing = std::exchange(m_choosingFirstPassword, false);
 
         const bool found = findUser(m_loginId);
         trace(QStringLiteral("Login ") + m_loginId, found ? QStringLiteral("Found=true") : QStringLiteral("Found=false"));
+        if (found && PasswordField::isEmpty(*m_people->fieldByName(f.password)))
+            return withoutPassword(password, confirmation, choosing);
         // The password is checked before anything of the user is loaded or recorded.
         PasswordHash::Match match = PasswordHash::Match::No;
         if (found)
@@ -296,6 +311,62 @@ TLoginSession::Outcome TLoginSession::validate(const QString &password, const QS
         cannotReadUsers();
         return Outcome::TryAgain;
     }
+}
+
+// The row found has no password. Nobody logs in as that person on an empty
+// one; only the administrator of an installation with no other active user
+// chooses a password here (entered twice), as at the very first login.
+TLoginSession::Outcome TLoginSession::withoutPassword(const QString &password, const QString &confirmation, bool choosing)
+{
+    const QString userId = m_people->field(0)->asString().trimmed();
+    if (isAdmin(userId) && countPeople(true) == 1) {
+        if (!choosing) {
+            m_choosingFirstPassword = true;
+            m_note = NoAdminPasswordNote;
+            return Outcome::ChoosePassword;
+        }
+        m_choosingFirstPassword = true;
+        if (password.isEmpty() || password != confirmation) {
+            messageBox(QStringLiteral("Invalid Login"),
+                       password.isEmpty() ? QStringLiteral("Please choose a password for the ADMIN user.")
+                                          : QStringLiteral("The two passwords differ. Please enter them again."),
+                       MsgIconStop);
+            return Outcome::ChoosePassword;
+        }
+        try {
+            m_people->edit();
+            PasswordField::set(password, *m_people->fieldByName(m_catalog->fields().password), m_env.passwordIterations);
+            m_people->post();
+        } catch (const std::exception &error) {
+            if (m_people->isEditing())
+                m_people->cancel();
+            trace(QStringLiteral("Login"), errorText(error));
+            messageBox(QStringLiteral("Invalid Login"),
+                       QStringLiteral("The password of the ADMIN user could not be stored:\r\r") + errorText(error),
+                       MsgIconStop);
+            return Outcome::ChoosePassword;
+        }
+        m_choosingFirstPassword = false;
+        m_note.clear();
+        loadUser();
+        m_info->loggedIn = true;
+        finish();
+        return Outcome::LoggedIn;
+    }
+    ++m_info->failedAttempts;
+    trace(QStringLiteral("Login ") + userId, QStringLiteral("No password set"));
+    messageBox(QStringLiteral("No Password"),
+               userId
+                   + QStringLiteral(" has no password yet and cannot log in.\r\r"
+                                    "An administrator must set a password for ")
+                   + userId + QStringLiteral(" first."),
+               MsgIconStop);
+    if (m_info->failedAttempts >= MaxFailures) {
+        m_loginId.clear();
+        finish();
+        return Outcome::TooManyFailures;
+    }
+    return Outcome::TryAgain;
 }
 
 TLoginSession::Outcome TLoginSession::failure()

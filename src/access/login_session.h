@@ -65,11 +65,11 @@ public:
 
     // What the dialog does after OK.
     enum class Outcome {
-        LoggedIn,         // close with OK
-        TryAgain,         // "Invalid Login" was shown: select the password
-        EnterUserId,      // no user ID: back to that field
-        TooManyFailures,  // the fourth failure: close with the failure result
-        ChoosePassword,   // no users yet: ask for the new ADMIN password twice
+        LoggedIn, // close with OK
+        TryAgain, // "Invalid Login" was shown: select the password
+        EnterUserId, // no user ID: back to that field
+        TooManyFailures, // the fourth failure: close with the failure result
+        ChoosePassword, // no users yet, or ADMIN alone without a password: ask for the new ADMIN password twice
     };
 
     // Failures after which the dialog ends.
@@ -110,7 +110,7 @@ public:
     void setAutomaticLogin(bool on) { m_automaticLogin = on; }
     // The "Log In Automatically" box: never for Admin, and not after a refused automatic login.
     bool automaticLoginEditable() const;
-    // No users yet: the dialog asks for the new password twice.
+    // No users yet, or ADMIN alone without a password: the dialog asks for the new password twice.
     bool choosingFirstPassword() const { return m_choosingFirstPassword; }
     int failedAttempts() const { return m_info->failedAttempts; }
 
@@ -149,6 +149,7 @@ private:
     void storeStrongerPassword(const QString &password);
     bool createFirstAdministrator(const QString &password);
     Outcome failure();
+    Outcome withoutPassword(const QString &password, const QString &confirmation, bool choosing);
     QString field(const QString &name) const;
     bool writeUserSettings();
 

@@ -9,6 +9,11 @@ PasswordHash::Match check(const QString &typed, const Engine::Field &field, int 
     return PasswordHash::verify(typed, field.isNull() ? QString() : field.asString(), wantedIterations);
 }
 
+bool isEmpty(const Engine::Field &field)
+{
+    return field.isNull() || PasswordHash::isNoPassword(field.asString());
+}
+
 void set(const QString &text, Engine::Field &field, int iterations)
 {
     if (text.isEmpty())

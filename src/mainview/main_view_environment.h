@@ -7,6 +7,7 @@
 class TCatalog;
 class TIniMemo;
 class TLoginSession;
+class TQuilLookupCache;
 class TQuilPermission;
 class TSettingsStore;
 class QWidget;
@@ -25,6 +26,7 @@ struct TMainViewEnvironment
     TSettingsStore *registry = nullptr;   // the per-user key
     TQuilPermission *permission = nullptr;
     TLoginSession *login = nullptr;       // the user table and a later change of user
+    TQuilLookupCache *lookupCache = nullptr; // the program's lookup cache (TQuilLookupCache::instance())
     bool sqlMode = false;
     QString defaultTabSettingsFile;       // empty when the installation has none
     QString helpFile;                     // empty when missing

@@ -60,8 +60,10 @@ QStringList valuesFor(const Engine::Dataset *dataset, const QString &fieldName, 
     const Engine::Field *field = dataset ? dataset->findField(fieldName) : nullptr;
     if (field && field->dataType() == Engine::FieldType::SmallInt)
         return {QStringLiteral("Yes"), QStringLiteral("No")};
-    if (provider())
-        return provider()(dataset, fieldName);
+    if (provider()) {
+        if (std::optional<QStringList> values = provider()(dataset, fieldName))
+            return *values;
+    }
     const auto *table = dynamic_cast<const Engine::Table *>(dataset);
     if (!field || field->isCalculated() || !table || !table->database()
         || filterTypeClass(field->dataType()) == FilterTypeClass::Other)

@@ -16,23 +16,25 @@
 #include "database/engine_setup.h"
 #include "database/server_info.h"
 #include "database/sql_dialect.h"
+#include "mainview/lookup_cache_setup.h"
+#include "mainview/quil_lookup_cache.h"
+#include "mainview/tab_settings_store.h"
 #include "platform/engine/database.h"
 #include "platform/engine/engine_error.h"
 #include "platform/engine/session.h"
 #include "platform/engine/table.h"
+#include "recordsets/base_sets.h"
+#include "recordsets/data_properties.h"
 #include "recordsets/filter_catalog_hooks.h"
 #include "recordsets/filter_hooks.h"
 #include "recordsets/filter_table.h"
 #include "recordsets/filter_table_hooks.h"
 #include "recordsets/log_range_hook.h"
-#include "recordsets/base_sets.h"
-#include "recordsets/data_properties.h"
 #include "recordsets/user_restriction.h"
-#include "mainview/tab_settings_store.h"
 #include "startup/change_poll.h"
 #include "startup/client_update.h"
-#include "startup/termination.h"
 #include "startup/connection_watch.h"
+#include "startup/termination.h"
 #include "startup/watch_timer.h"
 
 #include <QCoreApplication>
@@ -59,6 +61,7 @@ TStartupSequence::~TStartupSequence()
     m_watchTimer.reset();
     m_connectionWatch.reset();
     m_changePoll.reset();
+    endLookupCache();
     m_workRequests.reset();
     m_changeHistory.reset();
     m_login.reset();
@@ -307,6 +310,7 @@ bool TStartupSequence::openTables()
     const EngineSetup::TRecoveryContext recovery{state().serverDirectory, state().systemSettingsFile};
     if (!EngineSetup::openTableWithRecovery(*m_workRequests, recovery))
         return false;
+    setUpLookupCache();
 
     m_changePoll = std::make_unique<TChangePoll>(m_workRequests.get());
     m_watchTimer = std::make_unique<TWatchTimer>(*m_systemSettings);
@@ -316,6 +320,29 @@ bool TStartupSequence::openTables()
     m_watchTimer->setConnectionWatch(m_connectionWatch.get());
     m_watchTimer->start();
     return true;
+}
+
+void TStartupSequence::setUpLookupCache()
+{
+    LookupCacheSetup::TOptions options;
+    options.database = m_database;
+    options.catalog = &catalog();
+    options.systemSettings = m_systemSettings.get();
+    options.workRequests = m_workRequests.get();
+    options.prepareTable = [this](Engine::Table &table) { attachWriteHandlers(table); };
+    m_lookupCache = LookupCacheSetup::create(options);
+    TQuilLookupCache::setInstance(m_lookupCache.get());
+    LookupCacheSetup::installFilterValueSource(m_lookupCache.get());
+}
+
+// Before the database goes: nobody may reach the cache any more.
+void TStartupSequence::endLookupCache()
+{
+    if (!m_lookupCache)
+        return;
+    LookupCacheSetup::installFilterValueSource(nullptr);
+    TQuilLookupCache::setInstance(nullptr);
+    m_lookupCache.reset();
 }
 
 bool TStartupSequence::login(const std::function<int(TLoginSession &)> &dialog)
@@ -406,6 +433,7 @@ TMainViewEnvironment TStartupSequence::environment() const
     env.registry = m_registry.get();
     env.permission = &quilPermission();
     env.login = m_login.get();
+    env.lookupCache = m_lookupCache.get();
     env.sqlMode = s.sqlMode;
     env.defaultTabSettingsFile = s.defaultTabSettingsFile;
     env.helpFile = QFileInfo(s.helpFile).isFile() ? s.helpFile : QString();
@@ -431,6 +459,7 @@ void TStartupSequence::finish()
         m_watchTimer->stop();
     if (m_login)
         m_login->logout();
+    endLookupCache();
     if (m_workRequests)
         m_workRequests->close();
     m_login.reset();

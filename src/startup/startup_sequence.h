@@ -19,6 +19,7 @@ class TConnectionWatch;
 class TFilterTable;
 class TIniMemo;
 class TLoginSession;
+class TQuilLookupCache;
 class TSettingsStore;
 class TWatchTimer;
 struct TStartupState;
@@ -75,7 +76,9 @@ public:
     void announceClientUpdate(const QString &programFile);
     // The network control folder, the driver check, the session and the database connections.
     bool prepareEngine();
-    // The read-only work-request view and the watch timer, which checks the schedule at once.
+    // The read-only work-request view, the lookup cache (the program's, and
+    // the Filter dialog's source of values) and the watch timer, which checks
+    // the schedule at once.
     bool openTables();
     // The login; `dialog` shows the login window for the session (it may log
     // in automatically without showing anything) and returns its result.
@@ -109,6 +112,7 @@ public:
     Engine::Database *database() const { return m_database; }
     TLoginSession *loginSession() const { return m_login.get(); }
     TFilterTable *workRequestView() const { return m_workRequests.get(); }
+    TQuilLookupCache *lookupCache() const { return m_lookupCache.get(); }
     TWatchTimer *watchTimer() const { return m_watchTimer.get(); }
     TConnectionWatch *connectionWatch() const { return m_connectionWatch.get(); }
     const TQuilSQLConnect &sqlConnect() const { return m_sqlConnect; }
@@ -118,6 +122,8 @@ private:
     Engine::ConnectionParams connectionParams() const;
     void installFilterHooks();
     void attachWriteHandlers(Engine::Table &table);
+    void setUpLookupCache();
+    void endLookupCache();
     void traceServerInformation();
 
     TKestParam m_parser;
@@ -130,6 +136,7 @@ private:
     Engine::Database *m_database = nullptr;
     std::unique_ptr<Engine::Table> m_changeHistory;
     std::unique_ptr<TFilterTable> m_workRequests;
+    std::unique_ptr<TQuilLookupCache> m_lookupCache;
     std::unique_ptr<TChangePoll> m_changePoll;
     std::unique_ptr<TWatchTimer> m_watchTimer;
     std::unique_ptr<TConnectionWatch> m_connectionWatch;

@@ -31,6 +31,10 @@ private slots:
     void fourthFailureEndsTheLogin();
     void storedPasswords_data();
     void storedPasswords();
+    LOGIN_BACKEND_ROWS(personWithoutPasswordIsRefused)
+    void personWithoutPasswordIsRefused();
+    LOGIN_BACKEND_ROWS(lonelyAdministratorChoosesAPassword)
+    void lonelyAdministratorChoosesAPassword();
     void automaticLogin_data();
     void automaticLogin();
     LOGIN_BACKEND_ROWS(loadingTheUser)
@@ -262,11 +266,14 @@ void TestLoginSession::storedPasswords_data()
         row("hash, right") << b << hash << "pw" << true << "same";
         row("hash, wrong") << b << hash << "pW" << false << "same";
         row("lower cost renewed") << b << weakHash << "pw" << true << "hash";
-        row("no password, empty typed") << b << "" << "" << true << "empty";
+        // No password opens nothing: the person waits for one to be set.
+        row("no password, empty typed") << b << ""
+                                        << "" << false << "empty";
         row("no password, any typed") << b << "" << "pw" << false << "empty";
         row("legacy number renewed") << b << legacy << "pw" << true << "hash";
         row("legacy number, wrong") << b << legacy << "px" << false << "same";
-        row("legacy 0 cleared") << b << "0" << "" << true << "empty";
+        row("legacy 0 is no password") << b << "0"
+                                       << "" << false << "same";
         row("unreadable") << b << "pw" << "pw" << false << "same";
         row("unreadable, empty typed") << b << "###" << "" << false << "same";
     }
@@ -305,6 +312,68 @@ void TestLoginSession::storedPasswords()
     QVERIFY(!PasswordHash::isLegacyNumber(after) || !loggedIn);
 }
 
+// A person added by a value check (quick add, make active) has no password:
+// nobody logs in as that person until an administrator sets one.
+void TestLoginSession::personWithoutPasswordIsRefused()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LoginFixture f(*db);
+    f.addPeople({{"ADMIN", "System", "pw"}, {"NEWHIRE", "Guest", ""}});
+    auto login = f.login();
+    QVERIFY(login->prepare());
+    QVERIFY(!login->choosingFirstPassword());
+    login->beginDialog();
+    login->setLoginId("newhire");
+    MessageBoxRecorder boxes;
+    QCOMPARE(login->validate(QString()), Outcome::TryAgain);
+    QCOMPARE(login->validate("anything", "anything"), Outcome::TryAgain);
+    QCOMPARE(boxes.captions(), QStringList({"No Password", "No Password"}));
+    QCOMPARE(boxes.requests().first().text,
+             QStringLiteral("NEWHIRE has no password yet and cannot log in.\r\r"
+                            "An administrator must set a password for NEWHIRE first."));
+    QVERIFY(!f.info.loggedIn);
+    QCOMPARE(f.count(CatalogTable::Login), 0);
+    QVERIFY(f.storedPassword("NEWHIRE").isEmpty());
+    // The refusals count as failures: the dialog still ends after four.
+    QCOMPARE(login->validate(QString()), Outcome::TryAgain);
+    QCOMPARE(login->validate(QString()), Outcome::TooManyFailures);
+}
+
+// ADMIN as the only active user, without a password (an installation made by
+// other means): the first login chooses the password, never logs in on none.
+void TestLoginSession::lonelyAdministratorChoosesAPassword()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LoginFixture f(*db);
+    f.addPeople({{"ADMIN", "System", ""}, {"GONE", "User", "", "", 1}});
+    auto login = f.login();
+    QVERIFY(login->prepare());
+    QCOMPARE(login->loginId(), QStringLiteral("ADMIN"));
+    QVERIFY(login->choosingFirstPassword());
+    QCOMPARE(login->note(),
+             QStringLiteral("Note: There is no password for the ADMIN user yet. Choose one, enter it "
+                            "twice and press OK to log in."));
+    login->beginDialog();
+    {
+        MessageBoxRecorder boxes;
+        QCOMPARE(login->validate(QString(), QString()), Outcome::ChoosePassword);
+        QCOMPARE(login->validate("s3cret", "s3cre7"), Outcome::ChoosePassword);
+        QCOMPARE(boxes.captions(), QStringList({"Invalid Login", "Invalid Login"}));
+    }
+    QVERIFY(f.storedPassword("ADMIN").isEmpty());
+    QVERIFY(!f.info.loggedIn);
+    QCOMPARE(login->validate("s3cret", "s3cret"), Outcome::LoggedIn);
+    QCOMPARE(f.info.userId, QStringLiteral("ADMIN"));
+    QCOMPARE(PasswordHash::verify("s3cret", f.storedPassword("ADMIN"), TestIterations), PasswordHash::Match::Yes);
+
+    // The GONE user, inactive, cannot get a password this way.
+    auto next = f.login();
+    QVERIFY(next->prepare());
+    QVERIFY(!next->choosingFirstPassword());
+}
+
 void TestLoginSession::automaticLogin_data()
 {
     addBackendColumn();
@@ -329,6 +398,9 @@ void TestLoginSession::automaticLogin_data()
         row("unknown user") << b << "NOBODY" << "RPATEL" << true << "RPATEL" << false << "";
         row("inactive user") << b << "GONE" << "RPATEL" << true << "RPATEL" << false << "";
         row("Admin among others") << b << "ADMIN" << "RPATEL" << true << "RPATEL" << false << "";
+        // A person without a password is let in nowhere; the dialog says why.
+        row("named account, no password") << b << "NOPASS"
+                                          << "NOPASS" << true << "NOPASS" << false << "";
     }
 }
 
@@ -344,7 +416,7 @@ void TestLoginSession::automaticLogin()
     KEST_TEST_DATABASE(db, backend);
     LoginFixture f(*db, networkUser.isEmpty() ? QStringLiteral("NOONE") : networkUser);
     f.environment.networkUserName = networkUser;
-    TPersonRow user{loginId, "User", "pw", netLogin};
+    TPersonRow user{loginId, "User", loginId == "NOPASS" ? "" : "pw", netLogin};
     if (loginId == "GONE")
         user.inactive = 1;
     if (loginId != "NOBODY")
@@ -463,6 +535,7 @@ void TestLoginSession::missingGroupFieldMakesAGuest()
     rows.open();
     rows.insert();
     rows.fieldByName(f.catalog.fields().person)->setValue("RPATEL");
+    rows.fieldByName(f.catalog.fields().password)->setValue(PasswordHash::hash("pw", TestIterations));
     rows.post();
 
     f.permission.setGroup("System");
@@ -471,7 +544,7 @@ void TestLoginSession::missingGroupFieldMakesAGuest()
     login->beginDialog();
     login->setLoginId("RPATEL");
     MessageBoxRecorder boxes;
-    QCOMPARE(login->validate(QString()), Outcome::LoggedIn);
+    QCOMPARE(login->validate("pw"), Outcome::LoggedIn);
     QCOMPARE(f.permission.groupName(), QStringLiteral("Guest"));
     QCOMPARE(boxes.captions(), QStringList{"Unknown Group"});
     QVERIFY(boxes.requests().constFirst().text.startsWith("The user is registered with in unknown group name: \r\r"));

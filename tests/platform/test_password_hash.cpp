@@ -24,6 +24,7 @@ private slots:
     void verify();
     void newHashesAreSaltedAtTheFullCost();
     void legacyNumbersAreFixed();
+    void noPassword();
 };
 
 void TestPasswordHash::verify_data()
@@ -41,16 +42,21 @@ void TestPasswordHash::verify_data()
     QTest::newRow("non-ASCII password") << PasswordHash::hash(QStringLiteral("pässwörd✓"), Cost)
                                         << QStringLiteral("pässwörd✓") << Match::Yes;
 
-    QTest::newRow("empty stored, empty typed") << "" << "" << Match::Yes;
+    // No password yet: nothing opens it, not even an empty text.
+    QTest::newRow("empty stored, empty typed") << ""
+                                               << "" << Match::No;
     QTest::newRow("empty stored, any typed") << "" << "x" << Match::No;
-    QTest::newRow("blank stored, empty typed") << "   " << "" << Match::Yes;
+    QTest::newRow("blank stored, empty typed") << "   "
+                                               << "" << Match::No;
 
     const QString legacy = QString::number(PasswordHash::legacyNumber("secret"));
     QTest::newRow("legacy number, right") << legacy << "secret" << Match::YesRehash;
     QTest::newRow("legacy number, wrong") << legacy << "secreT" << Match::No;
     QTest::newRow("legacy number, empty typed") << legacy << "" << Match::No;
-    QTest::newRow("legacy 0, empty typed") << "0" << "" << Match::YesRehash;
-    QTest::newRow("legacy 0, any typed") << "0" << "x" << Match::No;
+    QTest::newRow("legacy 0 (no password), empty typed") << "0"
+                                                         << "" << Match::No;
+    QTest::newRow("legacy 0 (no password), any typed") << "0"
+                                                       << "x" << Match::No;
 
     // Damaged or foreign values open nothing, not even with an empty password.
     const QStringList parts = hash.split('$');
@@ -99,6 +105,14 @@ void TestPasswordHash::legacyNumbersAreFixed()
     QVERIFY(PasswordHash::isLegacyNumber("-685412370"));
     QVERIFY(PasswordHash::isLegacyNumber("-12"));
     QVERIFY(!PasswordHash::isLegacyNumber("12a"));
+}
+
+void TestPasswordHash::noPassword()
+{
+    for (const QString &none : {QString(), QStringLiteral("   "), QStringLiteral("0"), QStringLiteral(" 0 ")})
+        QVERIFY2(PasswordHash::isNoPassword(none), qPrintable(none));
+    for (const QString &some : {QStringLiteral("-685412370"), PasswordHash::hash("x", Cost), QStringLiteral("garbage")})
+        QVERIFY2(!PasswordHash::isNoPassword(some), qPrintable(some));
 }
 
 QTEST_GUILESS_MAIN(TestPasswordHash)

@@ -9,16 +9,21 @@
 #include "core/startup_state.h"
 #include "core/trace.h"
 #include "database/catalog.h"
+#include "database/engine_setup.h"
+#include "database/password_scrambler.h"
+#include "database/server_layout.h"
 #include "database/sql_connect.h"
 #include "database/sql_dialect.h"
-#include "database/engine_setup.h"
-#include "database/server_layout.h"
+#include "mainview/lookup_cache_setup.h"
+#include "mainview/quil_lookup_cache.h"
+#include "mainview/quil_table_cache.h"
 #include "platform/engine/database.h"
 #include "platform/engine/session.h"
 #include "platform/engine/table.h"
 #include "recordsets/filter_hooks.h"
-#include "recordsets/filter_table_hooks.h"
 #include "recordsets/filter_table.h"
+#include "recordsets/filter_table_hooks.h"
+#include "recordsets/filter_value_source.h"
 #include "recordsets/user_restriction.h"
 #include "startup/startup_sequence.h"
 #include "startup/watch_timer.h"
@@ -110,6 +115,12 @@ private slots:
 
     void wholeStartupOnALaidOutServer_data() { addBackendColumn(); addBackendRows("start-up"); }
     void wholeStartupOnALaidOutServer();
+    void lookupCacheIsSetUp_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookups");
+    }
+    void lookupCacheIsSetUp();
     void writeHandlersFollowTheTransactionRule_data();
     void writeHandlersFollowTheTransactionRule();
     void startupAttachesWriteHandlersAndTracesTheServer_data() { addBackendColumn(); addBackendRows("attach"); }
@@ -330,6 +341,62 @@ void TestStartupSequence::wholeStartupOnALaidOutServer()
     QVERIFY(people.locate({"Person_"}, {"RPATEL"}));
     QVERIFY2(people.fieldByName("Settings_")->asString().contains("Title_=99"),
              qPrintable(people.fieldByName("Settings_")->asString()));
+}
+
+void TestStartupSequence::lookupCacheIsSetUp()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    QTemporaryDir dir;
+    const QString server = layOutServer(dir, *db);
+    {
+        TIniMemo system(server + "/KestSys.ini");
+        system.writeBatch([](TIniMemo &batch) {
+            batch.WriteString("TableInfo", "Priority", scrambleText("priority=2"));
+            batch.WriteInteger("TableInfo", "Priority.DisplayType", 0);
+            batch.WriteString("TableInfo", "Priority.Label", "Severity");
+            batch.WriteString("TableInfo", "Log.Label", "not a lookup");
+        });
+    }
+    auto sequence = newSequence();
+    MessageBoxRecorder boxes;
+    QVERIFY(startUpTo(*sequence, server, dir.path()));
+    TQuilLookupCache *cache = sequence->lookupCache();
+    QVERIFY(cache);
+    QCOMPARE(TQuilLookupCache::instance(), cache);
+    QCOMPARE(sequence->environment().lookupCache, cache);
+    for (const char *name : {"People", "Priority", "Status", "ExtStat", "Company", "Contact", "Project", "Target",
+                             "Product", "ReqType", "Table1", "Table20"})
+        QVERIFY2(cache->HasCache(name), name);
+    QVERIFY(!cache->HasCache("Log"));
+    QVERIFY(cache->LookupMap().contains("log.owner_=people"));
+    QCOMPARE(cache->PhysicalTable("Notes"), QStringLiteral("logcmt"));
+
+    // Labels: stored ones, and those that follow the work-request field.
+    QCOMPARE(cache->FindCache("priority")->DisplayLabel(), QStringLiteral("Severity"));
+    QCOMPARE(cache->FindCache("priority")->AccessLevel(), 2);
+    QCOMPARE(cache->FindCache("reqtype")->DisplayLabel(), QStringLiteral("Req Type"));
+    QCOMPARE(cache->FindCache("people")->FieldLabel(), QStringLiteral("User ID"));
+
+    // The Filter dialog lists lookup values; People's begin with the variable.
+    TFilterTable *view = sequence->workRequestView();
+    const QStringList owners = FilterValueSource::valuesFor(view, "Owner_");
+    QCOMPARE(owners.value(0), QStringLiteral("[$Current User]"));
+    QVERIFY2(owners.contains("RPATEL"), qPrintable(owners.join(", ")));
+    TQuilTableCache *priority = cache->FindCache("Priority");
+    priority->EnsureCurrent();
+    QVERIFY(priority->Count() > 0);
+    QCOMPARE(FilterValueSource::valuesFor(view, "Priority_"), priority->Values(TQuilTableCache::AllValues));
+    // A field without a lookup offers its own values, as without the cache.
+    const QStringList texts = FilterValueSource::valuesFor(view, "Text1_");
+    LookupCacheSetup::installFilterValueSource(nullptr);
+    QCOMPARE(texts, FilterValueSource::valuesFor(view, "Text1_"));
+    LookupCacheSetup::installFilterValueSource(cache);
+
+    sequence->finish();
+    QVERIFY(!sequence->lookupCache());
+    QVERIFY(!TQuilLookupCache::instance());
+    QCOMPARE(boxes.requests().size(), 0);
 }
 
 void TestStartupSequence::writeHandlersFollowTheTransactionRule_data()

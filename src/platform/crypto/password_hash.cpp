@@ -101,13 +101,13 @@ QString hash(const QString &password, int iterations)
 Match verify(const QString &typed, const QString &stored, int wantedIterations)
 {
     const QString value = stored.trimmed();
-    if (value.isEmpty())
-        return typed.isEmpty() ? Match::Yes : Match::No;
+    // No password opens nothing, not even an empty text: a person without
+    // one cannot log in until it is set.
+    if (isNoPassword(value))
+        return Match::No;
     if (isLegacyNumber(value)) {
         const qint32 number = value.toInt();
-        // A stored 0 is the number of the empty password: other texts whose
-        // sum happens to wrap to 0 must not open it.
-        const bool right = number == 0 ? typed.isEmpty() : !typed.isEmpty() && legacyNumber(typed) == number;
+        const bool right = !typed.isEmpty() && legacyNumber(typed) == number;
         return right ? Match::YesRehash : Match::No;
     }
     ParsedHash parsed;
@@ -116,6 +116,13 @@ Match verify(const QString &typed, const QString &stored, int wantedIterations)
     if (!sameBytes(derive(typed, parsed.salt, parsed.iterations), parsed.key))
         return Match::No;
     return parsed.iterations < wantedIterations ? Match::YesRehash : Match::Yes;
+}
+
+bool isNoPassword(const QString &stored)
+{
+    const QString value = stored.trimmed();
+    // The legacy number of the empty text is 0.
+    return value.isEmpty() || (isLegacyNumber(value) && value.toInt() == 0);
 }
 
 bool isLegacyNumber(const QString &stored)

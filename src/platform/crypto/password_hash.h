@@ -6,7 +6,10 @@
 // a text that names its own method and cost,
 //     pbkdf2-sha256$<iterations>$<salt, base64>$<derived key, base64>
 // so the cost can rise later without making older hashes unreadable. An empty
-// field means the user has no password.
+// field means the user has no password yet: nothing matches it, so nobody
+// logs in as that user until a password is set (a person added by a value
+// check starts so, and the first password of a new installation is chosen at
+// its first login).
 //
 // Older rows may still hold the legacy password number (a signed 32-bit
 // integer text). That number is a plain checksum anyone can collide, so it is
@@ -29,10 +32,14 @@ enum class Match {
 // A new salted hash of the text; empty for an empty text (no password).
 QString hash(const QString &password, int iterations = DefaultIterations);
 
-// The typed text against the stored value. An empty stored value matches only
-// an empty text; a value that is neither empty, a legacy number nor a
-// well-formed hash matches nothing. wantedIterations decides YesRehash.
+// The typed text against the stored value. No password (see isNoPassword)
+// and a value that is neither a legacy number nor a well-formed hash match
+// nothing. wantedIterations decides YesRehash.
 Match verify(const QString &typed, const QString &stored, int wantedIterations = DefaultIterations);
+
+// True when the stored value holds no password: empty, blank, or the legacy
+// number of the empty text (0).
+bool isNoPassword(const QString &stored);
 
 // True for a stored value in the legacy number form.
 bool isLegacyNumber(const QString &stored);

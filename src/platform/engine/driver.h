@@ -92,7 +92,6 @@ class Connection
 public:
     virtual ~Connection() = default;
 
-    virtual Backend backend() const = 0;
     // The SQL of the server behind the connection: what generic SQL and the
     // statements the program writes itself ask of it.
     virtual const Dialect &dialect() const = 0;

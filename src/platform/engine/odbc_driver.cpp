@@ -22,7 +22,6 @@ public:
     explicit OdbcConnection(std::shared_ptr<OdbcLink> link) : m_link(std::move(link)) {}
     ~OdbcConnection() override;
 
-    Backend backend() const override { return Backend::ODBC; }
     const Dialect &dialect() const override { return OdbcDialect::dialectFor(m_link->dbms()); }
     QString serverVersion() override;
 

@@ -22,7 +22,6 @@ public:
     // Statements that outlive the connection find the link closed.
     ~PostgresConnection() override { m_link->close(); }
 
-    Backend backend() const override { return Backend::PostgreSQL; }
     const Dialect &dialect() const override { return postgresDialect(); }
     QString serverVersion() override;
 

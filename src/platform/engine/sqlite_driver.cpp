@@ -99,7 +99,6 @@ public:
         m_rollback.reset();
     }
 
-    Backend backend() const override { return Backend::SQLite; }
     const Dialect &dialect() const override { return sqliteDialect(); }
 
     QString serverVersion() override

@@ -4,10 +4,12 @@
 // and PostgreSQL literals are also run against a live database, so that each
 // means what it says there.
 
+#include "platform/engine/database.h"
 #include "platform/engine/day_text.h"
 #include "platform/engine/dialect.h"
 #include "platform/engine/driver.h"
 #include "platform/engine/engine_error.h"
+#include "platform/engine/session.h"
 #include "support/test_databases.h"
 
 #include <QDate>
@@ -393,10 +395,19 @@ void TestDialect::connectionsAnswerWithTheirDialect()
     KEST_TEST_DATABASE(db, backend);
 
     const Dialect &expected = backend == Backend::SQLite ? sqliteDialect() : postgresDialect();
-    // Known before connecting, where the backend alone decides it.
-    QCOMPARE(dialectBeforeConnecting(backend), &expected);
     QCOMPARE(&db->connect()->dialect(), &expected);
+    // Known before connecting, where the backend alone decides it: asking
+    // opens nothing.
+    QCOMPARE(dialectBeforeConnecting(backend), &expected);
     QCOMPARE(dialectBeforeConnecting(Backend::ODBC), nullptr);
+    Session session;
+    session.addAlias(QStringLiteral("Kest"), db->params());
+    Database &database = *session.database(QStringLiteral("Kest"));
+    database.close();
+    QCOMPARE(&database.dialect(), &expected);
+    QVERIFY(!database.isOpen());
+    database.open();
+    QCOMPARE(&database.dialect(), &expected);
 }
 
 void TestDialect::literalsMatchStoredValues_data()

@@ -101,8 +101,9 @@ public:
     QString emptyTest(const QString &field, FieldType type) const;
     // The condition "the text field is empty" beside its "is NULL" test.
     virtual QString emptyTextTest(const QString &field, FieldType type) const;
-    // An expression of the field's value as text (for list conditions on
-    // numeric and boolean fields); numbers read as on every other server.
+    // An expression of the field's value as text, for list conditions on
+    // numeric and boolean fields: the same text on every server (a boolean
+    // reads "1" or "0", a numeric value without its scale's trailing zeros).
     virtual QString textConversion(const QString &expression, FieldType type) const = 0;
     // The condition "expression contains search" (both SQL expressions).
     virtual QString containment(const QString &expression, const QString &search) const = 0;

@@ -153,7 +153,7 @@ QString loadSql(Engine::Database &database, const TCatalog &catalog, const TQuil
         QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + cache.PhysicalTable();
     if (cache.IsShared())
         sql += QStringLiteral(" WHERE ") + catalog.fields().lookupTable + QStringLiteral(" = ?");
-    return sql + QStringLiteral(" ORDER BY ") + database.connection().caseInsensitive(names.first());
+    return sql + QStringLiteral(" ORDER BY ") + database.dialect().caseInsensitive(names.first());
 }
 
 void loadCase(const QString &caseName, const char *lookup, const LookupBenchOptions &options, Backend backend,

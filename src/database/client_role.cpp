@@ -2,6 +2,7 @@
 
 #include "core/kest_error.h"
 #include "platform/engine/database.h"
+#include "platform/engine/dialect.h"
 #include "platform/engine/engine_error.h"
 
 namespace ClientRole {
@@ -35,7 +36,8 @@ bool isTrue(const QVariant &value)
 
 void grant(Engine::Database &database, const QString &role, const QString &password, const QString &schema)
 {
-    if (database.backend() != Engine::Backend::PostgreSQL)
+    // The statements below are PostgreSQL's.
+    if (&database.dialect() != &Engine::postgresDialect())
         throw KestError(QStringLiteral("A client role is made on a PostgreSQL server only."));
     if (!Engine::isPlainIdentifier(role))
         throw KestError(QStringLiteral("The client role \"%1\" must be a plain name (letters, digits, \"_\").").arg(role));

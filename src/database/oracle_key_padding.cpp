@@ -23,7 +23,7 @@ void padCurrentRecord(Engine::Table &table)
 
 void install(Engine::Table &table, const SqlDialect &dialect)
 {
-    if (!dialect.padsEmptyKeyStrings())
+    if (!dialect.sql().storesEmptyTextAsNull())
         return;
     Engine::Dataset::Event previous = std::move(table.beforePost);
     Engine::Table *padded = &table;

@@ -15,7 +15,7 @@ namespace OracleKeyPadding {
 void padCurrentRecord(Engine::Table &table);
 
 // Pads every row before it is posted, after the before-post handler already
-// there; does nothing unless the dialect pads empty key strings.
+// there; does nothing unless the server stores an empty text as NULL.
 void install(Engine::Table &table, const SqlDialect &dialect);
 
 } // namespace OracleKeyPadding

@@ -4,16 +4,16 @@
 #include "core/trace.h"
 #include "database/catalog.h"
 #include "database/catalog_table_defs.h"
-#include "database/sql_dialect.h"
 #include "database/table_create.h"
 #include "platform/engine/database.h"
+#include "platform/engine/dialect.h"
 #include "platform/engine/driver.h"
 
 namespace ProgramTables {
 
 namespace {
 
-void createOnServer(Engine::Database &database, const TCatalog &catalog, const SqlDialect &dialect,
+void createOnServer(Engine::Database &database, const TCatalog &catalog, const Engine::Dialect &dialect,
                     const Engine::TableDef &definition)
 {
     TTableCreate creator(catalog, dialect);
@@ -25,7 +25,7 @@ void createOnServer(Engine::Database &database, const TCatalog &catalog, const S
 }
 
 // Runs the creation in one transaction (or a savepoint of the caller's).
-void createTable(Engine::Database &database, const TCatalog &catalog, const SqlDialect *serverDialect,
+void createTable(Engine::Database &database, const TCatalog &catalog, const Engine::Dialect *serverDialect,
                  CatalogTable table)
 {
     const Engine::TableDef definition = catalogTableDef(catalog, table);
@@ -33,28 +33,31 @@ void createTable(Engine::Database &database, const TCatalog &catalog, const SqlD
         database.createTable(definition);
         return;
     }
-    if (database.backend() == Engine::Backend::SQLite)
+    if (database.dialect().isEmbedded())
         throw KestError(QStringLiteral("The embedded database creates its tables itself; it takes no server dialect."));
     database.runWrite([&] { createOnServer(database, catalog, *serverDialect, definition); });
 }
 
-// Oracle stores an empty text as NULL, which the company part of Contact's
-// key cannot hold: a contact without a company gets a blank instead.
-void setOracleCompanyDefault(Engine::Database &database, const TCatalog &catalog)
+// Where an empty text is NULL (Oracle), the company part of Contact's key
+// cannot hold one: a contact without a company gets a blank instead.
+void setBlankCompanyDefault(Engine::Database &database, const TCatalog &catalog, const Engine::Dialect &dialect)
 {
-    const QString statement = QStringLiteral("ALTER TABLE %1 modify (%2 default ' ')")
-                                  .arg(Engine::checkedIdentifier(catalog.tableName(CatalogTable::Contact).toUpper()),
-                                       Engine::checkedIdentifier(catalog.fields().company.toLower()));
+    QString table = catalog.tableName(CatalogTable::Contact);
+    if (dialect.upperCaseTableNames())
+        table = table.toUpper();
+    const QString statement = dialect.columnDefaultStatement(Engine::checkedIdentifier(table),
+                                                             Engine::checkedIdentifier(catalog.fields().company.toLower()),
+                                                             dialect.quotedText(QStringLiteral(" ")));
     try {
         database.runWrite([&] { database.connection().execute(statement); });
     } catch (const KestError &) {
-        // Without the default, Oracle key padding still fills the blank when rows are posted.
+        // Without the default, key padding still fills the blank when rows are posted.
     }
 }
 
 } // namespace
 
-bool ensureRevTable(Engine::Database &database, const TCatalog &catalog, const SqlDialect *serverDialect)
+bool ensureRevTable(Engine::Database &database, const TCatalog &catalog, const Engine::Dialect *serverDialect)
 {
     try {
         if (!database.tableExists(catalog.tableName(CatalogTable::RevTable)))
@@ -66,16 +69,16 @@ bool ensureRevTable(Engine::Database &database, const TCatalog &catalog, const S
     }
 }
 
-void ensureContactTable(Engine::Database &database, const TCatalog &catalog, const SqlDialect *serverDialect)
+void ensureContactTable(Engine::Database &database, const TCatalog &catalog, const Engine::Dialect *serverDialect)
 {
     if (database.tableExists(catalog.tableName(CatalogTable::Contact)))
         return;
     createTable(database, catalog, serverDialect, CatalogTable::Contact);
-    if (serverDialect && serverDialect->driverType() == DriverType::Oracle)
-        setOracleCompanyDefault(database, catalog);
+    if (serverDialect && serverDialect->storesEmptyTextAsNull())
+        setBlankCompanyDefault(database, catalog, *serverDialect);
 }
 
-bool ensureProgramTables(Engine::Database &database, const TCatalog &catalog, const SqlDialect *serverDialect)
+bool ensureProgramTables(Engine::Database &database, const TCatalog &catalog, const Engine::Dialect *serverDialect)
 {
     ensureContactTable(database, catalog, serverDialect);
     return ensureRevTable(database, catalog, serverDialect);

@@ -1,10 +1,10 @@
 #pragma once
 
-class SqlDialect;
 class TCatalog;
 
 namespace Engine {
 class Database;
+class Dialect;
 }
 
 // The tables the program creates on its own when a database lacks them:
@@ -21,14 +21,13 @@ namespace ProgramTables {
 // Creates RevTable when it is missing. False when it is missing and could not
 // be created; the reason goes to the trace only, since the program carries on
 // without revisions.
-bool ensureRevTable(Engine::Database &database, const TCatalog &catalog, const SqlDialect *serverDialect);
+bool ensureRevTable(Engine::Database &database, const TCatalog &catalog, const Engine::Dialect *serverDialect);
 
-// Creates Contact when it is missing; failures propagate. Under Oracle the
-// company part of its key then defaults to a blank (an empty text would be
-// NULL there).
-void ensureContactTable(Engine::Database &database, const TCatalog &catalog, const SqlDialect *serverDialect);
+// Creates Contact when it is missing; failures propagate. Where an empty text
+// is NULL (Oracle) the company part of its key then defaults to a blank.
+void ensureContactTable(Engine::Database &database, const TCatalog &catalog, const Engine::Dialect *serverDialect);
 
 // Both of the above: Contact's failures propagate, RevTable's give false.
-bool ensureProgramTables(Engine::Database &database, const TCatalog &catalog, const SqlDialect *serverDialect);
+bool ensureProgramTables(Engine::Database &database, const TCatalog &catalog, const Engine::Dialect *serverDialect);
 
 } // namespace ProgramTables

@@ -57,7 +57,7 @@ void serverQuery(Engine::Database &database, const QString &caption, const QStri
 QStringList sqlServerInformation(Engine::Database &database, const SqlDialect &dialect)
 {
     QStringList entries{entry(QStringLiteral("Type:"), dialect.driverName())};
-    for (const SqlDialect::InformationQuery &item : dialect.informationQueries())
+    for (const Engine::Dialect::InformationQuery &item : dialect.sql().informationQueries())
         serverQuery(database, item.caption, item.expression, entries);
     return entries;
 }

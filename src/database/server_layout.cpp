@@ -10,7 +10,6 @@
 #include "database/database_location.h"
 #include "database/demo_data.h"
 #include "database/password_scrambler.h"
-#include "database/sql_dialect.h"
 #include "database/table_create.h"
 #include "platform/engine/database.h"
 #include "platform/engine/engine_error.h"
@@ -184,13 +183,13 @@ void fillDatabase(Engine::Database &database, const TServerLayoutOptions &option
                 continue;
             if (options.log)
                 options.log(QStringLiteral("table %1").arg(def.name));
-            if (database.backend() != Engine::Backend::PostgreSQL) {
+            if (database.dialect().isEmbedded()) {
                 database.createTable(def);
                 continue;
             }
             // A server gets the program's own statements: its column defaults
             // and NOT NULL flags, and indexes the engine's paging can use.
-            TTableCreate creator(catalog, SqlDialect::forDriver(DriverType::PostgreSql));
+            TTableCreate creator(catalog, database.dialect());
             TTableCreate::TCreateOptions createOptions;
             createOptions.catalogTableName = def.name;
             creator.createTable(database, def, def.name, createOptions);

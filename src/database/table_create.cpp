@@ -4,8 +4,8 @@
 #include "core/trace.h"
 #include "database/catalog.h"
 #include "database/catalog_name_conversion.h"
-#include "database/sql_dialect.h"
 #include "platform/engine/database.h"
+#include "platform/engine/dialect.h"
 #include "platform/engine/driver.h"
 
 using Engine::FieldType;
@@ -13,9 +13,6 @@ using Engine::FieldType;
 namespace {
 
 constexpr QLatin1String FieldIndent("     ");
-// PostgreSQL keeps 63 characters of a name and silently drops the rest; an
-// index name cut short would no longer read back as its table's.
-constexpr int PostgresMaxNameLength = 63;
 
 bool sameNames(const QStringList &a, const QStringList &b)
 {
@@ -28,23 +25,6 @@ bool sameNames(const QStringList &a, const QStringList &b)
     return true;
 }
 
-// The column default per field type; empty for none. Oracle keeps numbers
-// that nobody filled in as 0 rather than NULL, so its float and BCD columns
-// default to 0 as well.
-QString defaultValue(FieldType type, DriverType driver)
-{
-    switch (type) {
-    case FieldType::String: return QStringLiteral("''");
-    case FieldType::SmallInt: return QStringLiteral("0");
-    case FieldType::Boolean:
-        return driver == DriverType::PostgreSql ? QStringLiteral("false") : QStringLiteral("0");
-    case FieldType::Float:
-    case FieldType::BCD:
-        return driver == DriverType::Oracle ? QStringLiteral("0") : QString();
-    default: return QString();
-    }
-}
-
 // Flags and small codes are never NULL: filters test them with "= 0".
 bool alwaysNotNull(FieldType type)
 {
@@ -53,7 +33,7 @@ bool alwaysNotNull(FieldType type)
 
 } // namespace
 
-TTableCreate::TTableCreate(const TCatalog &catalog, const SqlDialect &dialect)
+TTableCreate::TTableCreate(const TCatalog &catalog, const Engine::Dialect &dialect)
     : m_catalog(catalog), m_dialect(dialect)
 {
 }
@@ -63,16 +43,18 @@ TTableCreate::TTableCreate(const TCatalog &catalog, const SqlDialect &dialect)
 QString TTableCreate::checkedName(const QString &name) const
 {
     Engine::checkedIdentifier(name);
-    if (m_dialect.driverType() == DriverType::PostgreSql && name.size() > PostgresMaxNameLength)
-        throw KestError(QStringLiteral("\"%1\" is longer than the %2 characters PostgreSQL keeps of a name.")
+    const int maxLength = m_dialect.maxNameLength();
+    if (maxLength > 0 && name.size() > maxLength)
+        throw KestError(QStringLiteral("\"%1\" is longer than the %2 characters %3 keeps of a name.")
                             .arg(name)
-                            .arg(PostgresMaxNameLength));
+                            .arg(maxLength)
+                            .arg(m_dialect.name()));
     return name;
 }
 
 QString TTableCreate::serverTableName(const QString &tableName) const
 {
-    return checkedName(m_dialect.driverType() == DriverType::Oracle ? tableName.toUpper() : tableName);
+    return checkedName(m_dialect.upperCaseTableNames() ? tableName.toUpper() : tableName);
 }
 
 QString TTableCreate::constraintName(const QString &tableName, const QString &primaryKeyName) const
@@ -83,26 +65,15 @@ QString TTableCreate::constraintName(const QString &tableName, const QString &pr
 
 QString TTableCreate::primaryKeyText(const QString &constraint, const QStringList &fields) const
 {
-    // The primary key is the order rows are stored in on MS SQL Server.
-    const QLatin1String clustered(m_dialect.driverType() == DriverType::MsSql ? " CLUSTERED" : "");
-    return QStringLiteral("CONSTRAINT %1 PRIMARY KEY %2(%3)").arg(constraint, clustered, fields.join(QLatin1String(", ")));
+    return QStringLiteral("CONSTRAINT %1 PRIMARY KEY %2(%3)")
+        .arg(constraint, m_dialect.primaryKeyOption(), fields.join(QLatin1String(", ")));
 }
 
-// Index names are per table on MS SQL Server but per schema on Oracle and
-// PostgreSQL. Oracle's carry the table name in front; PostgreSQL's take the
-// engine's stored form (table + "__" + name), which the engine reads back as
-// the index's own name.
 QString TTableCreate::indexName(const QString &table, const QString &recordedName) const
 {
-    // Refuses an empty name too, which the prefixes below would hide.
+    // Refuses an empty name too, which a dialect's prefix would hide.
     Engine::checkedIdentifier(recordedName);
-    switch (m_dialect.driverType()) {
-    case DriverType::Oracle:
-        return checkedName(recordedName.startsWith(table + u'_') ? recordedName : table + u'_' + recordedName);
-    case DriverType::PostgreSql: return checkedName(Engine::indexStorageName(table, recordedName));
-    case DriverType::MsSql: break;
-    }
-    return checkedName(recordedName);
+    return checkedName(m_dialect.indexName(table, recordedName));
 }
 
 qsizetype TTableCreate::fieldPosition(const QString &name) const
@@ -114,30 +85,15 @@ qsizetype TTableCreate::fieldPosition(const QString &name) const
     throw KestError(QStringLiteral("An index names the field %1, which the table does not have.").arg(name));
 }
 
-// PostgreSQL only uses an index for an ORDER BY that names its columns in the
-// same form. The engine pages tables by lower(field) for case-insensitive
-// text, and puts NULL first in ascending order ("NULLS FIRST") on columns that
-// can hold NULL; NOT NULL columns it orders plainly. The index terms follow
-// that form column by column, so every order the engine asks for is one
-// index scan, forwards or backwards.
+// The index terms follow the form the engine pages by, column by column, so
+// that every order the engine asks for is one index scan, forwards or backwards.
 QString TTableCreate::indexFieldList(const TIndexDescription &index) const
 {
     QStringList terms;
     for (const QString &name : index.fields) {
         const TFieldDescription &column = m_fields.at(fieldPosition(name));
-        if (m_dialect.driverType() != DriverType::PostgreSql) {
-            terms.append(column.name);
-            continue;
-        }
-        QString term = index.caseInsensitive && Engine::isTextType(column.type)
-            ? QStringLiteral("lower(%1)").arg(column.name)
-            : column.name;
-        const bool notNull = column.inPrimaryKey || alwaysNotNull(column.type);
-        if (notNull)
-            term += index.descending ? QLatin1String(" DESC") : QLatin1String("");
-        else
-            term += index.descending ? QLatin1String(" DESC NULLS LAST") : QLatin1String(" ASC NULLS FIRST");
-        terms.append(term);
+        terms.append(m_dialect.indexTerm(column.name, index.caseInsensitive && Engine::isTextType(column.type),
+                                         index.descending, column.inPrimaryKey || alwaysNotNull(column.type)));
     }
     return terms.join(QLatin1String(", "));
 }
@@ -201,18 +157,17 @@ void TTableCreate::recordIndexes(const QList<Engine::IndexDef> &indexes, const Q
 
 void TTableCreate::finishColumns()
 {
-    const DriverType driver = m_dialect.driverType();
     for (TFieldDescription &column : m_fields) {
         QString text = column.name + u' ' + column.typeName;
         if (column.type == FieldType::String && column.size > 0)
             text += QStringLiteral("(%1)").arg(column.size);
-        const QString value = defaultValue(column.type, driver);
+        const QString value = m_dialect.columnDefault(column.type);
         if (!value.isEmpty())
             text += QLatin1String(" DEFAULT ") + value;
         if (column.inPrimaryKey || alwaysNotNull(column.type))
             text += QLatin1String(" NOT NULL");
-        else if (driver == DriverType::MsSql)
-            text += QLatin1String(" NULL"); // the server's own default depends on connection settings
+        else if (m_dialect.declaresNullableColumns())
+            text += QLatin1String(" NULL");
         column.columnText = text;
     }
 }
@@ -233,12 +188,11 @@ QString TTableCreate::describeTable(const Engine::TableDef &definition, const QS
         column.type = fieldDef.type;
         column.size = fieldDef.size;
         column.typeName = m_dialect.typeName(fieldDef.type);
-        // The engine assigns auto-increment values on PostgreSQL through an identity column.
-        if (fieldDef.type == FieldType::AutoInc && m_dialect.driverType() == DriverType::PostgreSql)
-            column.typeName += QLatin1String(" generated by default as identity");
         if (column.typeName.isEmpty())
             throw KestError(QStringLiteral("The field %1 of table %2 is of a type (%3) that %4 tables cannot hold.")
-                                .arg(column.name, table, Engine::fieldTypeName(fieldDef.type), m_dialect.displayName()));
+                                .arg(column.name, table, Engine::fieldTypeName(fieldDef.type), m_dialect.name()));
+        if (fieldDef.type == FieldType::AutoInc)
+            column.typeName += m_dialect.autoIncrementClause();
         m_fields.append(column);
     }
     recordIndexes(definition.indexes, options.catalogTableName);

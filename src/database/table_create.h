@@ -6,11 +6,11 @@
 #include <QString>
 #include <QStringList>
 
-class SqlDialect;
 class TCatalog;
 
 namespace Engine {
 class Database;
+class Dialect;
 }
 
 // The table creator for SQL servers: writes CREATE TABLE and the index
@@ -70,7 +70,7 @@ public:
         QString catalogTableName;
     };
 
-    TTableCreate(const TCatalog &catalog, const SqlDialect &dialect);
+    TTableCreate(const TCatalog &catalog, const Engine::Dialect &dialect);
 
     // Runs DROP TABLE (a failure is ignored: the table may well be missing)
     // and CREATE TABLE. Any other failure propagates.
@@ -103,7 +103,7 @@ private:
     qsizetype fieldPosition(const QString &name) const;
 
     const TCatalog &m_catalog;
-    const SqlDialect &m_dialect;
+    const Engine::Dialect &m_dialect;
     QList<TFieldDescription> m_fields;
     QList<TIndexDescription> m_indexes;
 };

@@ -186,7 +186,8 @@ void TQuilUniqueID::allocate()
                                   .arg(m_dataset->tableName(), m_fieldName, m_counterName));
         m_nextId = counter().peek();
     } else if (const std::optional<NumberAllocation::Scope> scope = numberScope()) {
-        const bool throughTable = m_dataset->database()->backend() == Engine::Backend::SQLite;
+        // The embedded database finds the last number through the table's own index.
+        const bool throughTable = m_dataset->database()->dialect().isEmbedded();
         m_nextId = (throughTable ? lastThroughTable(*scope) : lastThroughQuery(*scope)) + step();
     } else {
         // A master not saved yet has no rows of its own: its first number is the first there is.

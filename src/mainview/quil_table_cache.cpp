@@ -310,7 +310,7 @@ void TQuilTableCache::readRows(TData &data, int expectedRows) const
         + Engine::checkedIdentifier(m_physicalTable);
     if (m_shared)
         sql += QStringLiteral(" WHERE ") + Engine::checkedIdentifier(f.lookupTable) + QStringLiteral(" = ?");
-    sql += QStringLiteral(" ORDER BY ") + database.connection().caseInsensitive(names.first());
+    sql += QStringLiteral(" ORDER BY ") + database.dialect().caseInsensitive(names.first());
 
     const int columns = int(names.size());
     if (expectedRows > 0) {

@@ -30,7 +30,9 @@ using VariableResolver = std::function<std::optional<QString>(const QString &nam
 // The user restriction ANDed into every filter on the dataset's table (the
 // owner window's own list, else the global one); null for none.
 using RestrictionProvider = std::function<const TFilterList *(const Engine::Dataset *dataset, const QString &tableName)>;
-// The server dialect BuildWhere writes for.
+// The configured server kind: what BuildWhere() without a dialect writes for,
+// and what code without a database at hand asks (filtered tables ask their
+// database's dialect).
 using DialectProvider = std::function<const SqlDialect &()>;
 
 struct Hooks

@@ -243,10 +243,10 @@ bool TFilterList::matchesPart(int from, int to) const
 
 QString TFilterList::BuildWhere() const
 {
-    return BuildWhere(FilterHooks::dialect());
+    return BuildWhere(FilterHooks::dialect().sql());
 }
 
-QString TFilterList::BuildWhere(const SqlDialect &dialect) const
+QString TFilterList::BuildWhere(const Engine::Dialect &dialect) const
 {
     return BuildWhere([&dialect](const TFilteritem &condition, const TFilterList &list) {
         return FilterSql::conditionText(condition, list, dialect);

@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-class SqlDialect;
 class TFilterTableInterface;
 class TSettingsStore;
 class TIniMemo;
 namespace Engine {
 class Dataset;
+class Dialect;
 }
 
 // A filter definition: an ordered list of conditions whose levels group them
@@ -104,7 +104,7 @@ public:
     // a checked number, every name a field of the bound dataset. KestError
     // "Invalid SQL field: " + name for a range on a field without an order.
     QString BuildWhere() const;
-    QString BuildWhere(const SqlDialect &dialect) const;
+    QString BuildWhere(const Engine::Dialect &dialect) const;
     // The same walk with another writer of single conditions (the embedded
     // database's pre-selection writes a superset of each condition).
     using ConditionWriter = std::function<QString(const TFilteritem &condition, const TFilterList &list)>;

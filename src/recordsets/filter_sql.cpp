@@ -1,8 +1,8 @@
 #include "recordsets/filter_sql.h"
 
 #include "core/kest_error.h"
-#include "database/sql_dialect.h"
 #include "platform/engine/day_text.h"
+#include "platform/engine/dialect.h"
 #include "platform/engine/field.h"
 #include "recordsets/filter_hooks.h"
 #include "recordsets/filter_item.h"
@@ -12,7 +12,6 @@
 #include "recordsets/filter_values.h"
 
 #include <QDate>
-#include <QTime>
 
 using Engine::FieldType;
 using namespace FilterValues;
@@ -33,7 +32,7 @@ struct Term
 class ConditionWriter
 {
 public:
-    ConditionWriter(const TFilteritem &condition, const TFilterList &list, const SqlDialect &dialect)
+    ConditionWriter(const TFilteritem &condition, const TFilterList &list, const Engine::Dialect &dialect)
         : m_condition(condition), m_list(list), m_dialect(dialect), m_type(condition.dataType),
           m_field(dialect.sqlName(condition.field->fieldName()))
     {
@@ -51,8 +50,6 @@ public:
     }
 
 private:
-    DriverType driver() const { return m_dialect.driverType(); }
-
     QString quoted(const QString &value) const
     {
         // libpq and ODBC take statement text up to the first null character.
@@ -65,10 +62,7 @@ private:
     QString cased(const QString &value) const { return m_condition.matchCase ? value : upperCased(value); }
 
     // Texts compare by character number, as in memory.
-    QString binary(const QString &expression) const
-    {
-        return driver() == DriverType::PostgreSql ? expression + QStringLiteral(" COLLATE \"C\"") : expression;
-    }
+    QString binary(const QString &expression) const { return m_dialect.byCharacterCode(expression); }
 
     QString upper(const QString &expression) const
     {
@@ -77,8 +71,7 @@ private:
 
     QString leading(const QString &expression, qsizetype length) const
     {
-        const QString function = driver() == DriverType::MsSql ? QStringLiteral("SUBSTRING(") : QStringLiteral("SUBSTR(");
-        return function + expression + QStringLiteral(", 1, ") + QString::number(length) + u')';
+        return m_dialect.leadingText(expression, length);
     }
 
     static QString wrapped(const QStringList &parts, const QString &separator)
@@ -133,9 +126,7 @@ private:
 
     QString integerExpression() const
     {
-        if (m_type == FieldType::Boolean && driver() == DriverType::PostgreSql)
-            return QStringLiteral("CAST( ") + m_field + QStringLiteral(" AS integer )");
-        return m_field;
+        return m_type == FieldType::Boolean ? m_dialect.booleanAsInteger(m_field) : m_field;
     }
 
     QString integerLiteral(qint64 value) const
@@ -196,26 +187,14 @@ private:
 
     QString temporalLiteral(qint64 msecs) const
     {
+        if (m_type == FieldType::Time)
+            return m_dialect.timeLiteral(msecs);
         const qint64 days = floorTo(msecs, MsecsPerDay) / MsecsPerDay;
         const int timeOfDay = int(msecs - days * MsecsPerDay);
-        const QString clock = QTime::fromMSecsSinceStartOfDay(timeOfDay).toString(QStringLiteral("HH:mm:ss"));
-        if (m_type == FieldType::Time) {
-            const QString text = msecs >= MsecsPerDay ? QStringLiteral("24:00:00") : clock;
-            return driver() == DriverType::PostgreSql ? QStringLiteral("TIME '") + text + u'\'' : u'\'' + text + u'\'';
-        }
         int year = 0, month = 0, day = 0;
         Engine::DayText::civilFromDays(days, year, month, day);
         const QDate date(year, month, day);
-        if (timeOfDay == 0)
-            return m_dialect.dateLiteral(date);
-        const QString stamp = date.toString(QStringLiteral("yyyy-MM-dd"));
-        switch (driver()) {
-        case DriverType::MsSql: return u'\'' + stamp + u'T' + clock + u'\'';
-        case DriverType::Oracle:
-            return QStringLiteral("to_date('") + stamp + u' ' + clock + QStringLiteral("','yyyy-mm-dd hh24:mi:ss')");
-        case DriverType::PostgreSql: return QStringLiteral("TIMESTAMP '") + stamp + u' ' + clock + u'\'';
-        }
-        return QString();
+        return timeOfDay == 0 ? m_dialect.dateLiteral(date) : m_dialect.dateTimeLiteral(date, timeOfDay);
     }
 
     // --- values and lists
@@ -265,24 +244,12 @@ private:
         const QString isNull = m_field + QStringLiteral(" is NULL");
         if (filterTypeClass(m_type) != FilterTypeClass::Text)
             return QStringLiteral("( ") + isNull + QStringLiteral(" )");
-        QString empty;
-        if (driver() == DriverType::Oracle)
-            empty = QStringLiteral("LENGTH(") + m_field + QStringLiteral(") = 0");
-        else if (driver() == DriverType::MsSql && isMemoLike(m_type))
-            empty = m_field + QStringLiteral(" LIKE ''");
-        else
-            empty = m_field + QStringLiteral(" = ''");
-        return QStringLiteral("( ") + isNull + QStringLiteral(" OR ") + empty + QStringLiteral(" )");
+        return QStringLiteral("( ") + isNull + QStringLiteral(" OR ") + m_dialect.emptyTextTest(m_field, m_type)
+            + QStringLiteral(" )");
     }
 
     // Numbers, booleans and word fields compared as the server writes them.
-    QString numberAsText() const
-    {
-        QString expression = m_field;
-        if (driver() == DriverType::PostgreSql && (m_type == FieldType::Currency || m_type == FieldType::BCD))
-            expression = QStringLiteral("CAST( ") + m_field + QStringLiteral(" AS double precision )");
-        return m_dialect.textConversion(expression, m_type);
-    }
+    QString numberAsText() const { return m_dialect.textConversion(m_field, m_type); }
 
     QString comparison(const QString &expression, const QString &literal) const
     {
@@ -293,43 +260,19 @@ private:
 
     QString textTest(const QString &value) const
     {
-        if (isMemoLike(m_type) && driver() == DriverType::MsSql) {
-            // Text columns take LIKE only; the server's collation decides about case.
-            const QString pattern = m_condition.matchWhole ? likeEscaped(value)
-                                                           : u'%' + likeEscaped(value) + u'%';
-            return QStringLiteral("( ") + m_field + QStringLiteral(" LIKE ") + quoted(pattern)
-                + QStringLiteral(" ESCAPE '!' )");
-        }
         const QString literal = quoted(cased(value));
-        if (isMemoLike(m_type) && driver() == DriverType::Oracle) {
-            const QString head = upper(QStringLiteral("DBMS_LOB.SUBSTR(") + m_field + QStringLiteral(", 4000)"));
-            if (m_condition.matchWhole)
-                return QStringLiteral("( DBMS_LOB.GETLENGTH(") + m_field + QStringLiteral(") <= 4000 AND ") + head
-                    + QStringLiteral(" = ") + literal + QStringLiteral(" )");
-            if (m_condition.matchCase)
-                return QStringLiteral("( DBMS_LOB.INSTR(") + m_field + u',' + literal + QStringLiteral(",1,1) > 0 )");
-            return QStringLiteral("( (DBMS_LOB.GETLENGTH(") + m_field + QStringLiteral(") > 4000) OR (INSTR(") + head
-                + QStringLiteral(", ") + literal + QStringLiteral(") > 0) )");
+        if (isMemoLike(m_type)) {
+            const QString memo = m_dialect.memoTextTest(m_field, value, literal, m_condition.matchWhole,
+                                                        m_condition.matchCase);
+            if (!memo.isEmpty())
+                return memo;
         }
         return comparison(upper(m_field), literal);
     }
 
-    // "!" escapes itself and the wildcards of every server ("%", "_", and "[" on MS SQL Server).
-    static QString likeEscaped(const QString &value)
-    {
-        QString escaped;
-        escaped.reserve(value.size() + 8);
-        for (const QChar c : value) {
-            if (c == u'!' || c == u'%' || c == u'_' || c == u'[')
-                escaped += u'!';
-            escaped += c;
-        }
-        return escaped;
-    }
-
     const TFilteritem &m_condition;
     const TFilterList &m_list;
-    const SqlDialect &m_dialect;
+    const Engine::Dialect &m_dialect;
     FieldType m_type;
     QString m_field;
 };
@@ -338,7 +281,7 @@ private:
 
 namespace FilterSql {
 
-QString conditionText(const TFilteritem &condition, const TFilterList &list, const SqlDialect &dialect)
+QString conditionText(const TFilteritem &condition, const TFilterList &list, const Engine::Dialect &dialect)
 {
     if (condition.unknownField)
         return NeverTrue;

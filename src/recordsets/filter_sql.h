@@ -2,9 +2,12 @@
 
 #include <QString>
 
-class SqlDialect;
 class TFilteritem;
 class TFilterList;
+
+namespace Engine {
+class Dialect;
+}
 
 // The SQL condition of one condition, for a server dialect. It selects what
 // the in-memory test accepts: the same bounds (FilterRange), the same value
@@ -19,6 +22,6 @@ class TFilterList;
 // returns a superset and the in-memory test decides.
 namespace FilterSql {
 
-QString conditionText(const TFilteritem &condition, const TFilterList &list, const SqlDialect &dialect);
+QString conditionText(const TFilteritem &condition, const TFilterList &list, const Engine::Dialect &dialect);
 
 } // namespace FilterSql

@@ -193,11 +193,17 @@ bool TFilterTable::scanningNeeded() const
     return m_sortOrFilter || activeFilter().HasConditions() || emulatedRange;
 }
 
-const SqlDialect &TFilterTable::serverDialect() const
+const Engine::Dialect &TFilterTable::serverDialect() const
 {
-    if (database() && database()->backend() == Engine::Backend::PostgreSQL)
-        return SqlDialect::forDriver(DriverType::PostgreSql);
-    return FilterHooks::dialect();
+    if (database())
+        return database()->dialect();
+    return FilterHooks::dialect().sql();
+}
+
+QString TFilterTable::filterWhere(const TFilterList &filter) const
+{
+    const Engine::Dialect &dialect = serverDialect();
+    return dialect.isEmbedded() ? filter.BuildWhere(FilterPreselection::conditionText) : filter.BuildWhere(dialect);
 }
 
 bool TFilterTable::isIndexEmulated() const
@@ -321,9 +327,7 @@ Engine::SqlPiece TFilterTable::rangeSql() const
 {
     Engine::SqlPiece piece;
     if (const TFilterList *emulated = emulatedRangeConditions())
-        piece.text = database()->backend() == Engine::Backend::SQLite
-            ? emulated->BuildWhere(FilterPreselection::conditionText) // at least the range's records
-            : emulated->BuildWhere(serverDialect());
+        piece.text = filterWhere(*emulated);
     const Engine::SqlPiece own = rangeCondition();
     if (!own.isEmpty()) {
         piece.text = SqlDialect::joinConditions(piece.text, own.text);
@@ -339,7 +343,7 @@ QString TFilterTable::RangeWhere() const
     // Values written in as literals: the text is for callers that add it to their own statements.
     QString text;
     int value = 0;
-    const SqlDialect &dialect = serverDialect();
+    const Engine::Dialect &dialect = serverDialect();
     for (const QChar c : piece.text) {
         if (c == u'?' && value < piece.values.size()) {
             const QVariant &v = piece.values.at(value);
@@ -379,8 +383,7 @@ qint64 TFilterTable::countRecords()
         return m_cachedCount;
     Engine::SqlPiece where = rangeSql();
     const QString id = m_idField ? m_idField->fieldName() : QStringLiteral("*");
-    if (where.text.isEmpty() && m_idField && serverDialect().driverType() == DriverType::Oracle
-        && database()->backend() == Engine::Backend::ODBC)
+    if (where.text.isEmpty() && m_idField && serverDialect().countsThroughKeyCondition())
         where.text = id + QStringLiteral(" > 0");
     const QString sql = QStringLiteral("SELECT COUNT(%1) FROM %2%3")
                             .arg(id, tableName(), where.text.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text);

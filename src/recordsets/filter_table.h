@@ -16,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-class SqlDialect;
 class TFilterQuery;
 class TFilterTableRows;
 class TIniMemo;
@@ -225,9 +224,13 @@ public:
     bool scanningNeeded() const;
     bool isRangePending() const { return m_rangePending; }
     bool isIndexEmulated() const;
-    // The SQL dialect of the table's database: PostgreSQL's for a PostgreSQL
-    // database, otherwise the configured server's.
-    const SqlDialect &serverDialect() const;
+    // The SQL dialect of the table's database; the configured server's while
+    // the table has none.
+    const Engine::Dialect &serverDialect() const;
+    // A filter's WHERE text for the table's database: the exact condition on
+    // a server; the embedded database's pre-selection, which lets through at
+    // least every record the in-memory test (which then decides) accepts.
+    QString filterWhere(const TFilterList &filter) const;
 
     // The identifier field (IDFieldName or the first field); null while closed.
     Engine::Field *idField() const { return m_idField; }

@@ -82,7 +82,7 @@ bool TFilterTable::LoadDefinition(TIniMemo &ini, const QString &prefix, const En
     const QString table = section(prefix, "Table");
     try {
         QString name = ini.ReadString(table, QStringLiteral("TableName"), QString()).trimmed();
-        if (FilterHooks::dialect().driverType() == DriverType::Oracle)
+        if (FilterHooks::dialect().sql().upperCaseTableNames())
             name = name.toUpper();
         m_databaseName = ini.ReadString(table, QStringLiteral("DatabaseName"), m_databaseName);
         m_tableType = ini.ReadInteger(table, QStringLiteral("TableType"), m_tableType);

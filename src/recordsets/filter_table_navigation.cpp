@@ -9,7 +9,6 @@
 #include "database/sql_dialect.h"
 #include "platform/engine/database.h"
 #include "platform/engine/field.h"
-#include "recordsets/filter_preselection.h"
 #include "platform/engine/engine_error.h"
 #include "recordsets/filter_query.h"
 #include "recordsets/filter_sort_key.h"
@@ -487,9 +486,7 @@ bool TFilterTable::SeekMatching(SeekDirection direction)
 
     const QString id = m_idField->fieldName();
     // Seeking follows the definition's filter even while no key list is in force.
-    const QString filterText = database()->backend() == Engine::Backend::SQLite
-        ? m_filter->BuildWhere(FilterPreselection::conditionText)
-        : m_filter->BuildWhere(serverDialect());
+    const QString filterText = filterWhere(*m_filter);
     prepareProbe(*m_filter);
     for (;;) {
         Engine::SqlPiece where = rangeSql();
@@ -504,7 +501,7 @@ bool TFilterTable::SeekMatching(SeekDirection direction)
         const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1 %4%5")
                                 .arg(id, tableName(), where.text.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text,
                                      descending ? QStringLiteral("DESC") : QStringLiteral("ASC"),
-                                     database()->connection().limitClause(SeekBlockRows));
+                                     database()->dialect().limitClause(SeekBlockRows));
         const QList<qint64> ids = integerColumn(sql, where);
         if (ids.isEmpty())
             return false;

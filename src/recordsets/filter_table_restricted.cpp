@@ -11,7 +11,6 @@
 #include "platform/engine/driver.h"
 #include "platform/engine/field.h"
 #include "recordsets/filter_hooks.h"
-#include "recordsets/filter_preselection.h"
 #include "recordsets/filter_query.h"
 
 namespace {
@@ -102,9 +101,7 @@ QStringList TFilterTable::RestrictedValues(const QString &fieldName, int limit,
         admitted = *restriction;
         admitted.setCombinedList(true);
         admitted.Bind(self);
-        where.text = SqlDialect::joinConditions(where.text, database()->backend() == Engine::Backend::SQLite
-                                                                ? admitted.BuildWhere(FilterPreselection::conditionText)
-                                                                : admitted.BuildWhere(serverDialect()));
+        where.text = SqlDialect::joinConditions(where.text, filterWhere(admitted));
     }
     TFilterQuery query(self);
     QStringList names{field->fieldName()};

@@ -13,7 +13,6 @@
 #include "platform/engine/engine_error.h"
 #include "platform/engine/field.h"
 #include "platform/engine/keyset_sql.h"
-#include "recordsets/filter_preselection.h"
 #include "recordsets/filter_query.h"
 #include "recordsets/filter_sort_key.h"
 #include "recordsets/filter_table_hooks.h"
@@ -161,9 +160,7 @@ QString TFilterTable::filterQueryColumns(const QStringList &wanted, QList<Engine
 Engine::SqlPiece TFilterTable::candidateCondition(const TFilterList &filter) const
 {
     Engine::SqlPiece where = rangeCondition(); // the table's own range; an emulated one is in the filter
-    const QString text = database()->backend() == Engine::Backend::SQLite
-        ? filter.BuildWhere(FilterPreselection::conditionText)
-        : filter.BuildWhere(serverDialect());
+    const QString text = filterWhere(filter);
     if (!text.isEmpty())
         where.text = SqlDialect::joinConditions(where.text, text);
     return where;

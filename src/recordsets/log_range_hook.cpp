@@ -110,7 +110,7 @@ FilterTableHooks::Hooks logRangeHooks(const TCatalog &catalog, std::function<QSt
     FilterTableHooks::Hooks hooks;
     hooks.indexEmulation = [layout](const TFilterTable &table) {
         return layout.isLogTable(table.tableName()) && table.database()
-            && table.database()->backend() != Engine::Backend::SQLite;
+            && !table.database()->dialect().isEmbedded();
     };
     hooks.range = [layout, user = std::move(loggedInUser)](TFilterTable &table, const QString &indexName) {
         const int entry = layout.isLogTable(table.tableName()) ? rangeEntry(layout, indexName) : -1;

@@ -398,7 +398,7 @@ TStartupSequence::WriteHandlers TStartupSequence::writeHandlersFor(bool sqlMode,
 {
     WriteHandlers handlers;
     handlers.transactions = sqlMode && connect.transactionsUsed();
-    handlers.keyPadding = sqlMode && connect.dialect().padsEmptyKeyStrings();
+    handlers.keyPadding = sqlMode && connect.dialect().sql().storesEmptyTextAsNull();
     return handlers;
 }
 

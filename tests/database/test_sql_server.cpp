@@ -32,9 +32,9 @@ Q_DECLARE_METATYPE(Engine::FieldType)
 
 namespace {
 
-const SqlDialect &postgres()
+const Engine::Dialect &postgres()
 {
-    return SqlDialect::forDriver(DriverType::PostgreSql);
+    return Engine::postgresDialect();
 }
 
 // A KestSys.ini in SQL mode on the test server, the password stored scrambled.
@@ -352,7 +352,7 @@ void TestSqlServer::postgresConditions_data()
     QTest::addColumn<QString>("condition");
     QTest::addColumn<int>("rows");
 
-    const SqlDialect &d = postgres();
+    const Engine::Dialect &d = postgres();
     QTest::newRow("empty text") << d.emptyTest("T_", FieldType::String) << 1;
     QTest::newRow("empty integer") << d.emptyTest("N_", FieldType::Integer) << 1;
     QTest::newRow("integer literal") << "N_ = " + d.valueLiteral("42", FieldType::Integer) << 1;

@@ -199,7 +199,7 @@ void TestTableCreate::contactStatements()
     QFETCH(QStringList, indexes);
     const TCatalog catalog = serverCatalog(driver);
     const TableDef contact = catalogTableDef(catalog, CatalogTable::Contact);
-    TTableCreate creator(catalog, SqlDialect::forDriver(driver));
+    TTableCreate creator(catalog, SqlDialect::forDriver(driver).sql());
     TTableCreate::TCreateOptions options;
     options.catalogTableName = contact.name;
 
@@ -268,7 +268,7 @@ void TestTableCreate::columnTexts()
     def.name = QStringLiteral("Sample");
     def.fields = {{"Key_", FieldType::Integer, 0}, field};
     def.indexes = {index("IDX_0_SAMPLE", inKey ? QStringList{"Key_", field.name} : QStringList{"Key_"}, true, true)};
-    TTableCreate creator(serverCatalog(driver), SqlDialect::forDriver(driver));
+    TTableCreate creator(serverCatalog(driver), SqlDialect::forDriver(driver).sql());
 
     const QString statement = creator.describeTable(def, def.name, {});
     QCOMPARE(creator.fieldDescriptions().at(1).columnText, expected);
@@ -313,7 +313,7 @@ void TestTableCreate::indexStatements()
     QFETCH(QString, expected);
     const TCatalog catalog = serverCatalog(driver);
     const TableDef def = catalogTableDef(catalog, table);
-    TTableCreate creator(catalog, SqlDialect::forDriver(driver));
+    TTableCreate creator(catalog, SqlDialect::forDriver(driver).sql());
     TTableCreate::TCreateOptions options;
     options.catalogTableName = def.name;
     creator.describeTable(def, def.name, options);
@@ -369,7 +369,7 @@ void TestTableCreate::primaryKey()
     QFETCH(bool, includePrimaryKey);
     QFETCH(QString, createTable);
     QFETCH(QStringList, indexes);
-    TTableCreate creator(serverCatalog(DriverType::MsSql), SqlDialect::forDriver(DriverType::MsSql));
+    TTableCreate creator(serverCatalog(DriverType::MsSql), SqlDialect::forDriver(DriverType::MsSql).sql());
     TTableCreate::TCreateOptions options;
     options.includePrimaryKey = includePrimaryKey;
     options.catalogTableName = catalogTableName;
@@ -426,7 +426,7 @@ void TestTableCreate::unsafeDefinitionsAreRefused()
     QFETCH(DriverType, driver);
     QFETCH(TableDef, definition);
     QFETCH(QString, primaryKeyName);
-    TTableCreate creator(serverCatalog(driver), SqlDialect::forDriver(driver));
+    TTableCreate creator(serverCatalog(driver), SqlDialect::forDriver(driver).sql());
     TTableCreate::TCreateOptions options;
     options.primaryKeyName = primaryKeyName;
     options.catalogTableName = QStringLiteral("Contact");
@@ -449,7 +449,7 @@ void TestTableCreate::everyCatalogTableOnPostgres()
     session.addAlias("Kest", db->params());
     Engine::Database &database = *session.database("Kest");
     const TCatalog catalog;
-    const SqlDialect &dialect = SqlDialect::forDriver(DriverType::PostgreSql);
+    const Engine::Dialect &dialect = Engine::postgresDialect();
 
     database.startTransaction();
     for (const TableDef &def : allCatalogTableDefs(catalog)) {
@@ -511,7 +511,7 @@ void TestTableCreate::refusedDefinitionKeepsTheTable()
     session.addAlias("Kest", db->params());
     Engine::Database &database = *session.database("Kest");
     const TCatalog catalog;
-    TTableCreate creator(catalog, SqlDialect::forDriver(DriverType::PostgreSql));
+    TTableCreate creator(catalog, SqlDialect::forDriver(DriverType::PostgreSql).sql());
     TTableCreate::TCreateOptions options;
     options.catalogTableName = "Contact";
     creator.createTable(database, smallContact({index("IDX_0_CONTACT", {"Contact_", "Company_"}, true, true)}), "Contact",
@@ -535,7 +535,7 @@ void TestTableCreate::rebuildKeepsTheServersIndexes()
     Engine::Database &database = *session.database("Kest");
     const TCatalog catalog;
     const TableDef contact = catalogTableDef(catalog, CatalogTable::Contact);
-    TTableCreate first(catalog, SqlDialect::forDriver(DriverType::PostgreSql));
+    TTableCreate first(catalog, SqlDialect::forDriver(DriverType::PostgreSql).sql());
     TTableCreate::TCreateOptions options;
     options.catalogTableName = contact.name;
     first.createTable(database, contact, contact.name, options);
@@ -547,7 +547,7 @@ void TestTableCreate::rebuildKeepsTheServersIndexes()
 
     TableDef withoutIndexes = contact;
     withoutIndexes.indexes.clear();
-    TTableCreate rebuild(catalog, SqlDialect::forDriver(DriverType::PostgreSql));
+    TTableCreate rebuild(catalog, SqlDialect::forDriver(DriverType::PostgreSql).sql());
     options.refreshIndexes = true;
     options.includePrimaryKey = false;
     rebuild.createTable(database, withoutIndexes, contact.name, options);
@@ -584,7 +584,7 @@ void TestTableCreate::programTablesAreCreatedWhenMissing()
     Engine::Database &database = *session.database("Kest");
     const TCatalog catalog;
     const bool server = backend == Engine::Backend::PostgreSQL;
-    const SqlDialect *dialect = server ? &SqlDialect::forDriver(DriverType::PostgreSql) : nullptr;
+    const Engine::Dialect *dialect = server ? &Engine::postgresDialect() : nullptr;
 
     TraceRecorder recorder;
     QVERIFY(ProgramTables::ensureProgramTables(database, catalog, dialect));
@@ -625,7 +625,7 @@ void TestTableCreate::failedRevTableLeavesTheTransactionUsable()
     session.addAlias("Kest", db->params());
     Engine::Database &database = *session.database("Kest");
     const TCatalog catalog;
-    const SqlDialect &dialect = SqlDialect::forDriver(DriverType::PostgreSql);
+    const Engine::Dialect &dialect = Engine::postgresDialect();
     ProgramTables::ensureContactTable(database, catalog, &dialect);
     // A sequence is no table, but its name blocks CREATE TABLE.
     database.connection().execute("CREATE SEQUENCE RevTable");

@@ -131,7 +131,7 @@ private:
                 database->createTable(def);
                 continue;
             }
-            TTableCreate creator(catalog, SqlDialect::forDriver(DriverType::PostgreSql));
+            TTableCreate creator(catalog, SqlDialect::forDriver(DriverType::PostgreSql).sql());
             TTableCreate::TCreateOptions options;
             options.catalogTableName = def.name;
             creator.createTable(*database, def, def.name, options);

@@ -7,6 +7,7 @@
 #include "access/login_session.h"
 #include "access/user_profile.h"
 #include "mainview/tab_settings_store.h"
+#include "platform/crypto/password_hash.h"
 #include "recordsets/grid_cells.h"
 #include "support/memory_settings_store.h"
 #include "support/message_box_recorder.h"
@@ -334,6 +335,15 @@ void TestTabSettingsStore::sharedColumnsGoIntoTheUsersRow()
     StoreFixture fx(*db);
     const TFieldNames &f = fx.f();
     fx.addUser(QStringLiteral("JSMITH"), 1);
+    {
+        // A person without a password cannot log in: give JSMITH one.
+        Engine::Table people(fx.database, fx.catalog.tableName(CatalogTable::People));
+        people.open();
+        QVERIFY(people.locate({f.person}, {QStringLiteral("JSMITH")}));
+        people.edit();
+        people.fieldByName(f.password)->setValue(PasswordHash::hash(QStringLiteral("pw"), 1000));
+        people.post();
+    }
     // The user logs in: the settings text is bound to the user's row.
     MemorySettingsStore registry;
     TLoginEnvironment loginEnvironment;
@@ -344,11 +354,12 @@ void TestTabSettingsStore::sharedColumnsGoIntoTheUsersRow()
     loginEnvironment.permission = &fx.permission;
     loginEnvironment.info = &fx.info;
     loginEnvironment.defaultTabSettingsFile = fx.defaultFile;
+    loginEnvironment.passwordIterations = 1000;
     TLoginSession login(loginEnvironment);
     QVERIFY(login.prepare());
     login.beginDialog();
     login.setLoginId(QStringLiteral("JSMITH"));
-    QCOMPARE(login.validate(QString()), TLoginSession::Outcome::LoggedIn);
+    QCOMPARE(login.validate(QStringLiteral("pw")), TLoginSession::Outcome::LoggedIn);
     fx.environment.people = login.peopleTable();
     fx.environment.storeUserSettings = [&login] { return login.storeUserSettings(); };
     fx.userSettings.WriteBool("Settings", "PrivateColumns", false);

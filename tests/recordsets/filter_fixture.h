@@ -148,7 +148,7 @@ public:
     QList<int> serverIds(TFilterList &list)
     {
         list.Bind(&table());
-        return selectedIds(list.BuildWhere(SqlDialect::forDriver(DriverType::PostgreSql)));
+        return selectedIds(list.BuildWhere(Engine::postgresDialect()));
     }
 
 private:

@@ -194,7 +194,7 @@ void TestFilterAgreement::memoryAndServerSelectTheSameRecords()
         return std::nullopt;
     };
     FilterHooks::Scope scope(hooks);
-    const SqlDialect &dialect = SqlDialect::forDriver(DriverType::PostgreSql);
+    const Engine::Dialect &dialect = Engine::postgresDialect();
 
     int nonTrivial = 0;
     for (int i = 0; i < DefinitionCount; ++i) {

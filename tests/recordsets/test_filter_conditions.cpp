@@ -143,7 +143,7 @@ void TestFilterConditions::selectsTheExpectedRecords()
     TFilterList list = definitionList(definition);
     QCOMPARE(f->matchingIds(list), expected);
     if (backend == Backend::PostgreSQL) {
-        const QString where = list.BuildWhere(SqlDialect::forDriver(DriverType::PostgreSql));
+        const QString where = list.BuildWhere(Engine::postgresDialect());
         QCOMPARE(where.isEmpty(), definition.isEmpty());
         QCOMPARE(f->selectedIds(where), expected);
     }

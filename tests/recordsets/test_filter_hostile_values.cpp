@@ -97,7 +97,7 @@ void TestFilterHostileValues::valueStaysAValue_data()
 void TestFilterHostileValues::valueStaysAValue()
 {
     QFETCH(QString, text);
-    const SqlDialect &postgres = SqlDialect::forDriver(DriverType::PostgreSql);
+    const Engine::Dialect &postgres = Engine::postgresDialect();
     const qint64 before = m_fixture->selectedIds(QString()).size();
 
     const QList<std::pair<TFilterList, QList<int>>> cases = {
@@ -130,7 +130,7 @@ void TestFilterHostileValues::nullCharacterIsRefused()
     TFilterList list = definitionList({Cond("Note_", QStringList{QStringLiteral("a") + QChar(0) + QStringLiteral("' OR 1=1 --")})});
     list.Bind(&m_fixture->table());
     try {
-        list.BuildWhere(SqlDialect::forDriver(DriverType::PostgreSql));
+        list.BuildWhere(Engine::postgresDialect());
         QFAIL("a null character reached the statement text");
     } catch (const KestError &error) {
         QVERIFY2(error.message().contains(QLatin1String("null character")), qPrintable(error.message()));

@@ -196,7 +196,7 @@ void TestFilterList::combinedListAndsItsPartsAsWholes()
     QCOMPARE(own.IndexOfField("Name_"), 2); // after the range and the restriction
     QCOMPARE(own.FieldNames(), QStringList({"num_", "flag_", "name_"}));
 
-    const QString where = own.BuildWhere(SqlDialect::forDriver(DriverType::PostgreSql));
+    const QString where = own.BuildWhere(Engine::postgresDialect());
     QCOMPARE(where.count(QStringLiteral(" AND \r")), 3);
     if (backend == Backend::PostgreSQL)
         QCOMPARE(fixture.selectedIds(where), QList<int>({1}));
@@ -269,7 +269,7 @@ void TestFilterList::valueProviderAndVariables()
     FilterHooks::Scope scope(hooks);
     QCOMPARE(matchingIds(table, listOf({Cond("Name_", "[$Current User]")}, &table)), QList<int>({3}));
     QCOMPARE(matchingIds(table, listOf({Cond("Name_", "[$Other]")}, &table)), QList<int>());
-    QVERIFY(listOf({Cond("Name_", "[$CURRENT USER]")}, &table).BuildWhere(SqlDialect::forDriver(DriverType::MsSql))
+    QVERIFY(listOf({Cond("Name_", "[$CURRENT USER]")}, &table).BuildWhere(Engine::sqlServerDialect())
                 .contains(QLatin1String("'BETA'")));
 }
 
@@ -279,7 +279,7 @@ void TestFilterList::hasConditionsAndFieldNames()
     TFilterList empty;
     empty.Bind(&table);
     QVERIFY(!empty.HasConditions());
-    QCOMPARE(empty.BuildWhere(SqlDialect::forDriver(DriverType::PostgreSql)), QString());
+    QCOMPARE(empty.BuildWhere(Engine::postgresDialect()), QString());
     QCOMPARE(matchingIds(table, empty), QList<int>({1, 2, 3, 4}));
 
     TFilterList restriction = definitionList({Cond("Flag_", "Yes")});
@@ -299,7 +299,7 @@ void TestFilterList::hasConditionsAndFieldNames()
     QCOMPARE(list.FieldNames(), QStringList({"flag_", "label_", "name_"}));
     QCOMPARE(list.FieldNames(true), QStringList({"flag_", "name_"}));
     // Calculated fields are left to the in-memory test.
-    QVERIFY(list.BuildWhere(SqlDialect::forDriver(DriverType::PostgreSql)).contains(QLatin1String("(1 > 0)")));
+    QVERIFY(list.BuildWhere(Engine::postgresDialect()).contains(QLatin1String("(1 > 0)")));
 }
 
 void TestFilterList::bindResolvesFieldsAndTypes()

@@ -111,7 +111,7 @@ void TestFilterSqlText::writesTheServersForms()
     QFETCH(QString, expected);
     TFilterList list = definitionList({condition});
     list.Bind(&m_fixture->table());
-    QCOMPARE(list.BuildWhere(SqlDialect::forDriver(driver)), expected);
+    QCOMPARE(list.BuildWhere(SqlDialect::forDriver(driver).sql()), expected);
 }
 
 void TestFilterSqlText::neverComparesWithEqualsNull()
@@ -123,7 +123,7 @@ void TestFilterSqlText::neverComparesWithEqualsNull()
                 condition.matchNot = negated;
                 TFilterList list = definitionList({condition});
                 list.Bind(&m_fixture->table());
-                const QString where = list.BuildWhere(SqlDialect::forDriver(driver));
+                const QString where = list.BuildWhere(SqlDialect::forDriver(driver).sql());
                 QVERIFY2(!where.contains(QLatin1String("= NULL"), Qt::CaseInsensitive), qPrintable(where));
                 QVERIFY2(where.contains(QLatin1String(" is NULL")), qPrintable(where));
             }
@@ -136,7 +136,7 @@ void TestFilterSqlText::rangeOnAFieldWithoutOrderIsRefused()
     TFilterList list = definitionList({Cond::range("Data_", "a", "b")});
     list.Bind(&m_fixture->table());
     try {
-        list.BuildWhere(SqlDialect::forDriver(DriverType::PostgreSql));
+        list.BuildWhere(Engine::postgresDialect());
         QFAIL("no error");
     } catch (const KestError &error) {
         QCOMPARE(error.message(), "Invalid SQL field: Data_");
@@ -150,12 +150,12 @@ void TestFilterSqlText::groupsAndJoinsConditions()
 {
     TFilterList list = definitionList({Cond("Num_", "1"), Cond("Num_", "2"), Cond("Flag_", "1").level(2)});
     list.Bind(&m_fixture->table());
-    QCOMPARE(list.BuildWhere(SqlDialect::forDriver(DriverType::MsSql)),
+    QCOMPARE(list.BuildWhere(Engine::sqlServerDialect()),
              "( ( ( Num_ = 1 ) OR \r( Num_ = 2 ) ) AND \r( Flag_ = 1 ) )");
     // Callers AND further conditions behind it: the text is one parenthesised term.
     TFilterList single = definitionList({Cond("Num_", "1")});
     single.Bind(&m_fixture->table());
-    QCOMPARE(single.BuildWhere(SqlDialect::forDriver(DriverType::MsSql)), "( Num_ = 1 )");
+    QCOMPARE(single.BuildWhere(Engine::sqlServerDialect()), "( Num_ = 1 )");
 }
 
 QTEST_GUILESS_MAIN(TestFilterSqlText)

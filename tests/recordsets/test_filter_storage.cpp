@@ -339,7 +339,7 @@ void TestFilterStorage::missingFieldLoadsWithoutField()
     // A field that is not there tests nothing: the condition admits no record
     // rather than all of them.
     QCOMPARE(fixture.matchingIds(list), QList<int>());
-    QVERIFY(list.BuildWhere(SqlDialect::forDriver(DriverType::PostgreSql)).contains(QLatin1String("(1 = 0)")));
+    QVERIFY(list.BuildWhere(Engine::postgresDialect()).contains(QLatin1String("(1 = 0)")));
 }
 
 void TestFilterStorage::eraseRemovesBothSections()

@@ -37,6 +37,15 @@ QString Database::location() const
     return QString();
 }
 
+const Dialect &Database::dialect()
+{
+    if (m_connection)
+        return m_connection->dialect();
+    if (const Dialect *known = dialectBeforeConnecting(m_params.backend))
+        return *known;
+    return connection().dialect();
+}
+
 ConnectionParams Database::ownConnectionParams() const
 {
     ConnectionParams params = m_params;
@@ -203,7 +212,7 @@ void Database::runWrite(const std::function<void()> &work)
 
 void Database::runStatement(const std::function<void()> &work)
 {
-    if (m_params.backend == Backend::SQLite && connection().inTransaction()) {
+    if (connection().inTransaction() && !dialect().failedStatementSpoilsTransaction()) {
         work();
         return;
     }
@@ -254,7 +263,7 @@ std::unique_ptr<Statement> Database::bulkReadStatement(const QString &sql)
     // which no other connection can.
     if (main.inTransaction())
         return main.prepareStreaming(sql, Connection::DefaultRowsPerFetch);
-    if (main.backend() == Backend::PostgreSQL && !m_bulkReadConnection && !m_bulkReadConnectionRefused) {
+    if (main.readsInBulk() && !m_bulkReadConnection && !m_bulkReadConnectionRefused) {
         try {
             // The server counts a statement's time until its last row is taken,
             // at whatever pace the scan reads: no time-out here. A server that

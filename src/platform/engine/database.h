@@ -41,6 +41,10 @@ public:
     bool isOpen() const { return m_connection != nullptr; }
     // Opens on first use.
     Connection &connection();
+    // The SQL of the database's server (its connection's). Known before the
+    // database opens where the backend alone decides it; an ODBC database
+    // opens to ask its server.
+    const Dialect &dialect();
 
     // True when the connection is known to be gone (the server ended it, the
     // network failed): statements fail with ConnectionFailed until reconnect.

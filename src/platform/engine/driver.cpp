@@ -32,6 +32,16 @@ std::unique_ptr<Connection> openConnection(const ConnectionParams &params)
     throw EngineError(ErrorCode::EngineNotInstalled, QStringLiteral("Unknown database backend."));
 }
 
+const Dialect *dialectBeforeConnecting(Backend backend)
+{
+    switch (backend) {
+    case Backend::SQLite: return &sqliteDialect();
+    case Backend::PostgreSQL: return &postgresDialect();
+    case Backend::ODBC: return nullptr;
+    }
+    return nullptr;
+}
+
 QString indexStorageName(const QString &table, const QString &index)
 {
     return table + QLatin1String("__") + index;

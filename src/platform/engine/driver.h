@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/dialect.h"
 #include "platform/engine/field_def.h"
 #include "platform/engine/session_user.h"
 
@@ -91,7 +92,9 @@ class Connection
 public:
     virtual ~Connection() = default;
 
-    virtual Backend backend() const = 0;
+    // The SQL of the server behind the connection: what generic SQL and the
+    // statements the program writes itself ask of it.
+    virtual const Dialect &dialect() const = 0;
     virtual QString serverVersion() = 0;
 
     // SQL with "?" placeholders; prepared once, run many times.
@@ -124,6 +127,9 @@ public:
         Q_UNUSED(sql);
         return nullptr;
     }
+    // Whether the backend has such a read (prepareBulkRead), worth a second
+    // connection of the database's own (a server that may read in parallel).
+    virtual bool readsInBulk() const { return false; }
 
     // Runs statements without results (DDL, maintenance).
     virtual void execute(const QString &sql) = 0;
@@ -176,16 +182,6 @@ public:
     virtual void regenerateIndexes(const QString &table) = 0;
     virtual QStringList verify(const QString &table) = 0;
 
-    // The dialect pieces the generic SQL of tables and queries needs.
-    // A text expression compared and ordered without regard to case.
-    virtual QString caseInsensitive(const QString &expression) const = 0;
-    // "a IS b" with NULL equal to NULL.
-    virtual QString nullSafeEquals(const QString &left, const QString &right) const = 0;
-    // An ORDER BY term that puts NULL first in ascending order (last in descending).
-    virtual QString orderTerm(const QString &expression, bool descending) const = 0;
-    // " LIMIT n" or the backend's form, appended to a SELECT.
-    virtual QString limitClause(int rows) const = 0;
-
     // Whether the connection is known to be gone: the server ended it or the
     // network failed. Every statement fails with ConnectionFailed from then on.
     virtual bool isLost() const { return false; }
@@ -237,6 +233,9 @@ bool backendAvailable(Backend backend);
 
 // Opens a connection; EngineError with a clear message and a bounded wait when it cannot.
 std::unique_ptr<Connection> openConnection(const ConnectionParams &params);
+// The dialect a connection to the backend has, where the backend alone
+// decides it; nullptr for ODBC, whose server tells once connected.
+const Dialect *dialectBeforeConnecting(Backend backend);
 
 // Index names are per table in the system (every lookup table has its
 // "ALL_IDX_") but per database or schema in SQL: stored as table + "__" + name.

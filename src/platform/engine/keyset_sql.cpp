@@ -38,12 +38,12 @@ KeysetSql::KeysetSql(const Connection &connection, QList<OrderColumn> order)
 QString KeysetSql::column(int i) const
 {
     const OrderColumn &c = m_order.at(i);
-    return c.caseInsensitive ? m_connection.caseInsensitive(c.name) : c.name;
+    return c.caseInsensitive ? m_connection.dialect().caseInsensitive(c.name) : c.name;
 }
 
 QString KeysetSql::placeholder(int i) const
 {
-    return m_order.at(i).caseInsensitive ? m_connection.caseInsensitive(QStringLiteral("?")) : QStringLiteral("?");
+    return m_order.at(i).caseInsensitive ? m_connection.dialect().caseInsensitive(QStringLiteral("?")) : QStringLiteral("?");
 }
 
 QString KeysetSql::buildOrderBy(bool backward) const
@@ -55,7 +55,7 @@ QString KeysetSql::buildOrderBy(bool backward) const
         // A NOT NULL column needs no NULL placement, and naming one would keep
         // PostgreSQL from walking the primary key's index.
         terms.append(c.required ? column(i) + (descending ? QStringLiteral(" DESC") : QString())
-                                : m_connection.orderTerm(column(i), descending));
+                                : m_connection.dialect().orderTerm(column(i), descending));
     }
     return terms.join(QLatin1String(", "));
 }

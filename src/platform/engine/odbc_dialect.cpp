@@ -1,11 +1,264 @@
 #include "platform/engine/odbc_dialect.h"
 
+#include "platform/engine/dialect.h"
+#include "platform/engine/driver.h"
 #include "platform/engine/engine_error.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QSqlError>
 
+namespace Engine {
+
+namespace {
+
+// What MS SQL Server and Oracle, the servers reached through ODBC, share.
+class OdbcServerDialect : public Dialect
+{
+public:
+    QString caseInsensitive(const QString &expression) const override
+    {
+        return QStringLiteral("LOWER(%1)").arg(expression);
+    }
+
+    QString nullSafeEquals(const QString &left, const QString &right) const override
+    {
+        return QStringLiteral("(%1 = %2 OR (%1 IS NULL AND %2 IS NULL))").arg(left, right);
+    }
+};
+
+// MS SQL Server: NULL sorts as the smallest value already, texts compare by
+// the server's collation, memo (text) columns take LIKE only.
+class SqlServerDialect final : public OdbcServerDialect
+{
+public:
+    QString name() const override { return QStringLiteral("Microsoft SQL"); }
+
+    QString orderTerm(const QString &expression, bool descending) const override
+    {
+        return expression + (descending ? QLatin1String(" DESC") : QLatin1String(" ASC"));
+    }
+
+    // The standard form; the server wants an ORDER BY before it.
+    QString limitClause(int rows) const override
+    {
+        return QStringLiteral(" OFFSET 0 ROWS FETCH NEXT %1 ROWS ONLY").arg(rows);
+    }
+
+    bool writesInTransactions() const override { return false; }
+
+    QString emptyTextTest(const QString &field, FieldType type) const override
+    {
+        return type == FieldType::Memo ? field + QLatin1String(" LIKE ''") : Dialect::emptyTextTest(field, type);
+    }
+
+    QString textConversion(const QString &expression, FieldType type) const override
+    {
+        Q_UNUSED(type);
+        return QLatin1String("CONVERT( varchar(40),") + expression + QLatin1String(" )");
+    }
+
+    QString containment(const QString &expression, const QString &search) const override
+    {
+        return QLatin1String("( CHARINDEX( ") + search + QLatin1String(", ") + expression + QLatin1String(" ) > 0 )");
+    }
+
+    QString leadingText(const QString &expression, qsizetype length) const override
+    {
+        return QLatin1String("SUBSTRING(") + expression + QLatin1String(", 1, ") + QString::number(length) + u')';
+    }
+
+    // "!" escapes itself and the wildcards ("%", "_" and "[").
+    QString memoTextTest(const QString &field, const QString &value, const QString &literal, bool whole,
+                         bool matchCase) const override
+    {
+        Q_UNUSED(literal);
+        Q_UNUSED(matchCase);
+        QString escaped;
+        escaped.reserve(value.size() + 8);
+        for (const QChar c : value) {
+            if (c == u'!' || c == u'%' || c == u'_' || c == u'[')
+                escaped += u'!';
+            escaped += c;
+        }
+        const QString pattern = whole ? escaped : u'%' + escaped + u'%';
+        return QLatin1String("( ") + field + QLatin1String(" LIKE ") + quotedText(pattern)
+            + QLatin1String(" ESCAPE '!' )");
+    }
+
+    bool memoTestsMatchCase() const override { return false; }
+
+    // Word and time fields have no column type in the layout.
+    QString typeName(FieldType type) const override
+    {
+        switch (type) {
+        case FieldType::String: return QStringLiteral("varchar");
+        case FieldType::SmallInt: return QStringLiteral("smallint");
+        case FieldType::Integer:
+        case FieldType::AutoInc: return QStringLiteral("int");
+        case FieldType::Boolean: return QStringLiteral("bit");
+        case FieldType::Float:
+        case FieldType::BCD: return QStringLiteral("float");
+        case FieldType::Currency: return QStringLiteral("money");
+        case FieldType::Date:
+        case FieldType::DateTime: return QStringLiteral("datetime");
+        case FieldType::Blob: return QStringLiteral("image");
+        case FieldType::Memo: return QStringLiteral("text");
+        default: return QString();
+        }
+    }
+
+    bool declaresNullableColumns() const override { return true; }
+    QString primaryKeyOption() const override { return QStringLiteral(" CLUSTERED"); }
+
+    QList<InformationQuery> informationQueries() const override
+    {
+        return {{QStringLiteral("Server Name:"), QStringLiteral("@@servername")},
+                {QStringLiteral("Login Attempts:"), QStringLiteral("@@CONNECTIONS")},
+                {QStringLiteral("Max Connections:"), QStringLiteral("@@MAX_CONNECTIONS")},
+                {QStringLiteral("Version:"), QStringLiteral("@@version")}};
+    }
+
+protected:
+    QString dateConstant(const QDate &date) const override { return u'\'' + isoDate(date) + u'\''; }
+
+    QString dateTimeConstant(const QDate &date, int msecsOfDay) const override
+    {
+        return u'\'' + isoDate(date) + u'T' + clockText(msecsOfDay) + u'\'';
+    }
+};
+
+// Oracle: NULL sorts as the largest value, unquoted names are upper case, an
+// empty text is NULL, and memo (clob) columns are read through DBMS_LOB.
+class OracleDialect final : public OdbcServerDialect
+{
+public:
+    QString name() const override { return QStringLiteral("Oracle"); }
+
+    QString orderTerm(const QString &expression, bool descending) const override
+    {
+        return expression + (descending ? QLatin1String(" DESC NULLS LAST") : QLatin1String(" ASC NULLS FIRST"));
+    }
+
+    QString limitClause(int rows) const override { return QStringLiteral(" FETCH FIRST %1 ROWS ONLY").arg(rows); }
+
+    bool storesEmptyTextAsNull() const override { return true; }
+    bool upperCaseTableNames() const override { return true; }
+
+    QString emptyTextTest(const QString &field, FieldType type) const override
+    {
+        Q_UNUSED(type);
+        return QLatin1String("LENGTH(") + field + QLatin1String(") = 0");
+    }
+
+    QString textConversion(const QString &expression, FieldType type) const override
+    {
+        Q_UNUSED(type);
+        return QLatin1String("TO_CHAR( ") + expression + QLatin1String(" )");
+    }
+
+    QString containment(const QString &expression, const QString &search) const override
+    {
+        return QLatin1String("( INSTR( ") + expression + QLatin1String(", ") + search + QLatin1String(" ) > 0 )");
+    }
+
+    // The first 4000 characters compare as text; a longer memo is never
+    // equal to a typed value, and may contain it anywhere.
+    QString memoTextTest(const QString &field, const QString &value, const QString &literal, bool whole,
+                         bool matchCase) const override
+    {
+        Q_UNUSED(value);
+        const QString chunk = QLatin1String("DBMS_LOB.SUBSTR(") + field + QLatin1String(", 4000)");
+        const QString head = matchCase ? chunk : QLatin1String("UPPER(") + chunk + u')';
+        if (whole)
+            return QLatin1String("( DBMS_LOB.GETLENGTH(") + field + QLatin1String(") <= 4000 AND ") + head
+                + QLatin1String(" = ") + literal + QLatin1String(" )");
+        if (matchCase)
+            return QLatin1String("( DBMS_LOB.INSTR(") + field + u',' + literal + QLatin1String(",1,1) > 0 )");
+        return QLatin1String("( (DBMS_LOB.GETLENGTH(") + field + QLatin1String(") > 4000) OR (INSTR(") + head
+            + QLatin1String(", ") + literal + QLatin1String(") > 0) )");
+    }
+
+    bool countsThroughKeyCondition() const override { return true; }
+
+    QString typeName(FieldType type) const override
+    {
+        switch (type) {
+        case FieldType::String: return QStringLiteral("varchar");
+        case FieldType::SmallInt:
+        case FieldType::Boolean: return QStringLiteral("smallint");
+        case FieldType::Integer:
+        case FieldType::AutoInc: return QStringLiteral("integer");
+        case FieldType::Float:
+        case FieldType::Currency:
+        case FieldType::BCD: return QStringLiteral("float");
+        case FieldType::Date:
+        case FieldType::DateTime: return QStringLiteral("date");
+        case FieldType::Blob: return QStringLiteral("blob");
+        case FieldType::Memo: return QStringLiteral("clob");
+        default: return QString();
+        }
+    }
+
+    // Numbers nobody filled in are kept as 0 rather than NULL.
+    QString columnDefault(FieldType type) const override
+    {
+        if (type == FieldType::Float || type == FieldType::BCD)
+            return QStringLiteral("0");
+        return Dialect::columnDefault(type);
+    }
+
+    // Index names are per schema: they carry the table name in front.
+    QString indexName(const QString &table, const QString &recordedName) const override
+    {
+        return recordedName.startsWith(table + u'_') ? recordedName : table + u'_' + recordedName;
+    }
+
+    QString columnDefaultStatement(const QString &table, const QString &column, const QString &value) const override
+    {
+        return QStringLiteral("ALTER TABLE %1 modify (%2 default %3)").arg(table, column, value);
+    }
+
+    QList<InformationQuery> informationQueries() const override
+    {
+        return {{QStringLiteral("Version:"), QStringLiteral("banner from v$version")}};
+    }
+
+protected:
+    QString dateConstant(const QDate &date) const override
+    {
+        return QLatin1String("to_date('") + isoDate(date) + QLatin1String("','yyyy-mm-dd')");
+    }
+
+    QString dateTimeConstant(const QDate &date, int msecsOfDay) const override
+    {
+        return QLatin1String("to_date('") + isoDate(date) + u' ' + clockText(msecsOfDay)
+            + QLatin1String("','yyyy-mm-dd hh24:mi:ss')");
+    }
+};
+
+} // namespace
+
+const Dialect &sqlServerDialect()
+{
+    static const SqlServerDialect dialect;
+    return dialect;
+}
+
+const Dialect &oracleDialect()
+{
+    static const OracleDialect dialect;
+    return dialect;
+}
+
+} // namespace Engine
+
 namespace Engine::OdbcDialect {
+
+const Dialect &dialectFor(Dbms dbms)
+{
+    return dbms == QSqlDriver::Oracle ? oracleDialect() : sqlServerDialect();
+}
 
 namespace {
 

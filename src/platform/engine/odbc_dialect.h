@@ -6,12 +6,21 @@
 
 class QSqlError;
 
-// What differs between the servers reached through ODBC: type names in DDL,
-// savepoints, NULL ordering, row limits and native error numbers. MS SQL
-// Server is the main target; Oracle gets its own forms where they differ.
+namespace Engine {
+class Dialect;
+}
+
+// What differs between the servers reached through ODBC: their SQL dialects
+// (sqlServerDialect(), oracleDialect()), type names in the engine's own DDL
+// and native error numbers. MS SQL Server is the main target; Oracle gets its
+// own forms where they differ.
 namespace Engine::OdbcDialect {
 
 using Dbms = QSqlDriver::DbmsType;
+
+// The dialect of the server Qt's ODBC driver found: Oracle's for Oracle, MS
+// SQL Server's for any other (the backend's main target).
+const Dialect &dialectFor(Dbms dbms);
 
 QString columnTypeSql(const FieldDef &field, Dbms dbms);
 // The engine code for an error Qt's ODBC driver reported.

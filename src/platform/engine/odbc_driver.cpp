@@ -22,7 +22,7 @@ public:
     explicit OdbcConnection(std::shared_ptr<OdbcLink> link) : m_link(std::move(link)) {}
     ~OdbcConnection() override;
 
-    Backend backend() const override { return Backend::ODBC; }
+    const Dialect &dialect() const override { return OdbcDialect::dialectFor(m_link->dbms()); }
     QString serverVersion() override;
 
     std::unique_ptr<Statement> prepare(const QString &sql) override;
@@ -48,11 +48,6 @@ public:
     void pack(const QString &table) override;
     void regenerateIndexes(const QString &table) override;
     QStringList verify(const QString &table) override;
-
-    QString caseInsensitive(const QString &expression) const override;
-    QString nullSafeEquals(const QString &left, const QString &right) const override;
-    QString orderTerm(const QString &expression, bool descending) const override;
-    QString limitClause(int rows) const override;
 
 private:
     bool isSqlServer() const { return m_link->dbms() == QSqlDriver::MSSqlServer; }
@@ -301,32 +296,6 @@ QStringList OdbcConnection::verify(const QString &table)
         problems.append(error.message());
     }
     return problems;
-}
-
-QString OdbcConnection::caseInsensitive(const QString &expression) const
-{
-    return QStringLiteral("LOWER(%1)").arg(expression);
-}
-
-QString OdbcConnection::nullSafeEquals(const QString &left, const QString &right) const
-{
-    return QStringLiteral("(%1 = %2 OR (%1 IS NULL AND %2 IS NULL))").arg(left, right);
-}
-
-QString OdbcConnection::orderTerm(const QString &expression, bool descending) const
-{
-    // MS SQL Server already sorts NULL as the smallest value; Oracle as the largest.
-    if (isSqlServer())
-        return expression + (descending ? QLatin1String(" DESC") : QLatin1String(" ASC"));
-    return expression + (descending ? QLatin1String(" DESC NULLS LAST") : QLatin1String(" ASC NULLS FIRST"));
-}
-
-QString OdbcConnection::limitClause(int rows) const
-{
-    // Both servers take the standard form; MS SQL Server wants an ORDER BY before it.
-    if (isSqlServer())
-        return QStringLiteral(" OFFSET 0 ROWS FETCH NEXT %1 ROWS ONLY").arg(rows);
-    return QStringLiteral(" FETCH FIRST %1 ROWS ONLY").arg(rows);
 }
 
 } // namespace

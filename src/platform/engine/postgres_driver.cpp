@@ -22,12 +22,13 @@ public:
     // Statements that outlive the connection find the link closed.
     ~PostgresConnection() override { m_link->close(); }
 
-    Backend backend() const override { return Backend::PostgreSQL; }
+    const Dialect &dialect() const override { return postgresDialect(); }
     QString serverVersion() override;
 
     std::unique_ptr<Statement> prepare(const QString &sql) override;
     std::unique_ptr<Statement> prepareStreaming(const QString &sql, int rowsPerFetch) override;
     std::unique_ptr<Statement> prepareBulkRead(const QString &sql) override;
+    bool readsInBulk() const override { return true; }
     void execute(const QString &sql) override;
     void executeLong(const QString &sql) override
     {
@@ -56,11 +57,6 @@ public:
     void pack(const QString &table) override;
     void regenerateIndexes(const QString &table) override;
     QStringList verify(const QString &table) override;
-
-    QString caseInsensitive(const QString &expression) const override;
-    QString nullSafeEquals(const QString &left, const QString &right) const override;
-    QString orderTerm(const QString &expression, bool descending) const override;
-    QString limitClause(int rows) const override;
 
     bool isLost() const override { return m_link->isLost(); }
     QString passwordVerifier(const QString &role, const QString &password) override;
@@ -431,27 +427,6 @@ QStringList PostgresConnection::verifyChecks(const QString &table)
         check(QStringLiteral("SELECT %1.bt_index_check(%2::pg_catalog.oid::pg_catalog.regclass)").arg(schema).arg(indexOid));
     }
     return problems;
-}
-
-QString PostgresConnection::caseInsensitive(const QString &expression) const
-{
-    return QStringLiteral("lower(%1)").arg(expression);
-}
-
-QString PostgresConnection::nullSafeEquals(const QString &left, const QString &right) const
-{
-    return QStringLiteral("%1 IS NOT DISTINCT FROM %2").arg(left, right);
-}
-
-QString PostgresConnection::orderTerm(const QString &expression, bool descending) const
-{
-    // PostgreSQL sorts NULL as the largest value; the engine wants it the smallest, as SQLite does.
-    return expression + (descending ? QLatin1String(" DESC NULLS LAST") : QLatin1String(" ASC NULLS FIRST"));
-}
-
-QString PostgresConnection::limitClause(int rows) const
-{
-    return QStringLiteral(" LIMIT %1").arg(rows);
 }
 
 } // namespace

@@ -99,7 +99,7 @@ public:
         m_rollback.reset();
     }
 
-    Backend backend() const override { return Backend::SQLite; }
+    const Dialect &dialect() const override { return sqliteDialect(); }
 
     QString serverVersion() override
     {
@@ -308,29 +308,6 @@ public:
         if (problems == QStringList{QStringLiteral("ok")})
             problems.clear();
         return problems;
-    }
-
-    // ---- dialect
-
-    QString caseInsensitive(const QString &expression) const override
-    {
-        return expression + QLatin1String(" COLLATE NOCASE");
-    }
-
-    QString nullSafeEquals(const QString &left, const QString &right) const override
-    {
-        return left + QLatin1String(" IS ") + right;
-    }
-
-    // SQLite already sorts NULL before every value.
-    QString orderTerm(const QString &expression, bool descending) const override
-    {
-        return descending ? expression + QLatin1String(" DESC") : expression;
-    }
-
-    QString limitClause(int rows) const override
-    {
-        return QStringLiteral(" LIMIT %1").arg(rows);
     }
 
     // ---- identity

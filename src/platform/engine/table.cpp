@@ -442,7 +442,7 @@ QString Table::pageSql(const SqlPiece &where, bool backward, int rows) const
 {
     return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5")
         .arg(m_readList, m_tableName, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.text,
-             m_keyset->orderBy(backward), m_database->connection().limitClause(rows));
+             m_keyset->orderBy(backward), m_database->dialect().limitClause(rows));
 }
 
 std::vector<QVariantList> Table::fetch(const SqlPiece &where, bool backward, int rows)
@@ -814,9 +814,9 @@ SqlPiece locateCondition(const Table &table, const Connection &connection, const
             QString column = name;
             QString text = value.toString();
             if (options & LocatePartialKey)
-                column = QStringLiteral("substr(%1, 1, %2)").arg(name).arg(text.size());
-            term.text = ci ? connection.caseInsensitive(column) + QStringLiteral(" = ")
-                    + connection.caseInsensitive(QStringLiteral("?"))
+                column = connection.dialect().leadingText(name, text.size());
+            term.text = ci ? connection.dialect().caseInsensitive(column) + QStringLiteral(" = ")
+                    + connection.dialect().caseInsensitive(QStringLiteral("?"))
                            : column + QStringLiteral(" = ?");
             term.add(text, FieldType::String);
         } else {
@@ -981,11 +981,8 @@ QVariantList Table::internalPost(bool inserting, const QVariantList &values, con
             if (!changed.value(i) || m_keyIndexes.contains(i))
                 continue;
             const FieldDef &def = m_def.fields.at(i);
-            QString column = def.name;
-            // PostgreSQL keeps microseconds that a day number cannot carry; compare to the millisecond.
-            if (connection.backend() == Backend::PostgreSQL && isDateType(def.type) && def.type != FieldType::Date)
-                column = QStringLiteral("date_trunc('milliseconds', %1)").arg(def.name);
-            where += QStringLiteral(" AND ") + connection.nullSafeEquals(column, QStringLiteral("?"));
+            const QString column = connection.dialect().comparableColumn(def.name, def.type);
+            where += QStringLiteral(" AND ") + connection.dialect().nullSafeEquals(column, QStringLiteral("?"));
             piece.add(original.value(i), def.type);
         }
         piece.text = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")

@@ -113,7 +113,7 @@ TFilterDefRequest TQuilCondition::requestFor(const QString &fieldName, int edite
     request.edited = edited;
     request.requestedPosition = position;
     request.changeMatching = m_changeMatching;
-    request.matchCaseAvailable = !(startupState().sqlMode && FilterHooks::dialect().driverType() == DriverType::MsSql);
+    request.matchCaseAvailable = !startupState().sqlMode || FilterHooks::dialect().sql().memoTestsMatchCase();
     request.lookupValues = FilterValueSource::valuesFor(dataset, request.fieldName);
     return request;
 }

@@ -1126,10 +1126,10 @@ void TestBackendConformance::rowValueComparison()
             run(*connection, QStringLiteral("INSERT INTO PAGED (A, B, ID) VALUES (?, ?, ?)"), row);
 
         QString sql = QStringLiteral("SELECT ID FROM PAGED WHERE (A, B) > (?, ?) ORDER BY ")
-            + connection->orderTerm(QStringLiteral("A"), false) + QStringLiteral(", ")
-            + connection->orderTerm(QStringLiteral("B"), false);
+            + connection->dialect().orderTerm(QStringLiteral("A"), false) + QStringLiteral(", ")
+            + connection->dialect().orderTerm(QStringLiteral("B"), false);
         if (limit)
-            sql += connection->limitClause(limit);
+            sql += connection->dialect().limitClause(limit);
         QCOMPARE(selectIds(*connection, sql, {afterA, afterB}), expected);
     });
 }
@@ -1159,9 +1159,9 @@ void TestBackendConformance::orderingPutsNullFirst()
         createNamesTable(*connection);
 
         QString sql = QStringLiteral("SELECT ID FROM NAMES ORDER BY ")
-            + connection->orderTerm(connection->caseInsensitive(QStringLiteral("NAME")), descending);
+            + connection->dialect().orderTerm(connection->dialect().caseInsensitive(QStringLiteral("NAME")), descending);
         if (limit)
-            sql += connection->limitClause(limit);
+            sql += connection->dialect().limitClause(limit);
         QCOMPARE(selectIds(*connection, sql), expected);
     });
 }
@@ -1189,7 +1189,7 @@ void TestBackendConformance::nullSafeEquals()
         createNamesTable(*connection);
 
         const QString sql = QStringLiteral("SELECT ID FROM NAMES WHERE ")
-            + connection->nullSafeEquals(QStringLiteral("NAME"), QStringLiteral("?")) + QStringLiteral(" ORDER BY ID");
+            + connection->dialect().nullSafeEquals(QStringLiteral("NAME"), QStringLiteral("?")) + QStringLiteral(" ORDER BY ID");
         auto statement = connection->prepare(sql);
         statement->bind(0, name, FieldType::String);
         statement->execute();

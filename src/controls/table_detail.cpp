@@ -7,6 +7,9 @@
 #include "controls/kest_db_edit.h"
 #include "controls/kest_db_memo.h"
 #include "controls/kest_label.h"
+#include "core/kest_error.h"
+#include "core/message_box.h"
+#include "core/startup_state.h"
 #include "core/trace.h"
 #include "platform/engine/data_source.h"
 #include "platform/engine/dataset.h"
@@ -22,7 +25,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 namespace {
@@ -240,9 +242,12 @@ void TTableDetail::freePieces()
         if (TKestDataControl *data = dataControl(item); data && data->isEntered() && data->isTextModified()) {
             try {
                 data->updateRecord();
-            } catch (const std::exception &error) {
-                trace(TraceCaption,
-                      QStringLiteral("%1 not written: %2").arg(data->DataField(), QString::fromLocal8Bit(error.what())));
+            } catch (const Engine::AbortOperation &) {
+                // Refused quietly by the dataset's own handler.
+            } catch (const KestError &error) {
+                // The control is going: the user is told what was not taken.
+                trace(TraceCaption, QStringLiteral("%1 not written: %2").arg(data->DataField(), error.message()));
+                messageBox(KestTitles::Application, error.message(), MsgIconStop);
             }
         }
     }

@@ -24,6 +24,7 @@
 #include "database/demo_data.h"
 #include "platform/engine/field.h"
 #include "recordsets/filter_table.h"
+#include "support/message_box_recorder.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -555,6 +556,19 @@ void TestTableDetail::typedTextSurvivesARebuild()
     QVERIFY(w.marker->isHidden());
     fixture.table.post();
     QCOMPARE(fixture.stored("Title_").toString(), QStringLiteral("Typed before the rebuild"));
+
+    // Text the field refuses is reported, not dropped in silence.
+    MessageBoxRecorder boxes;
+    panel.setDisplayFields({});
+    auto *effort = qobject_cast<TKestDBEdit *>(panel.ControlOfField("Effort_"));
+    effort->setFocus(Qt::TabFocusReason);
+    effort->selectAll();
+    QTest::keyClicks(effort, QStringLiteral("lots"));
+    panel.Build();
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.requests().first().text.contains(QStringLiteral("Effort_"), Qt::CaseInsensitive),
+             qPrintable(boxes.requests().first().text));
+    QVERIFY(!panel.ControlOfField("Effort_")->hasFocus());
 }
 
 void TestTableDetail::lookupEditorSettings()

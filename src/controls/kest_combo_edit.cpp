@@ -210,7 +210,8 @@ void TKestComboEdit::paintEvent(QPaintEvent *)
         QStyleOptionFrame frame;
         frame.initFrom(this);
         frame.rect = rect();
-        frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+        // A combo without a frame (the record panel's) draws its background only.
+        frame.lineWidth = hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this) : 0;
         frame.midLineWidth = 0;
         frame.state |= QStyle::State_Sunken;
         if (m_readOnly)

@@ -1,11 +1,13 @@
 // A client session run in-process as kest runs it, on a demo installation
 // on the embedded database and on PostgreSQL: the login through the dialog,
-// the main window with its tabs and demo rows, a tab switch, a dialog opened
-// and cancelled, the logout; the logins the dialog refuses; and the harness
-// closing a modal window the test did not answer.
+// the main window with its tabs and demo rows, the calendar pop-up of a date
+// box, a tab switch, a dialog opened and cancelled, the logout; the logins the
+// dialog refuses; and the harness closing a modal window the test did not answer.
 
+#include "controls/calendar_opener.h"
 #include "database/catalog.h"
 #include "database/engine_setup.h"
+#include "detail/ui/calendar_form.h"
 #include "mainview/quil_tab_list.h"
 #include "mainview/ui/tim_form.h"
 #include "recordsets/ui/filter_db_grid.h"
@@ -13,6 +15,7 @@
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QtTest>
 
@@ -48,6 +51,19 @@ void TestClientSession::sessionFromLoginToLogout()
     QCOMPARE(main->tabList().Labels(), (QStringList{"My Records", "All Open Records", "All Records"}));
     QCOMPARE(main->tabBar()->count(), 3);
     QCOMPARE(client->installation().loginRows(), QStringList{"ADMIN|" + EngineSetup::networkUserName()});
+
+    // A date box of any window opens the program's calendar pop-up under it.
+    {
+        QLineEdit dateBox(main);
+        dateBox.setGeometry(10, 10, 120, 24);
+        dateBox.show();
+        QVERIFY(CalendarOpener::open(&dateBox));
+        TCalendarForm *calendar = TCalendarForm::instance();
+        QVERIFY(calendar->isVisible());
+        QCOMPARE(calendar->box(), &dateBox);
+        calendar->cancel();
+        QVERIFY(!calendar->isVisible());
+    }
 
     // To "All Records" with a click on its tab: every demo work request, in number order.
     QTest::mouseClick(main->tabBar(), Qt::LeftButton, {}, main->tabBar()->tabRect(2).center());

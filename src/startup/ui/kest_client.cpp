@@ -2,6 +2,7 @@
 
 #include "access/login_session.h"
 #include "access/ui/login_form.h"
+#include "controls/calendar_opener.h"
 #include "core/ini_memo.h"
 #include "core/kest_error.h"
 #include "core/message_box.h"
@@ -9,6 +10,7 @@
 #include "core/startup_state.h"
 #include "core/trace.h"
 #include "core/ui/trace_form.h"
+#include "detail/ui/calendar_form.h"
 #include "mainview/ui/tim_form.h"
 #include "platform/ui/widget_message_box.h"
 #include "startup/termination.h"
@@ -85,6 +87,8 @@ void KestClient::setUpApplication(KestApplication &app)
     // when the login dialog or the splash happens to be the last window.
     QApplication::setQuitOnLastWindowClosed(false);
     installWidgetMessageBoxes();
+    // The date boxes of every window open the program's one calendar pop-up.
+    CalendarOpener::install([](QWidget *box) { TCalendarForm::ShowCalendar(box); });
     // Scripted runs answer in the automation file; a window would wait for a user.
     if (qEnvironmentVariableIsEmpty("KEST_AUTOMATION"))
         app.showInstallAdvice = [](const TInstallAdvice &advice) { TInstallClientForm(advice).exec(); };

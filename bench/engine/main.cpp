@@ -6,6 +6,7 @@
 
 #include "bench_options.h"
 #include "engine_runner.h"
+#include "platform/engine/backends.h"
 #include "raw_postgres_runner.h"
 #include "raw_sqlite_runner.h"
 #include "work_request_generator.h"

@@ -11,6 +11,7 @@
 //                             is read every time) / the raw one-row read
 
 #include "lookup_bench_data.h"
+#include "platform/engine/backends.h"
 #include "raw_postgres_lookups.h"
 #include "raw_sqlite_lookups.h"
 

@@ -3,6 +3,7 @@
 #include "core/admin_launcher.h"
 #include "core/message_box.h"
 #include "core/trace.h"
+#include "platform/engine/backends.h"
 #include "platform/engine/database.h"
 #include "platform/engine/engine_error.h"
 #include "platform/engine/session.h"

@@ -4,7 +4,7 @@
 #include "core/kest_error.h"
 #include "database/password_scrambler.h"
 #include "database/sql_dialect.h"
-#include "platform/engine/postgres_connect_options.h"
+#include "platform/engine/postgres/postgres_connect_options.h"
 #include "platform/engine/session.h"
 
 #include <QDir>

@@ -10,6 +10,7 @@
 #include "database/engine_setup.h"
 #include "database/sql_connect.h"
 #include "login_fixture.h"
+#include "platform/engine/backends.h"
 #include "support/message_box_recorder.h"
 
 #include <QApplication>

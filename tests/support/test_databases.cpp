@@ -1,4 +1,5 @@
 #include "support/test_databases.h"
+#include "platform/engine/backends.h"
 
 #include <QRandomGenerator>
 

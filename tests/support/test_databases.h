@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/backends.h"
 #include "platform/engine/driver.h"
 #include "support/test_servers.h"
 

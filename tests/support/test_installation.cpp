@@ -1,6 +1,7 @@
 #include "support/test_installation.h"
 
 #include "database/engine_setup.h"
+#include "platform/engine/backends.h"
 #include "support/test_databases.h"
 
 #include <QDebug>

@@ -13,7 +13,7 @@
 #include "database/server_layout.h"
 #include "help_file.h"
 #include "mainview/default_tab_file.h"
-#include "platform/engine/postgres_connect_options.h"
+#include "platform/engine/postgres/postgres_connect_options.h"
 
 #include <QCoreApplication>
 #include <QDir>

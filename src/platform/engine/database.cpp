@@ -1,6 +1,7 @@
 #include "platform/engine/database.h"
 
 #include "core/trace.h"
+#include "platform/engine/backends.h"
 #include "platform/engine/engine_error.h"
 #include "platform/engine/session.h"
 

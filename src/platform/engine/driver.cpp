@@ -1,9 +1,6 @@
 #include "platform/engine/driver.h"
 
 #include "platform/engine/engine_error.h"
-#include "platform/engine/odbc_driver.h"
-#include "platform/engine/postgres_driver.h"
-#include "platform/engine/sqlite_driver.h"
 
 namespace Engine {
 
@@ -15,31 +12,6 @@ QString backendName(Backend backend)
     case Backend::ODBC: return QStringLiteral("ODBC");
     }
     return QString();
-}
-
-bool backendAvailable(Backend backend)
-{
-    return backend != Backend::ODBC || odbcDriverAvailable();
-}
-
-std::unique_ptr<Connection> openConnection(const ConnectionParams &params)
-{
-    switch (params.backend) {
-    case Backend::SQLite: return openSqliteConnection(params);
-    case Backend::PostgreSQL: return openPostgresConnection(params);
-    case Backend::ODBC: return openOdbcConnection(params);
-    }
-    throw EngineError(ErrorCode::EngineNotInstalled, QStringLiteral("Unknown database backend."));
-}
-
-const Dialect *dialectBeforeConnecting(Backend backend)
-{
-    switch (backend) {
-    case Backend::SQLite: return &sqliteDialect();
-    case Backend::PostgreSQL: return &postgresDialect();
-    case Backend::ODBC: return nullptr;
-    }
-    return nullptr;
 }
 
 QString indexStorageName(const QString &table, const QString &index)

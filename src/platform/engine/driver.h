@@ -228,15 +228,6 @@ public:
     }
 };
 
-// Whether this build and this machine can reach the backend (ODBC needs Qt's driver plugin).
-bool backendAvailable(Backend backend);
-
-// Opens a connection; EngineError with a clear message and a bounded wait when it cannot.
-std::unique_ptr<Connection> openConnection(const ConnectionParams &params);
-// The dialect a connection to the backend has, where the backend alone
-// decides it; nullptr for ODBC, whose server tells once connected.
-const Dialect *dialectBeforeConnecting(Backend backend);
-
 // Index names are per table in the system (every lookup table has its
 // "ALL_IDX_") but per database or schema in SQL: stored as table + "__" + name.
 QString indexStorageName(const QString &table, const QString &index);

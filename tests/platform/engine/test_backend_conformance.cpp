@@ -2,6 +2,7 @@
 // and on PostgreSQL: the datasets above the backend interface are written once
 // and rely on exactly these behaviours.
 
+#include "platform/engine/backends.h"
 #include "platform/engine/day_text.h"
 #include "platform/engine/driver.h"
 #include "platform/engine/engine_error.h"

@@ -5,6 +5,7 @@
 // a read dropped halfway or failed frees that connection for the next one,
 // and a read begun while another has it falls back to a streaming read.
 
+#include "platform/engine/backends.h"
 #include "platform/engine/database.h"
 #include "platform/engine/driver.h"
 #include "platform/engine/engine_error.h"

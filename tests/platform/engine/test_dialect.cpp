@@ -4,6 +4,7 @@
 // and PostgreSQL literals are also run against a live database, so that each
 // means what it says there.
 
+#include "platform/engine/backends.h"
 #include "platform/engine/database.h"
 #include "platform/engine/day_text.h"
 #include "platform/engine/dialect.h"

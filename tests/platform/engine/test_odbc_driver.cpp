@@ -2,11 +2,12 @@
 // fails at once with a clear engine error, and dates cross Qt's ODBC driver as
 // the day numbers the engine uses.
 
+#include "platform/engine/backends.h"
 #include "platform/engine/day_text.h"
 #include "platform/engine/driver.h"
 #include "platform/engine/engine_error.h"
-#include "platform/engine/odbc_dialect.h"
-#include "platform/engine/odbc_values.h"
+#include "platform/engine/odbc/odbc_dialect.h"
+#include "platform/engine/odbc/odbc_values.h"
 
 #include <QDate>
 #include <QDateTime>

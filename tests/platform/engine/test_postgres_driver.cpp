@@ -3,13 +3,14 @@
 // server-inferred parameter types, and the state of a transaction after a
 // failed statement. What every backend does alike is in test_backend_conformance.
 
+#include "platform/engine/backends.h"
 #include "platform/engine/day_text.h"
 #include "platform/engine/driver.h"
 #include "platform/engine/engine_error.h"
 #include "platform/engine/database.h"
-#include "platform/engine/postgres_connect_options.h"
-#include "platform/engine/postgres_sessions.h"
-#include "platform/engine/postgres_sql_text.h"
+#include "platform/engine/postgres/postgres_connect_options.h"
+#include "platform/engine/postgres/postgres_sessions.h"
+#include "platform/engine/postgres/postgres_sql_text.h"
 #include "platform/engine/session.h"
 #include "platform/engine/table.h"
 #include "support/test_databases.h"

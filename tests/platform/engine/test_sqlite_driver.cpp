@@ -2,6 +2,7 @@
 // a folder that may be missing, damaged, foreign or locked by another session,
 // and each of these must give its own error code quickly.
 
+#include "platform/engine/backends.h"
 #include "platform/engine/database.h"
 #include "platform/engine/day_text.h"
 #include "platform/engine/driver.h"

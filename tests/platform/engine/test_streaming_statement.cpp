@@ -3,6 +3,7 @@
 // statement reads them, and a read in progress never gets in the way of the
 // connection's other work nor holds anything once it ends.
 
+#include "platform/engine/backends.h"
 #include "platform/engine/database.h"
 #include "platform/engine/driver.h"
 #include "platform/engine/engine_error.h"

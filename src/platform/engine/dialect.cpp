@@ -1,7 +1,7 @@
 #include "platform/engine/dialect.h"
 
-#include "platform/engine/driver.h"
 #include "platform/engine/engine_error.h"
+#include "platform/engine/identifiers.h"
 
 #include <QDate>
 #include <QLocale>

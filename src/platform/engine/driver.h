@@ -2,6 +2,7 @@
 
 #include "platform/engine/dialect.h"
 #include "platform/engine/field_def.h"
+#include "platform/engine/identifiers.h"
 #include "platform/engine/session_user.h"
 
 #include <QString>
@@ -234,9 +235,5 @@ QString indexStorageName(const QString &table, const QString &index);
 // The index's own name from its stored name; empty when it belongs to no table of ours.
 QString indexNameFromStorage(const QString &table, const QString &storedName);
 
-// True for names made of letters, digits and "_" that start with a letter or "_".
-bool isPlainIdentifier(const QString &name);
-// Throws InvalidValue when the name is not a plain identifier.
-const QString &checkedIdentifier(const QString &name);
 
 } // namespace Engine

@@ -364,7 +364,7 @@ void TFilterDBGrid::headerButtonClick(int column, bool shift)
         const bool blocked = std::exchange(grid.BlockRefresh, true);
         const auto unblock = qScopeGuard([&] { grid.BlockRefresh = blocked; });
         table->Sorts = GridCells::sortsAfterHeaderClick(table->Sorts, field, shift);
-        table->setSortOrFilter(!table->Sorts.isEmpty() || !table->filter().isEmpty());
+        table->ApplyDefinition();
         table->raiseChange(TFilterTable::SortChanged);
         grid.first();
     }, true);

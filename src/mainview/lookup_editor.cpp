@@ -9,6 +9,8 @@
 #include "platform/engine/engine_error.h"
 #include "platform/engine/field.h"
 #include "platform/engine/table.h"
+#include "recordsets/filter_list.h"
+#include "recordsets/filter_table.h"
 
 namespace {
 
@@ -52,6 +54,36 @@ void TLookupEditor::reopen()
     if (m_cache->IsShared())
         m_table->setRange({m_cache->SharedKey()}, {m_cache->SharedKey()});
     m_table->first();
+    reopenList();
+}
+
+void TLookupEditor::reopenList()
+{
+    const TFieldNames &f = m_lookups.catalog().fields();
+    auto list = std::make_unique<TFilterTable>(m_lookups.database(), m_cache->PhysicalTable());
+    if (m_lookups.prepareTable)
+        m_lookups.prepareTable(*list);
+    list->setReadOnly(true);
+    QStringList columns;
+    for (const TQuilTableCache::TField &field : m_cache->Fields())
+        columns << field.name;
+    list->Columns = columns;
+    list->Sorts = {m_cache->ValueField()};
+    if (m_cache->IsShared())
+        list->filter().AddValue(f.lookupTable, m_cache->SharedKey());
+    if (!m_showInactive && m_table->findField(f.inactive))
+        list->filter().AddValue(f.inactive, QStringLiteral("0"));
+    list->setSortOrFilter(true);
+    list->open();
+    list->ApplyColumns();
+    m_list = std::move(list);
+}
+
+void TLookupEditor::setShowInactive(bool on)
+{
+    m_showInactive = on;
+    if (m_cache)
+        reopenList();
 }
 
 bool TLookupEditor::isPeople() const
@@ -192,6 +224,7 @@ bool TLookupEditor::save()
     }
     m_originalValue.clear();
     m_cache->EnsureCurrent();
+    reopenList();
     return true;
 }
 
@@ -244,6 +277,7 @@ TLookupEditor::DeleteOutcome TLookupEditor::deleteCurrent()
                 return DeleteOutcome::Kept;
             }
             m_cache->EnsureCurrent();
+            reopenList();
             return DeleteOutcome::MadeInactive;
         }
         remove = answer == Delete;
@@ -257,5 +291,6 @@ TLookupEditor::DeleteOutcome TLookupEditor::deleteCurrent()
         return DeleteOutcome::Kept;
     }
     m_cache->EnsureCurrent();
+    reopenList();
     return DeleteOutcome::Deleted;
 }

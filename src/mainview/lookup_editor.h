@@ -7,6 +7,7 @@
 
 class TQuilLookupCache;
 class TQuilTableCache;
+class TFilterTable;
 namespace Engine {
 class Table;
 }
@@ -46,11 +47,15 @@ public:
     bool mayEdit() const;
 
     bool showInactive() const { return m_showInactive; }
-    void setShowInactive(bool on) { m_showInactive = on; }
+    void setShowInactive(bool on);
     // The values listed: the active ones, or all with "Show Inactive".
     QStringList values() const;
     // Makes the row of that value (any case) current; false when absent.
     bool gotoValue(const QString &value);
+    // The rows the value list shows (for the window's grid): the lookup's
+    // own rows, without the inactive ones unless "Show Inactive" is on, in
+    // value order. Read again after every write; null when none is open.
+    TFilterTable *listTable() const { return m_list.get(); }
     // The value of the current row ("" when none).
     QString currentValue() const;
 
@@ -70,11 +75,13 @@ public:
 private:
     bool checkPeopleRules();
     void reopen();
+    void reopenList();
 
     TQuilLookupCache &m_lookups;
     int m_userLevel;
     TQuilTableCache *m_cache = nullptr;
     std::unique_ptr<Engine::Table> m_table;
+    std::unique_ptr<TFilterTable> m_list;
     bool m_showInactive = false;
     QString m_originalValue; // the value of the row being edited
 };

@@ -1,6 +1,7 @@
 #include "mainview/lookup_editor.h"
 
 #include "mainview/lookup_fixture.h"
+#include "recordsets/filter_table.h"
 #include "support/message_box_recorder.h"
 
 using Engine::Backend;
@@ -20,6 +21,16 @@ QStringList buttonTexts(const MessageBoxRequest &request)
 void setValue(TLookupEditor &editor, const QString &value)
 {
     editor.table()->fieldByName(editor.cache()->ValueField())->setValue(value);
+}
+
+// The values the editor's list table shows, in order.
+QStringList listed(TLookupEditor &editor)
+{
+    QStringList values;
+    TFilterTable &list = *editor.listTable();
+    for (list.first(); !list.eof(); list.next())
+        values << list.fieldByName(editor.cache()->ValueField())->asString();
+    return values;
 }
 
 } // namespace
@@ -95,6 +106,7 @@ void TestLookupEditor::addValue()
              QStringList{"Urgent|0"});
     QVERIFY(f.storedRevision(lookup.toLower()) > revisionBefore);
     QCOMPARE(editor.values(), (QStringList{"Low", "Urgent"}));
+    QCOMPARE(listed(editor), (QStringList{"Low", "Urgent"}));
     QCOMPARE(f.b.values(lookup, TQuilTableCache::ActiveValues), before);
     f.minutePasses();
     QVERIFY(f.b.values(lookup).contains("Urgent"));
@@ -104,6 +116,7 @@ void TestLookupEditor::addValue()
     // Show Inactive lists every value.
     editor.setShowInactive(true);
     QCOMPARE(editor.values().contains("Old"), lookup == "Priority");
+    QCOMPARE(listed(editor), editor.values());
 
     // Renaming a value.
     QVERIFY(editor.gotoValue("urgent"));
@@ -201,6 +214,7 @@ void TestLookupEditor::deleteRows()
              QStringList{"1"});
     QVERIFY(f.storedRevision("priority") > revision);
     QCOMPARE(editor.values(), QStringList{"High"});
+    QCOMPARE(listed(editor), QStringList{"High"});
 
     revision = f.storedRevision("priority");
     QVERIFY(editor.gotoValue("High"));
@@ -223,6 +237,7 @@ void TestLookupEditor::deleteRows()
     QCOMPARE(f.rows(count).first(), "1");
     editor.setShowInactive(true);
     QCOMPARE(editor.values(), QStringList{"Low"});
+    QCOMPARE(listed(editor), QStringList{"Low"});
 }
 
 // People: ADMIN is never deleted and keeps system access; an editor edits

@@ -1,0 +1,97 @@
+#include "mainview/ui/lookup_form.h"
+
+#include "controls/table_detail.h"
+#include "mainview/lookup_editor.h"
+#include "mainview/lookup_fixture.h"
+#include "mainview/ui/index_tabs.h"
+#include "recordsets/filter_table.h"
+#include "recordsets/ui/filter_db_grid.h"
+#include "support/message_box_recorder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+using Engine::Backend;
+
+class TestLookupForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addThroughTheWindow_data()
+    {
+        addBackendColumn();
+        addBackendRows("window");
+    }
+    void addThroughTheWindow();
+};
+
+// The window as a user drives it: Priority chosen, New, "Urgent" typed in
+// the record panel, Save; then a duplicate, and the toolbar's states.
+void TestLookupForm::addThroughTheWindow()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LookupFixture f(*db);
+    f.addPriorities({{"Low", 0}, {"High", 0}, {"Old", 1}});
+    const double revisionBefore = f.storedRevision("priority");
+
+    TLookupForm *form = TLookupForm::Show(*f.a.cache, 2, "Priority");
+    QCOMPARE(TLookupForm::Show(*f.a.cache, 2, "Priority"), form); // one per program
+    QCOMPARE(form->objectName(), "LookupAdminView");
+    QVERIFY(form->tableSelector()->findData("People") >= 0);
+    QVERIFY(form->tableSelector()->findData("Priority") >= 0);
+    QCOMPARE(form->editor().cache()->TableName(), "Priority");
+    QCOMPARE(form->valueList()->table(), form->editor().listTable());
+    QCOMPARE(form->valueList()->InactiveFieldName(), "_Inactive");
+    for (const char *disabled : {"PrintButton", "DetailButton", "ReportButton", "RulesButton"})
+        QVERIFY(!form->action(disabled)->isEnabled());
+    QVERIFY(!form->action("SaveButton")->isEnabled());
+
+    form->action("NewButton")->trigger();
+    QVERIFY(form->editor().isEditing());
+    QVERIFY(form->action("SaveButton")->isEnabled());
+    auto *edit = qobject_cast<QLineEdit *>(form->recordPanel()->ControlOfField(f.f().priority));
+    QVERIFY(edit);
+    edit->setFocus();
+    QTest::keyClicks(edit, "Urgent");
+    {
+        MessageBoxRecorder boxes;
+        form->action("SaveButton")->trigger();
+        QCOMPARE(boxes.captions(), QStringList());
+    }
+    QVERIFY(!form->editor().isEditing());
+    QCOMPARE(f.rows(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = 'Urgent'")
+                        .arg(f.f().priority, f.table(CatalogTable::Priority))),
+             QStringList{"Urgent"});
+    QVERIFY(f.storedRevision("priority") > revisionBefore);
+    QCOMPARE(form->editor().listTable()->recordCount(), 3);
+
+    // Show Inactive lists the archived value too.
+    form->findChild<QCheckBox *>("ShowInactive")->setChecked(true);
+    QCOMPARE(form->editor().listTable()->recordCount(), 4);
+
+    form->action("NewButton")->trigger();
+    edit = qobject_cast<QLineEdit *>(form->recordPanel()->ControlOfField(f.f().priority));
+    QTest::keyClicks(edit, "low");
+    {
+        MessageBoxRecorder boxes({IdYes});
+        form->action("SaveButton")->trigger();
+        QCOMPARE(boxes.captions(), QStringList{"Duplicate Value"});
+        form->action("CancelButton")->trigger();
+        QCOMPARE(boxes.captions().last(), "Confirm Cancel Changes");
+    }
+    QVERIFY(!form->editor().isEditing());
+
+    form->resize(760, 480);
+    form->grab().save(QStringLiteral("/tmp/editor.png"));
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!TLookupForm::instance());
+}
+
+QTEST_MAIN(TestLookupForm)
+#include "test_lookup_form.moc"

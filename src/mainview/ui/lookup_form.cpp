@@ -33,6 +33,7 @@ TLookupForm::TLookupForm(TQuilLookupCache &lookups, int userLevel, QWidget *pare
       m_source(std::make_unique<Engine::DataSource>())
 {
     setObjectName(QStringLiteral("LookupAdminView"));
+    setWindowFlag(Qt::Window); // a window of its own beside the main window
     setWindowTitle(QStringLiteral("Lookup Tables"));
     setAttribute(Qt::WA_DeleteOnClose);
 

@@ -37,6 +37,7 @@ public:
     // Opens the named lookup (a name the lookup cache knows); false when it
     // knows none of that name. Cancels an edit in progress.
     bool open(const QString &lookupName);
+    TQuilLookupCache &lookups() const { return m_lookups; }
     bool isOpen() const { return m_cache != nullptr; }
     TQuilTableCache *cache() const { return m_cache; }
     // The lookup's rows, on the current record; null when none is open.

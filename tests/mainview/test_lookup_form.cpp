@@ -4,6 +4,7 @@
 #include "mainview/lookup_editor.h"
 #include "mainview/lookup_fixture.h"
 #include "mainview/ui/index_tabs.h"
+#include "mainview/ui/table_prop_form.h"
 #include "recordsets/filter_table.h"
 #include "recordsets/ui/filter_db_grid.h"
 #include "support/message_box_recorder.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 using Engine::Backend;
 
@@ -27,6 +29,12 @@ private slots:
         addBackendRows("window");
     }
     void addThroughTheWindow();
+    void tableProperties_data()
+    {
+        addBackendColumn();
+        addBackendRows("properties");
+    }
+    void tableProperties();
 };
 
 // The window as a user drives it: Priority chosen, New, "Urgent" typed in
@@ -91,6 +99,55 @@ void TestLookupForm::addThroughTheWindow()
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!TLookupForm::instance());
+}
+
+// The properties dialog: OK only for a change with both labels, another
+// lookup's label refused, the stored labels and level read by another client.
+void TestLookupForm::tableProperties()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    LookupFixture f(*db);
+    TQuilTableCache &priority = f.a.table("Priority");
+    const QString statusLabel = f.a.table("Status").DisplayLabel();
+
+    TTablePropForm dialog(*f.a.cache, priority, true);
+    QCOMPARE(dialog.windowTitle(), priority.DisplayLabel() + " - Table Properties");
+    QVERIFY(!dialog.okButton()->isEnabled());
+    dialog.tableLabel()->setText(statusLabel);
+    QVERIFY(dialog.okButton()->isEnabled());
+    dialog.fieldLabel()->setText("");
+    QVERIFY(!dialog.okButton()->isEnabled());
+    dialog.fieldLabel()->setText("Urgency level");
+    {
+        MessageBoxRecorder boxes;
+        QVERIFY(!dialog.store());
+        QCOMPARE(boxes.captions(), QStringList{"Duplicate Table Name"});
+        QCOMPARE(boxes.requests().first().text, "'" + statusLabel
+                     + "' has already been used for the 'Status' Table Label.\r\rYou must select another Table Label.");
+    }
+    dialog.tableLabel()->setText("Urgency");
+    dialog.accessLevel()->setCurrentIndex(2);
+    QVERIFY(dialog.store());
+    QCOMPARE(priority.DisplayLabel(), "Urgency");
+    QCOMPARE(priority.AccessLevel(), 2);
+
+    f.b.cache->ReloadProperties();
+    QCOMPARE(f.b.table("Priority").DisplayLabel(), "Urgency");
+    QCOMPARE(f.b.table("Priority").FieldLabel(), "Urgency level");
+    QCOMPARE(f.b.table("Priority").AccessLevel(), 2);
+
+    dialog.useDefaults();
+    QCOMPARE(dialog.tableLabel()->text(), priority.DefaultDisplayLabel());
+    QCOMPARE(dialog.accessLevel()->currentIndex(), 1);
+
+    // Without the design right nothing may change; People keeps its labels.
+    TTablePropForm viewer(*f.a.cache, priority, false);
+    QVERIFY(!viewer.tableLabel()->isEnabled());
+    QVERIFY(!viewer.accessLevel()->isEnabled());
+    TTablePropForm people(*f.a.cache, f.a.table("People"), true);
+    QVERIFY(!people.tableLabel()->isEnabled());
+    QVERIFY(people.accessLevel()->isEnabled());
 }
 
 QTEST_MAIN(TestLookupForm)

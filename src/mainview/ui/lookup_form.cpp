@@ -1,11 +1,13 @@
 #include "mainview/ui/lookup_form.h"
 
+#include "access/permission.h"
 #include "core/message_box.h"
 #include "database/catalog.h"
 #include "mainview/lookup_editor.h"
 #include "mainview/quil_lookup_cache.h"
 #include "mainview/quil_table_cache.h"
 #include "mainview/ui/index_tabs.h"
+#include "mainview/ui/table_prop_form.h"
 #include "controls/table_detail.h"
 #include "platform/engine/data_source.h"
 #include "platform/engine/field.h"
@@ -145,7 +147,7 @@ void TLookupForm::buildToolbar()
     add(QStringLiteral("DetailButton"), QStringLiteral("Detail"), nullptr);
     add(QStringLiteral("ReportButton"), QStringLiteral("Report"), nullptr);
     add(QStringLiteral("RulesButton"), QStringLiteral("Rules"), nullptr);
-    add(QStringLiteral("PropsButton"), QStringLiteral("Props"), nullptr);
+    add(QStringLiteral("PropsButton"), QStringLiteral("Props"), &TLookupForm::showProperties);
     bar->addSeparator();
     m_showInactive = new QCheckBox(QStringLiteral("Show Inactive"), bar);
     m_showInactive->setObjectName(QStringLiteral("ShowInactive"));
@@ -264,6 +266,22 @@ void TLookupForm::deleteRecord()
     const TLookupEditor::DeleteOutcome outcome = m_editor->deleteCurrent();
     if (outcome == TLookupEditor::DeleteOutcome::Deleted || outcome == TLookupEditor::DeleteOutcome::MadeInactive)
         refreshList();
+    updateCommands();
+}
+
+void TLookupForm::showProperties()
+{
+    if (!m_editor->cache() || m_editor->isEditing())
+        return;
+    TTablePropForm dialog(m_editor->lookups(), *m_editor->cache(), quilPermission().hasRight(RightEditTables), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString name = m_editor->cache()->TableName();
+    for (int i = 0; i < m_selector->count(); ++i) {
+        if (m_selector->itemData(i).toString() == name)
+            m_selector->setItemText(i, m_editor->cache()->DisplayLabel());
+    }
+    setWindowTitle(m_editor->cache()->DisplayLabel() + QStringLiteral(" - Lookup Table"));
     updateCommands();
 }
 

@@ -52,6 +52,8 @@ public:
     bool saveRecord();
     void cancelRecord();
     void deleteRecord();
+    // The table's properties dialog.
+    void showProperties();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

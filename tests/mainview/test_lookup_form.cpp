@@ -1,6 +1,7 @@
 #include "mainview/ui/lookup_form.h"
 
 #include "controls/table_detail.h"
+#include "core/window_message.h"
 #include "mainview/lookup_editor.h"
 #include "mainview/lookup_fixture.h"
 #include "mainview/ui/index_tabs.h"
@@ -77,10 +78,14 @@ void TestLookupForm::addThroughTheWindow()
              QStringList{"Urgent"});
     QVERIFY(f.storedRevision("priority") > revisionBefore);
     QCOMPARE(form->editor().listTable()->recordCount(), 3);
+    // The editor's message to itself reads the list again (a row of another client).
+    f.addPriorities({{"Zed", 0}});
+    sendKestMessage(form, KestMessage::LookupTableChanged);
+    QCOMPARE(form->editor().listTable()->recordCount(), 4);
 
     // Show Inactive lists the archived value too.
     form->findChild<QCheckBox *>("ShowInactive")->setChecked(true);
-    QCOMPARE(form->editor().listTable()->recordCount(), 4);
+    QCOMPARE(form->editor().listTable()->recordCount(), 5);
 
     form->action("NewButton")->trigger();
     edit = qobject_cast<QLineEdit *>(form->recordPanel()->ControlOfField(f.f().priority));

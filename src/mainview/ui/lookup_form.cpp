@@ -2,6 +2,7 @@
 
 #include "access/permission.h"
 #include "core/message_box.h"
+#include "core/window_message.h"
 #include "database/catalog.h"
 #include "mainview/lookup_editor.h"
 #include "mainview/quil_lookup_cache.h"
@@ -93,6 +94,7 @@ TLookupForm::TLookupForm(TQuilLookupCache &lookups, int userLevel, QWidget *pare
         followList();
     });
     resize(760, 480);
+    KestWindows::add(this, KestWindows::Role::LookupEditor);
 }
 
 TLookupForm::~TLookupForm()
@@ -244,7 +246,7 @@ bool TLookupForm::saveRecord()
     }
     const bool saved = m_editor->save();
     if (saved)
-        refreshList();
+        announceChange();
     updateCommands();
     return saved;
 }
@@ -265,7 +267,7 @@ void TLookupForm::deleteRecord()
 {
     const TLookupEditor::DeleteOutcome outcome = m_editor->deleteCurrent();
     if (outcome == TLookupEditor::DeleteOutcome::Deleted || outcome == TLookupEditor::DeleteOutcome::MadeInactive)
-        refreshList();
+        announceChange();
     updateCommands();
 }
 
@@ -283,6 +285,27 @@ void TLookupForm::showProperties()
     }
     setWindowTitle(m_editor->cache()->DisplayLabel() + QStringLiteral(" - Lookup Table"));
     updateCommands();
+}
+
+// After a post or a delete: this window reads its list again, the main
+// window its field settings.
+void TLookupForm::announceChange()
+{
+    sendKestMessage(this, KestMessage::LookupTableChanged);
+    KestWindows::broadcast(KestWindows::Role::Main, KestMessage::FieldSetupChanged);
+}
+
+bool TLookupForm::event(QEvent *event)
+{
+    if (event->type() == KestMessageEvent::eventType()) {
+        if (static_cast<KestMessageEvent *>(event)->code() == KestMessage::LookupTableChanged
+            && !m_editor->isEditing() && m_editor->isOpen()) {
+            m_editor->setShowInactive(m_editor->showInactive()); // reads the list again
+            refreshList();
+        }
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void TLookupForm::closeEvent(QCloseEvent *event)

@@ -56,11 +56,13 @@ public:
     void showProperties();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildToolbar();
     void refreshList();
+    void announceChange();
     void followList();
     void updateCommands();
 

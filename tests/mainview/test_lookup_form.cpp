@@ -73,6 +73,8 @@ void TestLookupForm::addThroughTheWindow()
         QCOMPARE(boxes.captions(), QStringList());
     }
     QVERIFY(!form->editor().isEditing());
+    QCOMPARE(form->editor().currentValue(), "Urgent"); // the list stays on the new value
+    QCOMPARE(form->editor().listTable()->fieldByName(f.f().priority)->asString(), "Urgent");
     QCOMPARE(f.rows(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = 'Urgent'")
                         .arg(f.f().priority, f.table(CatalogTable::Priority))),
              QStringList{"Urgent"});

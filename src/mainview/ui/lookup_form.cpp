@@ -13,6 +13,7 @@
 #include "platform/engine/data_source.h"
 #include "platform/engine/field.h"
 #include "platform/engine/table.h"
+#include "recordsets/filter_grid_model.h"
 #include "recordsets/filter_table.h"
 #include "recordsets/ui/filter_db_grid.h"
 
@@ -244,9 +245,15 @@ bool TLookupForm::saveRecord()
         for (Engine::DataLink *link : m_source->links())
             link->updateData();
     }
+    const QString value = m_editor->currentValue();
     const bool saved = m_editor->save();
-    if (saved)
+    if (saved) {
         announceChange();
+        // The list stays on the value just saved.
+        if (m_grid->gridModel()->page().locateNearest(value))
+            m_grid->gridModel()->sync();
+        followList();
+    }
     updateCommands();
     return saved;
 }

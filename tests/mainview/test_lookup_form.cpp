@@ -6,6 +6,7 @@
 #include "mainview/lookup_fixture.h"
 #include "mainview/ui/index_tabs.h"
 #include "mainview/ui/table_prop_form.h"
+#include "recordsets/filter_grid_model.h"
 #include "recordsets/filter_table.h"
 #include "recordsets/ui/filter_db_grid.h"
 #include "support/message_box_recorder.h"
@@ -80,6 +81,15 @@ void TestLookupForm::addThroughTheWindow()
              QStringList{"Urgent"});
     QVERIFY(f.storedRevision("priority") > revisionBefore);
     QCOMPARE(form->editor().listTable()->recordCount(), 3);
+    // The index bar moves the list and the record panel to the first value of a group.
+    emit form->indexBar()->SearchStart("H");
+    QCOMPARE(form->editor().currentValue(), "High");
+    QCOMPARE(form->valueList()->gridModel()->page().currentRow() >= 0, true);
+    emit form->indexBar()->SearchStart("U");
+    QCOMPARE(form->editor().currentValue(), "Urgent");
+    emit form->indexBar()->SearchStart("1"); // "123": the nearest is the first value
+    QCOMPARE(form->editor().currentValue(), "High");
+
     // The editor's message to itself reads the list again (a row of another client).
     f.addPriorities({{"Zed", 0}});
     sendKestMessage(form, KestMessage::LookupTableChanged);

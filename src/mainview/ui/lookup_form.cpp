@@ -90,8 +90,10 @@ TLookupForm::TLookupForm(TQuilLookupCache &lookups, int userLevel, QWidget *pare
             [this](int index) { selectLookup(m_selector->itemData(index).toString()); });
     connect(m_grid, &TFilterDBGrid::rowChanged, this, &TLookupForm::followList);
     connect(m_indexBar, &TIndexTabs::SearchStart, this, [this](const QString &start) {
+        // A fresh search from the group's first letter, whatever was typed before.
         m_grid->setFocus();
-        m_grid->keyboardSearch(start);
+        if (m_grid->gridModel()->page().locateNearest(start))
+            m_grid->gridModel()->sync();
         followList();
     });
     resize(760, 480);

@@ -111,6 +111,14 @@ void TestLookupForm::addThroughTheWindow()
     }
     QVERIFY(!form->editor().isEditing());
 
+    // People: the record panel never shows the password, profile or settings.
+    QVERIFY(form->selectLookup("People"));
+    const QStringList shown = form->recordPanel()->shownFields();
+    QVERIFY(shown.contains(f.f().person, Qt::CaseInsensitive));
+    for (const QString &secret : {f.f().password, f.f().settings, f.f().profileType})
+        QVERIFY2(!shown.contains(secret, Qt::CaseInsensitive), qPrintable(secret));
+    QVERIFY(form->selectLookup("Priority"));
+
     form->resize(760, 480);
     form->grab().save(QStringLiteral("/tmp/editor.png"));
     form->close();

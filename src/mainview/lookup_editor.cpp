@@ -64,10 +64,7 @@ void TLookupEditor::reopenList()
     if (m_lookups.prepareTable)
         m_lookups.prepareTable(*list);
     list->setReadOnly(true);
-    QStringList columns;
-    for (const TQuilTableCache::TField &field : m_cache->Fields())
-        columns << field.name;
-    list->Columns = columns;
+    list->Columns = shownFields();
     list->Sorts = {m_cache->ValueField()};
     if (m_cache->IsShared())
         list->filter().AddValue(f.lookupTable, m_cache->SharedKey());
@@ -77,6 +74,22 @@ void TLookupEditor::reopenList()
     list->open();
     list->ApplyColumns();
     m_list = std::move(list);
+}
+
+QStringList TLookupEditor::shownFields() const
+{
+    if (!m_cache)
+        return {};
+    const TFieldNames &f = m_lookups.catalog().fields();
+    const QStringList secret{f.password, f.profile, f.profileInfo, f.profileType, f.settings, f.userType};
+    QStringList fields;
+    for (const TQuilTableCache::TField &field : m_cache->Fields()) {
+        const Engine::Field *stored = m_table ? m_table->findField(field.name) : nullptr;
+        if ((isPeople() && secret.contains(field.name, Qt::CaseInsensitive)) || (stored && !stored->isVisible()))
+            continue;
+        fields << field.name;
+    }
+    return fields;
 }
 
 void TLookupEditor::setShowInactive(bool on)

@@ -44,6 +44,11 @@ public:
     Engine::Table *table() const { return m_table.get(); }
     bool isPeople() const;
 
+    // The fields the list and the record panel show: the lookup's fields
+    // without those the table hides and, in People, without the password,
+    // the profile and the settings.
+    QStringList shownFields() const;
+
     // Whether this user may change the lookup's rows.
     bool mayEdit() const;
 

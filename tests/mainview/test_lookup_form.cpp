@@ -115,8 +115,16 @@ void TestLookupForm::addThroughTheWindow()
     QVERIFY(form->selectLookup("People"));
     const QStringList shown = form->recordPanel()->shownFields();
     QVERIFY(shown.contains(f.f().person, Qt::CaseInsensitive));
-    for (const QString &secret : {f.f().password, f.f().settings, f.f().profileType})
+    for (const QString &secret : {f.f().password, f.f().settings, f.f().profileType}) {
         QVERIFY2(!shown.contains(secret, Qt::CaseInsensitive), qPrintable(secret));
+        QVERIFY2(!form->editor().listTable()->Columns.contains(secret, Qt::CaseInsensitive), qPrintable(secret));
+    }
+    QAbstractItemModel *grid = form->valueList()->model();
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        const QString header = grid->headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(!header.contains("Password", Qt::CaseInsensitive), qPrintable(header));
+    }
+    QVERIFY(grid->columnCount() > 0);
     QVERIFY(form->selectLookup("Priority"));
 
     form->resize(760, 480);

@@ -186,17 +186,7 @@ bool TLookupForm::selectLookup(const QString &lookupName)
         m_selector->setCurrentIndex(index);
     setWindowTitle(m_editor->cache()->DisplayLabel() + QStringLiteral(" - Lookup Table"));
     m_source->setDataset(m_editor->table());
-    // People's password, profile and settings never show (nor does any field
-    // the table hides).
-    const TFieldNames &f = m_editor->lookups().catalog().fields();
-    const QStringList hidden{f.password, f.profile, f.profileInfo, f.profileType, f.settings, f.userType};
-    QStringList fields;
-    for (const TQuilTableCache::TField &field : m_editor->cache()->Fields()) {
-        const Engine::Field *shown = m_editor->table()->findField(field.name);
-        if ((m_editor->isPeople() && hidden.contains(field.name, Qt::CaseInsensitive)) || (shown && !shown->isVisible()))
-            continue;
-        fields << field.name;
-    }
+    const QStringList fields = m_editor->shownFields();
     m_detail->setDisplayFields(fields);
     m_detail->setDatasource(m_source.get());
     refreshList();

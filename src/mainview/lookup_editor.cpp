@@ -111,6 +111,16 @@ bool TLookupEditor::mayEdit() const
     return m_cache && m_cache->MayEdit(m_userLevel);
 }
 
+bool TLookupEditor::mayEditCurrent() const
+{
+    if (!mayEdit() || !m_table || m_table->isEmpty())
+        return false;
+    if (!isPeople())
+        return true;
+    const Engine::Field *perm = m_table->findField(m_lookups.catalog().fields().perm);
+    return !perm || quilPermission().levelOf(perm->asString()) <= m_userLevel;
+}
+
 QStringList TLookupEditor::values() const
 {
     if (!m_cache)
@@ -160,8 +170,7 @@ bool TLookupEditor::editRecord()
         return false;
     // People: only rows up to the editor's own level.
     if (isPeople()) {
-        const QString perm = m_table->fieldByName(m_lookups.catalog().fields().perm)->asString();
-        if (quilPermission().levelOf(perm) > m_userLevel) {
+        if (!mayEditCurrent()) {
             messageBox(QStringLiteral("Cannot Edit"),
                        QStringLiteral("You cannot change a user with more access than your own."), MsgIconStop);
             return false;
@@ -203,6 +212,12 @@ bool TLookupEditor::save()
 {
     if (!isEditing())
         return false;
+    // A control may have put the row in edit mode by itself: a user who may
+    // not change the table writes nothing.
+    if (!mayEdit()) {
+        cancel();
+        return false;
+    }
     const QString value = currentValue();
     if (value.trimmed().isEmpty()) {
         messageBox(QStringLiteral("Blank Record"),

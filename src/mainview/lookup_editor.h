@@ -51,6 +51,9 @@ public:
 
     // Whether this user may change the lookup's rows.
     bool mayEdit() const;
+    // Whether this user may change the current row (in People, only people
+    // up to the user's own level).
+    bool mayEditCurrent() const;
 
     bool showInactive() const { return m_showInactive; }
     void setShowInactive(bool on);

@@ -177,6 +177,15 @@ void TestLookupEditor::refusedSaves()
     QVERIFY(guest.open("Priority"));
     QVERIFY(!guest.mayEdit());
     QVERIFY(!guest.newRecord());
+    QVERIFY(!guest.mayEditCurrent());
+    // A row a control put in edit mode by itself is not written for a guest.
+    QVERIFY(guest.gotoValue("Low"));
+    guest.table()->edit();
+    setValue(guest, "Lower");
+    QVERIFY(!guest.save());
+    QVERIFY(!guest.isEditing());
+    QCOMPARE(f.rows(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = 'Lower'").arg(f.f().priority, f.table(CatalogTable::Priority))),
+             QStringList());
     QCOMPARE(guest.deleteCurrent(), TLookupEditor::DeleteOutcome::Refused);
 }
 
@@ -272,6 +281,7 @@ void TestLookupEditor::people()
     TLookupEditor admin(*f.a.cache, 1);
     QVERIFY(admin.open("People"));
     QVERIFY(admin.gotoValue("ADMIN"));
+    QVERIFY(!admin.mayEditCurrent());
     QVERIFY(!admin.editRecord());
     QVERIFY(admin.gotoValue("JSMITH"));
     QVERIFY(admin.editRecord());

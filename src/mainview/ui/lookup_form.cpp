@@ -223,6 +223,8 @@ void TLookupForm::updateCommands()
     action(QStringLiteral("DeleteButton"))->setEnabled(may && !editing);
     m_selector->setEnabled(!editing);
     m_grid->setEnabled(!editing);
+    // The record panel takes typing only where the user may change the row.
+    m_detail->setEnabled(editing || m_editor->mayEditCurrent());
 }
 
 void TLookupForm::newRecord()

@@ -5,7 +5,11 @@
 #include "core/kest_error.h"
 #include "core/window_message.h"
 #include "main_view_fixture.h"
+#include "mainview/lookup_editor.h"
 #include "mainview/quick_sort_filter.h"
+#include "mainview/quil_lookup_cache.h"
+#include "mainview/quil_table_cache.h"
+#include "mainview/ui/lookup_form.h"
 #include "mainview/quil_tab_list.h"
 #include "mainview/ui/new_tab_form.h"
 #include "recordsets/data_properties.h"
@@ -151,6 +155,8 @@ private slots:
     void exportsTheCurrentTab();
     void closingAsksToSaveChangedTabs_data();
     void closingAsksToSaveChangedTabs();
+    void adminItemsOpenTheLookupEditor_data() { addBackendColumn(); addBackendRows("lookup editor"); }
+    void adminItemsOpenTheLookupEditor();
     void commandsFollowTheUser_data() { addBackendColumn(); addBackendRows("rights"); }
     void commandsFollowTheUser();
     void dataPropertiesReachTheTab_data() { addBackendColumn(); addBackendRows("data properties"); }
@@ -415,6 +421,35 @@ void TestTimForm::commandsFollowTheUser()
     QCOMPARE(form.action(QStringLiteral("PopupOpenItem"))->text(), QStringLiteral("Open..."));
     QVERIFY(!form.action(QStringLiteral("PopupOpenItem"))->isEnabled());
     QCOMPARE(form.countPanelText(), QStringLiteral("0 of 120 Selected"));
+}
+
+// Admin > Priority..., the Set Up Table button and the People button open the
+// one lookup editor on their table.
+void TestTimForm::adminItemsOpenTheLookupEditor()
+{
+    QFETCH(Engine::Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    MainViewFixture fixture(*db, 5);
+    writeTabs(fixture, fixture.defaultTabFile(), {{QStringLiteral("Nothing"), BaseSets::AllRecords}});
+    TQuilLookupCache lookups(fixture.database, fixture.catalog);
+    fixture.environment.lookupCache = &lookups;
+    MessageBoxRecorder boxes;
+    TTimForm form(fixture.environment);
+
+    QAction *priority = form.action(QStringLiteral("Lookup_Priority"));
+    QVERIFY(priority && priority->isEnabled());
+    QVERIFY(form.action(QStringLiteral("PeopleButton"))->isEnabled()); // ADMIN
+    priority->trigger();
+    TLookupForm *editor = TLookupForm::instance();
+    QVERIFY(editor);
+    QCOMPARE(editor->editor().cache()->TableName(), QStringLiteral("Priority"));
+    form.action(QStringLiteral("FieldSetupButton"))->trigger();
+    QCOMPARE(TLookupForm::instance(), editor);
+    QCOMPARE(editor->editor().cache()->TableName(), QStringLiteral("Priority"));
+    form.action(QStringLiteral("PeopleButton"))->trigger();
+    QVERIFY(editor->editor().isPeople());
+    delete editor;
+    QVERIFY(!TLookupForm::instance());
 }
 
 // The dialog's filter, sort, base set and columns reach the shown tab: the

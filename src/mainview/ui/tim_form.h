@@ -118,6 +118,7 @@ private:
     void buildMenus();
     void buildToolBar();
     void buildAdminMenu();
+    void updateLookupEditorButtons();
     void buildWindowMenu();
     void buildHelpMenu();
     bool isAdministrator() const;
@@ -179,6 +180,11 @@ private:
     void showWelcome();
     void showReadme();
     void showBackupReminder();
+    // The lookup editor, on the named lookup; People; the first lookup (or
+    // the one the open editor shows).
+    void showLookupEditor(const QString &lookupName);
+    void showPeopleEditor();
+    void showFieldSetup();
     void minimizeAll();
     void headerMouseDown(const QString &fieldName, Qt::MouseButton button, const QPoint &globalPos);
     void applyTitleFont();

@@ -5,6 +5,7 @@
 #include "mainview/ui/tim_form.h"
 #include "mainview/ui/toolbar_glyphs.h"
 
+#include "access/permission.h"
 #include "core/font_settings.h"
 #include "database/catalog.h"
 #include "core/kest_error.h"
@@ -14,7 +15,10 @@
 #include "core/window_message.h"
 #include "mainview/export_csv.h"
 #include "mainview/quick_sort_filter.h"
+#include "mainview/lookup_editor.h"
 #include "mainview/quil_tab_list.h"
+#include "mainview/quil_table_cache.h"
+#include "mainview/ui/lookup_form.h"
 #include "recordsets/filter_table.h"
 #include "recordsets/ui/data_prop_form.h"
 #include "recordsets/ui/filter_db_grid.h"
@@ -336,6 +340,32 @@ void TTimForm::showReadme()
 {
     if (m_env.showReadme)
         m_env.showReadme(this, false);
+}
+
+void TTimForm::showLookupEditor(const QString &lookupName)
+{
+    if (!m_env.lookupCache)
+        return;
+    TLookupForm::Show(*m_env.lookupCache, m_env.permission ? m_env.permission->level() : -1, lookupName, this);
+}
+
+void TTimForm::showPeopleEditor()
+{
+    if (m_env.catalog)
+        showLookupEditor(m_env.catalog->tableName(CatalogTable::People));
+}
+
+void TTimForm::showFieldSetup()
+{
+    if (!m_env.catalog)
+        return;
+    if (TLookupForm *open = TLookupForm::instance(); open && open->editor().cache()) {
+        showLookupEditor(open->editor().cache()->TableName());
+        return;
+    }
+    const QStringList lookups = m_env.catalog->lookupTablesWithCustom();
+    if (!lookups.isEmpty())
+        showLookupEditor(lookups.first());
 }
 
 void TTimForm::showBackupReminder()

@@ -143,15 +143,21 @@ void TTimForm::buildMenus()
 void TTimForm::buildAdminMenu()
 {
     m_adminMenu->clear();
-    addItem(m_adminMenu, QStringLiteral("PeopleItem"), QStringLiteral("&People..."));
+    const bool lookupEditor = m_env.lookupCache != nullptr;
+    addItem(m_adminMenu, QStringLiteral("PeopleItem"), QStringLiteral("&People..."), &TTimForm::showPeopleEditor,
+            lookupEditor && isAdministrator());
     if (m_env.catalog) {
         for (const QString &table : m_env.catalog->lookupTablesWithCustom()) {
             QString text = table;
             text.replace(QLatin1Char('&'), QLatin1String("&&"));
             QAction *item = addItem(m_adminMenu, QStringLiteral("Lookup_") + table, text + QStringLiteral("..."));
             item->setStatusTip(QStringLiteral("Set up the ") + table + QStringLiteral(" Table"));
+            connect(item, &QAction::triggered, this, [this, table] { showLookupEditor(table); });
+            item->setProperty("kestAvailable", lookupEditor);
+            item->setEnabled(lookupEditor);
         }
     }
+    updateLookupEditorButtons();
     m_adminMenu->addSeparator();
     addItem(m_adminMenu, QStringLiteral("RulesItem"), QStringLiteral("R&ules..."));
     addItem(m_adminMenu, QStringLiteral("CustomizeItem"), QStringLiteral("&Customize Work Request..."));
@@ -164,6 +170,20 @@ void TTimForm::buildAdminMenu()
         addItem(m_adminMenu, QStringLiteral("BackupReminderItem"), QStringLiteral("&Backup Reminder..."),
                 &TTimForm::showBackupReminder, m_env.showBackupReminder && isAdministrator());
     addItem(m_adminMenu, QStringLiteral("DatabaseUtilityItem"), QStringLiteral("&Database Utility..."));
+}
+
+// The toolbar's lookup editor buttons follow the user: People for administrators.
+void TTimForm::updateLookupEditorButtons()
+{
+    const bool lookupEditor = m_env.lookupCache != nullptr;
+    if (QAction *fieldSetup = action(QStringLiteral("FieldSetupButton"))) {
+        fieldSetup->setProperty("kestAvailable", lookupEditor);
+        fieldSetup->setEnabled(lookupEditor);
+    }
+    if (QAction *people = action(QStringLiteral("PeopleButton"))) {
+        people->setProperty("kestAvailable", lookupEditor && isAdministrator());
+        people->setEnabled(lookupEditor && isAdministrator());
+    }
 }
 
 // Administrators and the system group (levels above 0) look after the database.
@@ -249,9 +269,14 @@ void TTimForm::buildToolBar()
     button(QStringLiteral("CrosstabButton"), QStringLiteral("Crosstab|Open a crosstab of the record set"), action(QStringLiteral("CrosstabItem")), toolbarGlyph(ToolbarGlyph::Crosstab));
     button(QStringLiteral("ChartButton"), QStringLiteral("Chart|Open a chart of the record set"), action(QStringLiteral("ChartItem")), toolbarGlyph(ToolbarGlyph::Chart));
     m_toolBar->addSeparator();
-    button(QStringLiteral("FieldSetupButton"), QStringLiteral("Set Up Table|Set the values in a Lookup Table"), action(QStringLiteral("PeopleItem")), toolbarGlyph(ToolbarGlyph::LookupTable));
+    // The lookup editor's buttons have commands of their own: the Admin menu
+    // is built again at each login, and its items with it.
+    QAction *fieldSetup = button(QStringLiteral("FieldSetupButton"), QStringLiteral("Set Up Table|Set the values in a Lookup Table"), nullptr, toolbarGlyph(ToolbarGlyph::LookupTable));
+    connect(fieldSetup, &QAction::triggered, this, &TTimForm::showFieldSetup);
     button(QStringLiteral("RulesButton"), QStringLiteral("Rules|Edit the field rules"), action(QStringLiteral("RulesItem")), toolbarGlyph(ToolbarGlyph::Rules));
-    button(QStringLiteral("PeopleButton"), QStringLiteral("People|Set up the People Table"), action(QStringLiteral("PeopleItem")), toolbarGlyph(ToolbarGlyph::People));
+    QAction *people = button(QStringLiteral("PeopleButton"), QStringLiteral("People|Set up the People Table"), nullptr, toolbarGlyph(ToolbarGlyph::People));
+    connect(people, &QAction::triggered, this, &TTimForm::showPeopleEditor);
+    updateLookupEditorButtons();
     m_toolBar->addSeparator();
     QAction *size = button(QStringLiteral("SizeButton"), QStringLiteral("Autosize|Size the columns to their contents"), action(QStringLiteral("AutosizeItem")), toolbarGlyph(ToolbarGlyph::Autosize));
     size->setCheckable(true);

@@ -438,10 +438,19 @@ void TFilterDBGrid::applySelection(Selecting selecting, bool anchorWasShown, int
             selection->select(cells(current, current, column, column), QItemSelectionModel::ClearAndSelect);
     };
     switch (selecting) {
-    case Selecting::Keep:
-        if (!useMarker() && !selection->hasSelection())
+    case Selecting::Keep: {
+        if (useMarker())
+            return;
+        // A selection of one row follows the current record when the table
+        // moves it (a save that re-reads and finds the saved record); a
+        // selection of several rows is the user's and stays.
+        const bool single = rowSelect() ? selection->selectedRows().size() <= 1
+                                        : selection->selectedIndexes().size() <= 1;
+        if (!selection->hasSelection()
+            || (single && !selection->isSelected(m_model->index(current, rowSelect() ? 0 : column))))
             selectCurrent();
         return;
+    }
     case Selecting::Move:
         setAnchorToCurrent();
         selectCurrent();

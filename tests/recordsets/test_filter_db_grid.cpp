@@ -785,6 +785,14 @@ void TestFilterDBGrid::selectsAndCopiesRows()
     // Paging to other records starts afresh on the new current row.
     QTest::keyClick(&grid, Qt::Key_PageDown);
     QCOMPARE(selectedIds(grid), QList<int>{grid.currentId().toInt()});
+
+    // Moving to a value for the user (the lookup editor after a save, its
+    // index bar) takes the selection along.
+    QTest::keyClick(&grid, Qt::Key_Home);
+    QCOMPARE(selectedIds(grid), QList<int>{1});
+    QVERIFY(grid.locateNearest(QStringLiteral("4")));
+    QCOMPARE(grid.currentId().toInt(), 4);
+    QCOMPARE(selectedIds(grid), QList<int>{4});
 }
 
 // With the marker option the current row is framed: a click moves the frame

@@ -382,6 +382,13 @@ void TFilterDBGrid::keyboardSearch(const QString &search)
     run([&] { editablePage().locateNearest(m_searchText); });
 }
 
+bool TFilterDBGrid::locateNearest(const QString &value)
+{
+    bool found = false;
+    run([&] { found = editablePage().locateNearest(value); });
+    return found;
+}
+
 // ---------------------------------------------------------------- current row and selection
 
 void TFilterDBGrid::placeCurrentIndex()

@@ -141,6 +141,10 @@ public:
     // Typing: the text typed within the keyboard interval finds the nearest
     // value of the leading sort field (the lookup editor's index tabs use it too).
     void keyboardSearch(const QString &search) override;
+    // Moves to the nearest value of the leading sort field, the current row
+    // selected alone, as a search typed by the user does; false when the
+    // set holds no such value.
+    bool locateNearest(const QString &value);
     void doItemsLayout() override;
 
 signals:

@@ -225,6 +225,15 @@ void TestStartupWindows::welcomeWindow()
     fromMenu->setAttribute(Qt::WA_DeleteOnClose, false);
     QVERIFY(!fromMenu->viewHelpButton()->isEnabled());
     QVERIFY(!fromMenu->showAtStartupBox()->isChecked());
+
+    // Given the way to the People table, "Register People" takes it.
+    int peopleOpened = 0;
+    std::unique_ptr<TWelcomeForm> withPeople(
+        TWelcomeForm::open(nullptr, false, registry, QString(), [&peopleOpened] { ++peopleOpened; }));
+    withPeople->setAttribute(Qt::WA_DeleteOnClose, false);
+    QVERIFY(withPeople->registerPeopleButton()->isEnabled());
+    withPeople->registerPeopleButton()->click();
+    QCOMPARE(peopleOpened, 1);
 }
 
 void TestStartupWindows::installAdviceWindow()

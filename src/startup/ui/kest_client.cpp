@@ -21,6 +21,7 @@
 #include "startup/ui/splash_form.h"
 #include "startup/ui/welcome_form.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -186,7 +187,16 @@ bool KestClient::openMainWindow()
                           startupState().serverDirectory);
     };
     env.showWelcome = [&sequence](QWidget *parent, bool atStartup) {
-        TWelcomeForm::open(parent, atStartup, sequence.registry(), sequence.environment().helpFile);
+        // "Register People" does what the main window's People button does, for those it is open to.
+        const QPointer<QAction> people = parent ? parent->findChild<QAction *>(QStringLiteral("PeopleButton")) : nullptr;
+        std::function<void()> registerPeople;
+        if (people && people->isEnabled())
+            registerPeople = [people] {
+                if (people && people->isEnabled())
+                    people->trigger();
+            };
+        TWelcomeForm::open(parent, atStartup, sequence.registry(), sequence.environment().helpFile,
+                           std::move(registerPeople));
     };
     const auto startAdministration = env.startAdministration;
     env.showBackupReminder = [&sequence, startAdministration](QWidget *parent, bool atExit) {

@@ -15,7 +15,8 @@ const QString Section = QStringLiteral("Settings");
 const QString Key = QStringLiteral("ShowIntro");
 } // namespace
 
-TWelcomeForm::TWelcomeForm(TSettingsStore &registry, const QString &helpFile, QWidget *parent)
+TWelcomeForm::TWelcomeForm(TSettingsStore &registry, const QString &helpFile, QWidget *parent,
+                           std::function<void()> registerPeople)
     : QDialog(parent)
     , m_registry(registry)
     , m_helpFile(helpFile)
@@ -26,9 +27,11 @@ TWelcomeForm::TWelcomeForm(TSettingsStore &registry, const QString &helpFile, QW
     m_newWorkRequest = new QPushButton(QStringLiteral("New Work Request"), this);
     m_registerPeople = new QPushButton(QStringLiteral("Register People"), this);
     m_viewHelp = new QPushButton(QStringLiteral("View Help"), this);
-    // Their windows are not part of the program yet.
+    // The detail window is not part of the program yet.
     m_newWorkRequest->setEnabled(false);
-    m_registerPeople->setEnabled(false);
+    m_registerPeople->setEnabled(bool(registerPeople));
+    if (registerPeople)
+        connect(m_registerPeople, &QPushButton::clicked, this, std::move(registerPeople));
     m_viewHelp->setEnabled(!m_helpFile.isEmpty());
     connect(m_viewHelp, &QPushButton::clicked, this,
             [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_helpFile)); });
@@ -67,11 +70,12 @@ bool TWelcomeForm::showsAtStartup(TSettingsStore &registry)
     return registry.ReadBool(Section, Key, true);
 }
 
-TWelcomeForm *TWelcomeForm::open(QWidget *parent, bool atStartup, TSettingsStore &registry, const QString &helpFile)
+TWelcomeForm *TWelcomeForm::open(QWidget *parent, bool atStartup, TSettingsStore &registry, const QString &helpFile,
+                                 std::function<void()> registerPeople)
 {
     if (atStartup && !showsAtStartup(registry))
         return nullptr;
-    auto *form = new TWelcomeForm(registry, helpFile, parent);
+    auto *form = new TWelcomeForm(registry, helpFile, parent, std::move(registerPeople));
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     if (parent) {

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QPushButton;
 class QTextBrowser;
@@ -9,14 +11,16 @@ class TSettingsStore;
 
 // "Morvane Kest Welcome!": a first word to new users, with the way to the
 // help, and a box to stop showing it (per-user [Settings] ShowIntro).
-// "New Work Request" and "Register People" stay disabled until the detail
-// window and the lookup tables exist.
+// "Register People" opens the People table in the lookup editor when the
+// caller gives the way there (users who may not edit People get none);
+// "New Work Request" stays disabled until the detail window exists.
 class TWelcomeForm : public QDialog
 {
     Q_OBJECT
 
 public:
-    TWelcomeForm(TSettingsStore &registry, const QString &helpFile, QWidget *parent = nullptr);
+    TWelcomeForm(TSettingsStore &registry, const QString &helpFile, QWidget *parent = nullptr,
+                 std::function<void()> registerPeople = {});
 
     QPushButton *newWorkRequestButton() const { return m_newWorkRequest; }
     QPushButton *registerPeopleButton() const { return m_registerPeople; }
@@ -28,7 +32,8 @@ public:
 
     // At start-up only when the user wants it; from a menu always. Not modal:
     // the main window stays usable beside it.
-    static TWelcomeForm *open(QWidget *parent, bool atStartup, TSettingsStore &registry, const QString &helpFile);
+    static TWelcomeForm *open(QWidget *parent, bool atStartup, TSettingsStore &registry, const QString &helpFile,
+                              std::function<void()> registerPeople = {});
 
 private:
     TSettingsStore &m_registry;

@@ -433,23 +433,10 @@ void TTableDetail::ReLayout()
 
 QPushButton *TTableDetail::AddButton(const QString &caption, int &position)
 {
-    if (!m_metricsValid) {
-        m_metrics = computeMetrics({});
-        m_metricsValid = true;
-    }
+    ensureMetrics();
     auto *button = new QPushButton(caption, m_content);
     button->setFont(font());
-    position += m_spacing.lineSpacing;
-    button->setGeometry(QRect(QPoint(m_metrics.fieldLeft, position), layout().buttonSize(caption, m_metrics)));
-    position += button->height();
-    button->show();
-    Piece piece;
-    piece.role = Piece::Role::Button;
-    piece.control = button;
-    m_pieces.push_back(piece);
-    m_items.append(button);
-    m_position = std::max(m_position, position);
-    fitContent();
+    placeAdded(button, Piece::Role::Button, layout().buttonSize(caption, m_metrics), position);
     return button;
 }
 
@@ -461,28 +448,40 @@ QPushButton *TTableDetail::AddButton(const QString &caption)
 
 QCheckBox *TTableDetail::AddCheckBox(const QString &caption, int &position)
 {
-    if (!m_metricsValid) {
-        m_metrics = computeMetrics({});
-        m_metricsValid = true;
-    }
+    ensureMetrics();
     auto *box = new QCheckBox(caption, m_content);
     box->setFont(font());
     box->setTristate(false);
     box->setChecked(false);
-    position += m_spacing.lineSpacing;
     QSize size = layout().checkBoxSize(caption, m_metrics);
     size.setWidth(std::max(size.width(), box->sizeHint().width()));
-    box->setGeometry(QRect(QPoint(m_metrics.fieldLeft, position), size));
-    position += box->height();
-    box->show();
+    placeAdded(box, Piece::Role::CheckBox, size, position);
+    return box;
+}
+
+void TTableDetail::ensureMetrics()
+{
+    if (!m_metricsValid) {
+        m_metrics = computeMetrics({});
+        m_metricsValid = true;
+    }
+}
+
+// An added button or check box goes below `position` in the field column,
+// which then points below it; the panel grows to hold it.
+void TTableDetail::placeAdded(QWidget *control, Piece::Role role, QSize size, int &position)
+{
+    position += m_spacing.lineSpacing;
+    control->setGeometry(QRect(QPoint(m_metrics.fieldLeft, position), size));
+    position += control->height();
+    control->show();
     Piece piece;
-    piece.role = Piece::Role::CheckBox;
-    piece.control = box;
+    piece.role = role;
+    piece.control = control;
     m_pieces.push_back(piece);
-    m_items.append(box);
+    m_items.append(control);
     m_position = std::max(m_position, position);
     fitContent();
-    return box;
 }
 
 QCheckBox *TTableDetail::AddCheckBox(const QString &caption)

@@ -171,6 +171,8 @@ private:
     void makeField(Engine::Field &field, FieldKind kind, Piece &piece);
     QWidget *makeControl(Engine::Field &field, FieldKind kind, TKestLabel *label);
     void placeField(const TableDetailLayout &layout, Piece &piece, int position);
+    void ensureMetrics();
+    void placeAdded(QWidget *control, Piece::Role role, QSize size, int &position);
     void fitContent();
     void freePieces();
     const Piece *pieceOfField(const QString &name) const;

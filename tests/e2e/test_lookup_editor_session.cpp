@@ -1,13 +1,18 @@
 // The lookup editor as a new user meets it, in the client run as kest runs
 // it on a demo installation: Admin > Priority..., New, "Urgent" typed, Save;
-// the value is in the table with its revision moved, and the client's own
-// lookup cache lists it.
+// the value is in the table with its revision moved, the client's own lookup
+// cache lists it, and a second client's Priority combo offers it once its
+// revision check has run (its clock moved past the minute, never waited).
 
 #include "controls/table_detail.h"
 #include "database/catalog.h"
+#include "mainview/lookup_cache_setup.h"
 #include "mainview/lookup_editor.h"
 #include "mainview/quil_table_cache.h"
+#include "mainview/ui/lookup_combo_binding.h"
 #include "mainview/ui/lookup_form.h"
+#include "controls/kest_db_combo_edit.h"
+#include "platform/engine/session.h"
 #include "support/kest_client_harness.h"
 
 #include <QAction>
@@ -39,6 +44,28 @@ void TestLookupEditorSession::addPriorityFromTheAdminMenu()
     const QStringList revisionBefore = client->installation().rows(revision);
     QCOMPARE(client->installation().rows(urgent), QStringList{"0"}); // the demo has "1-Urgent"
 
+    // A second client on the same database, its Priority combo bound to its
+    // own lookup cache, which has read the table before Urgent exists.
+    Engine::Session otherSession;
+    otherSession.setUserName(QStringLiteral("WS2"));
+    otherSession.addAlias(QStringLiteral("Kest"), client->installation().params());
+    QDateTime otherClock = QDateTime::currentDateTime();
+    LookupCacheSetup::TOptions options;
+    options.database = otherSession.database(QStringLiteral("Kest"));
+    options.clock = [&otherClock] { return otherClock; };
+    const std::unique_ptr<TQuilLookupCache> otherCache = LookupCacheSetup::create(options);
+    TKestDBComboEdit otherCombo;
+    QVERIFY(LookupComboBinding::bind(otherCombo, *otherCache, QStringLiteral("Priority")));
+    const auto offered = [&otherCombo] {
+        otherCombo.refillItems();
+        QStringList items;
+        for (int i = 0; i < otherCombo.count(); ++i)
+            items << otherCombo.itemText(i);
+        return items;
+    };
+    QVERIFY(offered().contains("1-Urgent"));
+    QVERIFY(!offered().contains("Urgent"));
+
     QVERIFY(client->triggerMenu({"Admin", "Priority..."}));
     auto *form = qobject_cast<TLookupForm *>(client->waitForWindow("LookupAdminView"));
     QVERIFY(form);
@@ -57,6 +84,13 @@ void TestLookupEditorSession::addPriorityFromTheAdminMenu()
     QVERIFY(client->installation().rows(revision) != revisionBefore);
     QVERIFY(form->editor().values().contains("Urgent"));
     QVERIFY(QFileInfo(client->grab(form, "lookup-editor-priority")).size() > 0);
+
+    // Within the minute the other client trusts what it read; after it, the
+    // revision check finds the bump and the combo offers the new value.
+    QVERIFY(!offered().contains("Urgent"));
+    otherClock = otherClock.addSecs(61);
+    QVERIFY(offered().contains("Urgent"));
+    QVERIFY(otherCombo.isKnownValue("urgent"));
 
     form->close();
     QVERIFY(client->logOut());

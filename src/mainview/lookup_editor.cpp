@@ -50,6 +50,7 @@ void TLookupEditor::reopen()
         m_lookups.prepareTable(*m_table);
     LookupValueWrites::bumpRevisionWithEveryWrite(*m_table, *m_cache);
     m_table->open();
+    labelFields(*m_table);
     // A shared lookup sees and writes only its own rows.
     if (m_cache->IsShared())
         m_table->setRange({m_cache->SharedKey()}, {m_cache->SharedKey()});
@@ -73,7 +74,21 @@ void TLookupEditor::reopenList()
     list->setSortOrFilter(true);
     list->open();
     list->ApplyColumns();
+    labelFields(*list);
     m_list = std::move(list);
+}
+
+void TLookupEditor::labelFields(Engine::Dataset &dataset) const
+{
+    const QString valueField = m_cache->ValueField();
+    const QString valueLabel = m_cache->FieldLabel();
+    for (const auto &field : dataset.fields()) {
+        if (field->displayLabel() != field->fieldName())
+            continue;
+        const bool isValue = field->fieldName().compare(valueField, Qt::CaseInsensitive) == 0;
+        field->setDisplayLabel(isValue && !valueLabel.isEmpty() ? valueLabel
+                                                                 : TFilterTable::labelFromFieldName(field->fieldName()));
+    }
 }
 
 QStringList TLookupEditor::shownFields() const

@@ -10,6 +10,7 @@ class TQuilTableCache;
 class TFilterTable;
 namespace Engine {
 class Table;
+class Dataset;
 }
 
 // What the lookup editor window decides, without widgets: which lookup it
@@ -85,6 +86,10 @@ private:
     bool checkPeopleRules();
     void reopen();
     void reopenList();
+    // Labels for fields that have none of their own: the value field takes
+    // the table's field label ("Priority"), others a readable form of their
+    // name ("description_" shows as "Description"); field rules may relabel.
+    void labelFields(Engine::Dataset &dataset) const;
 
     TQuilLookupCache &m_lookups;
     int m_userLevel;

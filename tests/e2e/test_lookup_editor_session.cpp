@@ -11,11 +11,14 @@
 #include "mainview/quil_table_cache.h"
 #include "mainview/ui/lookup_combo_binding.h"
 #include "mainview/ui/lookup_form.h"
+#include "mainview/ui/tim_form.h"
 #include "controls/kest_db_combo_edit.h"
 #include "platform/engine/session.h"
 #include "support/kest_client_harness.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QtTest>
@@ -29,6 +32,8 @@ class TestLookupEditorSession : public QObject
 private slots:
     void addPriorityFromTheAdminMenu_data() { addBackendColumn(); addBackendRows("ADMIN adds Urgent"); }
     void addPriorityFromTheAdminMenu();
+    void everyLookupOfTheAdminMenuOpens_data() { addBackendColumn(); addBackendRows("ADMIN"); }
+    void everyLookupOfTheAdminMenuOpens();
 };
 
 void TestLookupEditorSession::addPriorityFromTheAdminMenu()
@@ -93,6 +98,40 @@ void TestLookupEditorSession::addPriorityFromTheAdminMenu()
     QVERIFY(otherCombo.isKnownValue("urgent"));
 
     form->close();
+    QVERIFY(client->logOut());
+}
+
+// Each lookup table of the demo, and People, opens from its Admin item in the
+// editor on its own rows, without a box.
+void TestLookupEditorSession::everyLookupOfTheAdminMenuOpens()
+{
+    QFETCH(Backend, backend);
+    KEST_CLIENT_HARNESS(client, backend);
+    QVERIFY(client->start("ADMIN"));
+    QMenu *admin = nullptr;
+    for (QAction *action : client->mainWindow()->menuBar()->actions())
+        if (action->menu() && action->text().remove(u'&') == QLatin1String("Admin"))
+            admin = action->menu();
+    QVERIFY(admin);
+    int opened = 0;
+    for (QAction *item : admin->actions()) {
+        const bool people = item->objectName() == QLatin1String("PeopleItem");
+        if (!people && !item->objectName().startsWith(QLatin1String("Lookup_")))
+            continue;
+        const QString table = people ? catalog().tableName(CatalogTable::People) : item->objectName().mid(7);
+        QVERIFY2(item->isEnabled(), qPrintable(table));
+        item->trigger();
+        auto *form = qobject_cast<TLookupForm *>(client->waitForWindow("LookupAdminView"));
+        QVERIFY2(form, qPrintable(table));
+        QCOMPARE(form->editor().cache()->TableName().toLower(), table.toLower());
+        QCOMPARE(client->boxCaptions(), QStringList());
+        QVERIFY2(form->recordPanel()->ItemCount() > 0, qPrintable(table));
+        client->grab(form, "lookup-editor-" + table.toLower());
+        form->close();
+        QCoreApplication::processEvents();
+        ++opened;
+    }
+    QVERIFY(opened >= 10);
     QVERIFY(client->logOut());
 }
 

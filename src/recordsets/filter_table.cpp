@@ -55,6 +55,8 @@ void TFilterTable::setDormant(bool dormant)
 
 void TFilterTable::internalOpened()
 {
+    if (const auto &hook = FilterTableHooks::hooks().tableOpen)
+        hook(*this);
     // Only an index name goes: an order by a field list is the engine's own to keep.
     if (isIndexEmulated() && !Table::indexName().isEmpty())
         Table::setIndexName(QString());

@@ -355,6 +355,7 @@ void TFilterTable::AssignFrom(const Engine::Table &source)
     setMasterSource(source.masterSource());
     beforeOpen = source.beforeOpen;
     onCalcFields = source.onCalcFields;
+    onRowsRead = source.onRowsRead;
     if (const auto *other = dynamic_cast<const TFilterTable *>(&source)) {
         m_indexName = other->m_indexName;
         Table::setIndexName(other->Table::indexName());

@@ -28,6 +28,10 @@ using IndexEmulation = std::function<bool(const TFilterTable &table)>;
 using FieldDependencies = std::function<QStringList(const QString &tableName, const QString &calculatedField)>;
 // Attaches the calculation of calculated fields to a query over the table.
 using QueryOpenHook = std::function<void(TFilterQuery &query, const QString &tableName)>;
+// A table is opening: its stored fields are made, nothing is read yet. The
+// hook may add calculated fields, install their calculation and set how
+// fields show; the table's own settings (translations, columns) apply after.
+using TableOpenHook = std::function<void(TFilterTable &table)>;
 
 struct Hooks
 {
@@ -39,6 +43,7 @@ struct Hooks
     IndexEmulation indexEmulation;
     FieldDependencies fieldDependencies;
     QueryOpenHook queryOpen;
+    TableOpenHook tableOpen;
 };
 
 const Hooks &hooks();

@@ -91,6 +91,8 @@ void TFilterTable::fetchKeyListRows(int position, int direction)
     }
     prepareProbe();
     const std::vector<QVariantList> rows = fetchByKeys(keys);
+    if (onRowsRead)
+        onRowsRead(*this, rows, carriedFields());
     m_rows->makeRoom(ids.size());
     for (const QVariant &id : std::as_const(ids))
         m_rows->put(id, {}); // gone unless read below

@@ -85,7 +85,15 @@ void TFilterTable::runScan()
 void TFilterTable::carryDefinitionFields()
 {
     QList<int> positions;
-    for (const QString &name : definitionFieldNames() + m_filter->FieldNames() + visibleColumns()) {
+    QStringList names = definitionFieldNames() + m_filter->FieldNames() + visibleColumns();
+    // What calculated fields are computed from, so computing them never goes back for a field.
+    if (const auto &dependencies = FilterTableHooks::hooks().fieldDependencies) {
+        for (const auto &field : fields()) {
+            if (field->isCalculated())
+                names << dependencies(tableName(), field->fieldName());
+        }
+    }
+    for (const QString &name : std::as_const(names)) {
         const Engine::Field *field = findField(name);
         if (field && !field->isCalculated())
             positions << field->index();

@@ -5,6 +5,7 @@
 #include "access/permission.h"
 #include "access/user_variable.h"
 #include "core/admin_launcher.h"
+#include "core/day_number.h"
 #include "core/ini_memo.h"
 #include "core/kest_error.h"
 #include "core/message_box.h"
@@ -18,12 +19,14 @@
 #include "database/sql_dialect.h"
 #include "mainview/lookup_cache_setup.h"
 #include "mainview/quil_lookup_cache.h"
+#include "mainview/quil_table_cache.h"
 #include "mainview/tab_settings_store.h"
 #include "platform/engine/database.h"
 #include "platform/engine/engine_error.h"
 #include "platform/engine/session.h"
 #include "platform/engine/table.h"
 #include "recordsets/base_sets.h"
+#include "recordsets/catalog_open_handler.h"
 #include "recordsets/data_properties.h"
 #include "recordsets/filter_catalog_hooks.h"
 #include "recordsets/filter_hooks.h"
@@ -168,6 +171,31 @@ void TStartupSequence::setUpCatalog()
     installFilterHooks();
 }
 
+namespace {
+
+// What the calculated work-request fields read: now, the logged-in user, and
+// the targets' delivery dates from the Target lookup's cache (which reloads
+// when the Target table's revision moves).
+WorkRequestFields::TContext workRequestContext()
+{
+    WorkRequestFields::TContext context;
+    context.catalog = &catalog();
+    context.clock = [] { return QDateTime::currentDateTime(); };
+    context.userId = [] { return loginInfo().userId; };
+    context.deliveryDates = [](const QString &target) -> QDate {
+        TQuilLookupCache *lookups = TQuilLookupCache::instance();
+        TQuilTableCache *targets = lookups ? lookups->CacheFor(catalog().tableName(CatalogTable::Target)) : nullptr;
+        if (!targets)
+            return {};
+        targets->EnsureCurrent();
+        const QVariant date = targets->FieldValue(target, catalog().fields().deliveryDate);
+        return date.isNull() ? QDate() : DayNumber::toDateTime(date.toDouble()).date();
+    };
+    return context;
+}
+
+} // namespace
+
 void TStartupSequence::installFilterHooks()
 {
     FilterHooks::Hooks hooks = FilterHooks::catalogHooks(catalog());
@@ -185,8 +213,11 @@ void TStartupSequence::installFilterHooks()
     FilterHooks::install(std::move(hooks));
     // The work-request orders range over the logged-in user's open records.
     // Stored definitions may name tables, indexes and fields in the logical form.
-    FilterTableHooks::install(
-        FilterHooks::withCatalogNames(logRangeHooks(catalog(), [] { return loginInfo().userId; }), catalog()));
+    // Every filtered-table hook is set here, in one set: installing a second
+    // set would replace the first.
+    FilterTableHooks::Hooks tableHooks = logRangeHooks(catalog(), [] { return loginInfo().userId; });
+    CatalogOpenHandler::addTo(tableHooks, workRequestContext());
+    FilterTableHooks::install(FilterHooks::withCatalogNames(std::move(tableHooks), catalog()));
     BaseSets::useCatalog(catalog());
     // The Data Properties dialog selects base sets for the logged-in user and
     // offers the installation's columns as the default.

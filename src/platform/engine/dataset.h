@@ -122,6 +122,12 @@ public:
     Event beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete;
     Event beforeScroll, afterScroll, onCalcFields;
     ErrorEvent onPostError, onDeleteError, onEditError;
+    // A block of rows was read (a page of a table, a block of a record set's
+    // keys), each row holding the stored fields `layout` names, in that
+    // order: a calculation may read what the whole block needs at once.
+    using RowsReadEvent =
+        std::function<void(Dataset &, const std::vector<QVariantList> &rows, const QList<int> &layout)>;
+    RowsReadEvent onRowsRead;
     // Empty: each write is a transaction of its own (or part of the caller's).
     WriteTransaction writeTransaction;
 

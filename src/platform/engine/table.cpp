@@ -511,6 +511,8 @@ bool Table::loadPage(const SqlPiece &where, bool backward, QVariantList &record)
         std::reverse(rows.begin(), rows.end());
     m_page = std::move(rows);
     m_pageLayout = m_readPositions;
+    if (onRowsRead)
+        onRowsRead(*this, m_page, m_pageLayout);
     m_position = backward ? int(m_page.size()) - 1 : 0;
     record = m_page[size_t(m_position)];
     return true;

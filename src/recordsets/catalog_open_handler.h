@@ -1,0 +1,27 @@
+#pragma once
+
+#include "database/work_request_fields.h"
+#include "recordsets/filter_table_hooks.h"
+
+#include <QString>
+
+namespace Engine {
+class Dataset;
+}
+
+// What every record set over a catalog table gets when it opens: small
+// integers shown as "Yes"/"No", the fields grids leave out and the fields the
+// program maintains marked in their tags, and, for the work-request table,
+// the calculated fields with their calculation. Scans that filter or sort on
+// a calculated field get the calculation on their query, computing only the
+// fields the scan needs.
+namespace CatalogOpenHandler {
+
+// Sets a dataset over the named table up (its stored fields made).
+void open(Engine::Dataset &dataset, const QString &tableName, const WorkRequestFields::TContext &context);
+
+// The filtered-table hooks that do it: tableOpen, queryOpen and
+// fieldDependencies are set in `hooks`, the others left as they are.
+void addTo(FilterTableHooks::Hooks &hooks, const WorkRequestFields::TContext &context);
+
+} // namespace CatalogOpenHandler

@@ -65,8 +65,8 @@ void RecordSetCase::treePage(const CalculatedFieldsKestSide &kestSide) const
                 for (int cycle = 0; cycle < options.pageCycles; ++cycle)
                     kestPage = kestSide.treePage(TreePageRows, FlagUser);
             });
-            CaseChecks::checkSameTreePage(QStringLiteral("tree_page"), rawPage, kestPage, QStringLiteral("the raw query"),
-                                          QStringLiteral("TFilterTable"));
+            CaseChecks::checkSameTreePage(QStringLiteral("tree_page"), rawPage, kestPage,
+                                          QStringLiteral("the raw query"), QStringLiteral("TFilterTable"));
         }
     }
     qint64 children = 0, discussed = 0, flagged = 0;

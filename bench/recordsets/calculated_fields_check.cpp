@@ -65,20 +65,23 @@ const HandMadeRequest Requests[] = {
     {13, "Without the word", "New", "Backlog", std::nullopt, -2, 1.0},
     {14, "Target to come for the check", "New", "Release C", std::nullopt, std::nullopt, 2.0},
     {15, "Named target with a date for the check", "New", "Release B", 50, std::nullopt, 2.0},
+    {16, "Release number for the check", "New", "4.1", 40, std::nullopt, 1.0},
+    {17, "Year first for the check", "New", " 2030-06-10 ", -5, std::nullopt, 1.0},
 };
 
 const struct
 {
     const char *name;
     std::optional<int> delivery; // days from Day
-} Targets[] = {{"Release A", -60}, {"Release B", -10}, {"Release C", 20}, {"Release D", 120}, {"Backlog", std::nullopt}};
+} Targets[] = {{"Release A", -60}, {"Release B", -10}, {"Release C", 20},
+               {"Release D", 120}, {"4.1", -5},        {"Backlog", std::nullopt}};
 
 // Relations stored from both sides, as the detail window stores them; a child
 // relation to 99, which does not exist and whose own child must not count;
 // and a loop between 10 and 11, which only a damaged database holds.
 const int Relations[][3] = {
-    {1, ChildRelation, 2}, {2, ParentRelation, 1},  {1, ChildRelation, 3},   {3, ParentRelation, 1},
-    {2, ChildRelation, 4}, {4, ParentRelation, 2},  {5, PeerRelation, 6},    {6, PeerRelation, 5},
+    {1, ChildRelation, 2},  {2, ParentRelation, 1},  {1, ChildRelation, 3},   {3, ParentRelation, 1},
+    {2, ChildRelation, 4},  {4, ParentRelation, 2},  {5, PeerRelation, 6},    {6, PeerRelation, 5},
     {5, ChildRelation, 99}, {99, ChildRelation, 12}, {10, ChildRelation, 11}, {11, ChildRelation, 10},
 };
 
@@ -87,12 +90,12 @@ const struct
     int id, commentId;
     const char *recipients;
 } Notes[] = {
-    {1, -1, nullptr},              // discussion note of 1
-    {1, -2, "JSMITH\r\nrpatel"},    // flag note of 1: the user on its second line
-    {2, -1, nullptr},              // discussion note of 2
-    {3, -1, "RPATELX\r\nJ"},       // flag note of 3: nearly the user
-    {7, -1, "RPatel"},             // flag note of 7: the user alone
-    {8, -1, "RPATEL"},             // a note of 8, which names no flag note
+    {1, -1, nullptr}, // discussion note of 1
+    {1, -2, "JSMITH\r\nrpatel"}, // flag note of 1: the user on its second line
+    {2, -1, nullptr}, // discussion note of 2
+    {3, -1, "RPATELX\r\nJ"}, // flag note of 3: nearly the user
+    {7, -1, "RPatel"}, // flag note of 7: the user alone
+    {8, -1, "RPATEL"}, // a note of 8, which names no flag note
 };
 
 const QString HandMade = QStringLiteral("the hand-made answer");
@@ -107,8 +110,8 @@ void insert(Engine::Database &database, const QString &table, const QStringList 
     QStringList names;
     for (int i = 0; i < fields.size(); ++i)
         names.append(QStringLiteral(":p%1").arg(i));
-    Engine::Query query(&database, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                       .arg(table, fields.join(u','), names.join(u',')));
+    Engine::Query query(
+        &database, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, fields.join(u','), names.join(u',')));
     for (int i = 0; i < values.size(); ++i)
         query.setParam(i, values.at(i), types.value(i, FieldType::Unknown));
     query.execSql();
@@ -146,14 +149,14 @@ void writeHandMadeRequests(Engine::Database &database, const TCatalog &catalog)
 
 void checkAnswers(RawRecordSource &raw)
 {
-    // Due dates: 1, 5 and 15 by their delivered targets (the named target wins
-    // over 15's own date), 6 by its date target, 7 by its next action before
-    // its target, 2 by its next action, 8 due on the day. Not 3 (its next
-    // action is still to come), 14 (its target too), 9 (on hold), 13 (without
-    // the word) nor 4 (closed).
-    CaseChecks::checkSameIds(QStringLiteral("overdue (self-check)"), {1, 5, 15, 6, 7, 2, 8}, raw.overdueIds(Day),
-                             HandMade, RawQuery);
-    CaseChecks::checkSameIds(QStringLiteral("overdue the day before (self-check)"), {1, 5, 15, 6, 7, 2},
+    // Due dates: 1, 5, 15 and 16 by their delivered targets (a named target
+    // wins over the request's own date, and "4.1" names one), 17 and 6 by
+    // their date targets, 7 by its next action before its target, 2 by its next
+    // action, 8 due on the day. Not 3 (its next action is still to come), 14
+    // (its target too), 9 (on hold), 13 (without the word) nor 4 (closed).
+    CaseChecks::checkSameIds(QStringLiteral("overdue (self-check)"), {1, 5, 15, 16, 17, 6, 7, 2, 8},
+                             raw.overdueIds(Day), HandMade, RawQuery);
+    CaseChecks::checkSameIds(QStringLiteral("overdue the day before (self-check)"), {1, 5, 15, 16, 17, 6, 7, 2},
                              raw.overdueIds(Day.addDays(-1)), HandMade, RawQuery);
     CaseChecks::checkSameIds(QStringLiteral("overdue long before (self-check)"), {}, raw.overdueIds(Day.addDays(-61)),
                              HandMade, RawQuery);
@@ -161,7 +164,7 @@ void checkAnswers(RawRecordSource &raw)
     const QList<TreePageRow> expected{
         {1, 3, 15.0, 1, 1}, {2, 1, 10.0, 1, 0}, {3, 0, 4.0, 0, 0},  {5, 0, 0.5, 0, 0},  {6, 0, 3.0, 0, 0},
         {7, 0, 0.0, 0, 1},  {8, 0, 1.0, 0, 0},  {10, 1, 2.0, 0, 0}, {11, 1, 2.0, 0, 0}, {12, 0, 0.0, 0, 0},
-        {14, 0, 2.0, 0, 0}, {15, 0, 2.0, 0, 0},
+        {14, 0, 2.0, 0, 0}, {15, 0, 2.0, 0, 0}, {16, 0, 1.0, 0, 0}, {17, 0, 1.0, 0, 0},
     };
     CaseChecks::checkSameTreePage(QStringLiteral("tree page (self-check)"), expected, raw.treePage(40, User), HandMade,
                                   RawQuery);

@@ -11,12 +11,21 @@ namespace {
 
 constexpr int ChildRelation = 2;
 
-// A _Target text made only of digits and date separators, with at least one
-// separator, is a date the target date field holds; any other is the name of a
-// Target lookup row. LTRIM with a set of characters is the same on both backends.
+// A _Target text that reads as a date, once trimmed: digits in three groups
+// split by two separators ("-", "/" or "."), with a year of four digits first
+// or last ("2030-06-12", "6/12/2030", "12.6.2030"). Any other text, a release
+// number such as "4.1" or "4.1.2" among them, names a Target lookup row. LTRIM
+// with a set of characters, SUBSTR and LENGTH are the same on both backends.
 QString targetIsDate(const QString &target)
 {
-    return QStringLiteral("(LTRIM(%1, '0123456789/.-') = '' AND LTRIM(%1, '0123456789') <> '')").arg(target);
+    const QString separators = QStringLiteral("('-', '/', '.')");
+    return QStringLiteral("(LTRIM(%1, '0123456789/.-') = '' "
+                          "AND LENGTH(%1) - LENGTH(REPLACE(REPLACE(REPLACE(%1, '/', ''), '.', ''), '-', '')) = 2 "
+                          "AND ((LTRIM(SUBSTR(%1, 1, 4), '0123456789') = '' AND SUBSTR(%1, 5, 1) IN %2) "
+                          "OR (LTRIM(SUBSTR(%1, 1, 1), '0123456789') = '' "
+                          "AND LTRIM(SUBSTR(%1, LENGTH(%1) - 3, 4), '0123456789') = '' "
+                          "AND SUBSTR(%1, LENGTH(%1) - 4, 1) IN %2)))")
+        .arg(target, separators);
 }
 
 // The day parameter as the backend compares it with a date column.
@@ -50,17 +59,17 @@ QString overdueIds(Engine::Backend backend, const TCatalog &catalog)
     const TFieldNames &f = catalog.fields();
     const int today = OpenRecords::parameterCount() + 1;
     // The earlier of the two dates; either alone when the other is not set.
-    return QStringLiteral(
-               "WITH open_requests AS (SELECT %1, %2, %3, %4, %5 FROM %6 WHERE %7), "
-               "dated AS (SELECT o.%1 AS id, o.%5 AS closed_on, o.%4 AS next_action, "
-               "CASE WHEN %8 THEN o.%3 ELSE t.%9 END AS target_date "
-               "FROM open_requests o LEFT JOIN %10 t ON t.%2 = o.%2), "
-               "due AS (SELECT id, closed_on, CASE WHEN target_date IS NULL OR next_action < target_date "
-               "THEN next_action ELSE target_date END AS due_date FROM dated) "
-               "SELECT id FROM due WHERE closed_on IS NULL AND due_date IS NOT NULL AND due_date <= %11 "
-               "ORDER BY due_date, id")
+    return QStringLiteral("WITH open_requests AS (SELECT %1, %2, %3, %4, %5 FROM %6 WHERE %7), "
+                          "dated AS (SELECT o.%1 AS id, o.%5 AS closed_on, o.%4 AS next_action, "
+                          "CASE WHEN %8 THEN o.%3 ELSE t.%9 END AS target_date "
+                          "FROM open_requests o LEFT JOIN %10 t ON t.%2 = TRIM(o.%2)), "
+                          "due AS (SELECT id, closed_on, CASE WHEN target_date IS NULL OR next_action < target_date "
+                          "THEN next_action ELSE target_date END AS due_date FROM dated) "
+                          "SELECT id FROM due WHERE closed_on IS NULL AND due_date IS NOT NULL AND due_date <= %11 "
+                          "ORDER BY due_date, id")
         .arg(f.id, f.target, f.targetDate, f.nxtAction, f.closeDate, catalog.tableName(CatalogTable::Log),
-             OpenRecords::whereSql(backend, catalog), targetIsDate(QStringLiteral("o.") + f.target), f.deliveryDate)
+             OpenRecords::whereSql(backend, catalog), targetIsDate(QStringLiteral("TRIM(o.%1)").arg(f.target)),
+             f.deliveryDate)
         .arg(catalog.tableName(CatalogTable::Target), day(backend, today));
 }
 
@@ -74,8 +83,8 @@ QString treePage(Engine::Backend backend, const TCatalog &catalog)
     const QString newLine = lineBreak(backend);
     // The recipients one to a line, upper-cased and framed by line breaks, so
     // that the user framed likewise matches a whole line only.
-    const QString recipientLines = QStringLiteral("%1 || UPPER(REPLACE(n.%2, %3, '')) || %1").arg(newLine, f.recipients,
-                                                                                                 carriageReturn(backend));
+    const QString recipientLines =
+        QStringLiteral("%1 || UPPER(REPLACE(n.%2, %3, '')) || %1").arg(newLine, f.recipients, carriageReturn(backend));
     const QString userLine = QStringLiteral("%1 || %2 || %1").arg(newLine, user);
     // The walk follows child relations to work requests that exist; UNION
     // keeps each (record, descendant) pair once, so a loop ends.
@@ -91,8 +100,8 @@ QString treePage(Engine::Backend backend, const TCatalog &catalog)
             .arg(log);
     const QString page = QStringLiteral("page AS (SELECT %1 AS id, %2 AS estimate, %3 AS discuss_note, %4 AS flag_note "
                                         "FROM %5 WHERE %6 ORDER BY %1 LIMIT %7)")
-                             .arg(f.id, f.estEffort, f.discussCmt, f.flagCmt, log, OpenRecords::whereSql(backend, catalog),
-                                  rawPlaceholder(backend, rows));
+                             .arg(f.id, f.estEffort, f.discussCmt, f.flagCmt, log,
+                                  OpenRecords::whereSql(backend, catalog), rawPlaceholder(backend, rows));
     const QString noteExists = QStringLiteral("EXISTS (SELECT 1 FROM %1 n WHERE n.%2 = p.id AND n.%3 = p.%4%5)");
     return QStringLiteral("WITH RECURSIVE %1, %2 "
                           "SELECT p.id, COUNT(d.node), COALESCE(p.estimate, 0) + COALESCE(SUM(d.estimate), 0), "

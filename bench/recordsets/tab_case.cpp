@@ -90,8 +90,8 @@ void RecordSetCase::openTabAndScroll() const
 
         checkPage(QStringLiteral("first"), rawIds.mid(0, PageRows), firstPage);
         // A set of fewer pages stops at its last full page.
-        const qsizetype scrolledTo = std::min(qsizetype(PagesScrolled) * PageRows,
-                                              std::max<qsizetype>(0, rawIds.size() - PageRows));
+        const qsizetype scrolledTo =
+            std::min(qsizetype(PagesScrolled) * PageRows, std::max<qsizetype>(0, rawIds.size() - PageRows));
         if (!scrolledPage.isEmpty() && rawIds.indexOf(scrolledPage.first()) != scrolledTo)
             throw std::runtime_error("tab_open_scroll: a hundred pages down is not where the raw order says");
         checkPage(QStringLiteral("last"), rawIds.mid(rawIds.size() - lastPage.size()), lastPage);

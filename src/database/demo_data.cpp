@@ -158,7 +158,8 @@ void writeLookups(Engine::Database &database, const TCatalog &catalog)
         const std::optional<int> days = TargetDeliveryDays[i];
         targets.write({QString::fromUtf8(Targets[i]), QString::fromUtf8(Targets[i]), double(i + 1),
                        days ? QVariant(dayNumber(Today.addDays(*days))) : QVariant(), 0},
-                      {Engine::FieldType::Unknown, Engine::FieldType::Unknown, Engine::FieldType::Unknown, Engine::FieldType::Date});
+                      {Engine::FieldType::Unknown, Engine::FieldType::Unknown, Engine::FieldType::Unknown,
+                       Engine::FieldType::Date});
     }
 
     BatchWriter statuses(database, catalog.tableName(CatalogTable::Status),
@@ -332,9 +333,8 @@ void generate(Engine::Database &database, const TCatalog &catalog, const TDemoOp
         // About one open request in nine has its next action up to a week either side of
         // Today, never before it was opened. The date comes from the number and the open
         // date, not from the generator, so that every other value stays as it was.
-        const QDate nextAction = !closed && id % 9 == 0
-                                     ? std::max(opened, Today.addDays((id / 9 + opened.dayOfYear()) % 15 - 7))
-                                     : QDate();
+        const QDate nextAction =
+            !closed && id % 9 == 0 ? std::max(opened, Today.addDays((id / 9 + opened.dayOfYear()) % 15 - 7)) : QDate();
         row << (nextAction.isValid() ? QVariant(dayNumber(nextAction)) : QVariant());
 
         // Notes are numbered downwards from -1, as the detail window numbers them. Now and then

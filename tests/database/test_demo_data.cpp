@@ -27,8 +27,7 @@ QDate dateOf(const Field &field)
 // A database of the backend with the catalog's tables, filled with demo data.
 struct DemoDatabase
 {
-    explicit DemoDatabase(const TestDatabase &db)
-        : catalog(db.backend() != Backend::SQLite, DriverType::PostgreSql)
+    explicit DemoDatabase(const TestDatabase &db) : catalog(db.backend() != Backend::SQLite, DriverType::PostgreSql)
     {
         session.addAlias(QStringLiteral("Kest"), db.params());
         database = session.database(QStringLiteral("Kest"));
@@ -69,16 +68,19 @@ void TestDemoData::targetDeliveryDates()
     KEST_TEST_DATABASE(db, backend);
     DemoDatabase demo(*db);
     const TFieldNames &f = demo.catalog.fields();
-    Query query(demo.database, QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4")
-                                   .arg(f.target, f.deliveryDate, demo.catalog.tableName(CatalogTable::Target), f.sortOrder));
+    Query query(demo.database,
+                QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4")
+                    .arg(f.target, f.deliveryDate, demo.catalog.tableName(CatalogTable::Target), f.sortOrder));
     query.open();
     QHash<QString, QDate> delivery;
     for (; !query.eof(); query.next())
         delivery.insert(query.field(0)->asString(), query.field(1)->isNull() ? QDate() : dateOf(*query.field(1)));
     const QDate today = DemoData::today();
     const QHash<QString, QDate> expected{
-        {QStringLiteral("Release 4.0"), today.addDays(-60)}, {QStringLiteral("Release 4.1"), today.addDays(-10)},
-        {QStringLiteral("Release 4.2"), today.addDays(20)},  {QStringLiteral("Release 5.0"), today.addDays(120)},
+        {QStringLiteral("Release 4.0"), today.addDays(-60)},
+        {QStringLiteral("Release 4.1"), today.addDays(-10)},
+        {QStringLiteral("Release 4.2"), today.addDays(20)},
+        {QStringLiteral("Release 5.0"), today.addDays(120)},
         {QStringLiteral("Backlog"), QDate()},
     };
     QCOMPARE(delivery, expected);
@@ -96,8 +98,9 @@ void TestDemoData::nextActionDates()
     KEST_TEST_DATABASE(db, backend);
     DemoDatabase demo(*db);
     const TFieldNames &f = demo.catalog.fields();
-    Query query(demo.database, QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 ORDER BY %1")
-                                   .arg(f.id, f.closed, f.openDate, f.nxtAction, demo.catalog.tableName(CatalogTable::Log)));
+    Query query(demo.database,
+                QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 ORDER BY %1")
+                    .arg(f.id, f.closed, f.openDate, f.nxtAction, demo.catalog.tableName(CatalogTable::Log)));
     query.open();
     const QDate today = DemoData::today();
     int open = 0, withNextAction = 0, beforeToday = 0, afterToday = 0;
@@ -110,7 +113,8 @@ void TestDemoData::nextActionDates()
         QVERIFY2(!closed, qPrintable(QStringLiteral("closed work request %1 has a next action").arg(id)));
         const QDate next = dateOf(*query.field(3)), opened = dateOf(*query.field(2));
         QVERIFY2(next >= opened, qPrintable(QStringLiteral("%1: next action before it was opened").arg(id)));
-        QVERIFY2(qAbs(today.daysTo(next)) <= 7, qPrintable(QStringLiteral("%1: next action %2").arg(id).arg(next.toString())));
+        QVERIFY2(qAbs(today.daysTo(next)) <= 7,
+                 qPrintable(QStringLiteral("%1: next action %2").arg(id).arg(next.toString())));
         ++withNextAction;
         beforeToday += next < today ? 1 : 0;
         afterToday += next > today ? 1 : 0;

@@ -76,3 +76,8 @@ void KestRecordSets::readFirstPage(int rows, ReadTotals &totals) const
     }
     table->close();
 }
+
+CalculatedFieldsKestSide KestRecordSets::calculatedFields() const
+{
+    return {};
+}

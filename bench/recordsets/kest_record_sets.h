@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recordset_cases.h"
+
 #include "common/log_columns.h"
 #include "common/read_totals.h"
 
@@ -34,6 +36,11 @@ public:
     // Opens in plain mode, reads the first `rows` records (the list fields)
     // and closes, as a list window showing its first page would.
     void readFirstPage(int rows, ReadTotals &totals) const;
+    // The calculated-field cases' side: where the record sets computing
+    // _OVERDUE, _Due_Date, _Children, _Tot_Est_Effort, _Discuss and _Flag
+    // plug in. Empty until the calculator computes them; the cases then time
+    // the raw side alone.
+    CalculatedFieldsKestSide calculatedFields() const;
 
 private:
     std::unique_ptr<TFilterTable> newTable() const;

@@ -2,8 +2,10 @@
 // on the demo data of kest-setup. For each backend, in one run, the raw side
 // (the database's own C library) and TFilterTable read the same database in
 // turns: a filtered and sorted record set, the first page of a plain one,
-// re-testing changed records, record counts, and the memory of a key list.
+// re-testing changed records, record counts, the memory of a key list, and
+// the calculated fields of overdue records and of a page with relations.
 
+#include "calculated_fields_check.h"
 #include "kest_record_sets.h"
 #include "raw_postgres_source.h"
 #include "raw_record_source.h"
@@ -80,6 +82,14 @@ void runBackend(const RecordSetOptions &options, Backend backend)
     cases.refreshChanged();
     BenchReport::progress(QStringLiteral("%1: record counts").arg(label));
     cases.recordCounts();
+
+    BenchReport::progress(QStringLiteral("%1: calculated fields, checked on hand-made work requests").arg(label));
+    CalculatedFieldsCheck::run(options, backend, catalog);
+    const CalculatedFieldsKestSide calculated = kest.calculatedFields();
+    BenchReport::progress(QStringLiteral("%1: overdue open records by due date").arg(label));
+    cases.overdueByDueDate(calculated);
+    BenchReport::progress(QStringLiteral("%1: a page with child counts, effort totals and note marks").arg(label));
+    cases.treePage(calculated);
 }
 
 } // namespace

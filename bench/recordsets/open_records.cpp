@@ -40,21 +40,30 @@ void define(TFilterTable &table, const TCatalog &catalog)
     defineSortedOnly(table, catalog);
 }
 
-QString selectIdsSql(Engine::Backend backend, const TCatalog &catalog)
+QString whereSql(Engine::Backend backend, const TCatalog &catalog)
 {
     const TFieldNames &f = catalog.fields();
-    const bool postgres = backend == Engine::Backend::PostgreSQL;
     QStringList placeholders;
     for (int i = 1; i <= statuses().size() + 1; ++i)
         placeholders.append(rawPlaceholder(backend, i));
     const QString word = placeholders.takeLast();
-    const QString contains = postgres ? QStringLiteral("STRPOS(UPPER(%1), %2) > 0").arg(f.title, word)
-                                      : QStringLiteral("INSTR(UPPER(%1), %2) > 0").arg(f.title, word);
-    const QString byteOrder = postgres ? QStringLiteral(" COLLATE \"C\"") : QString();
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 0 AND UPPER(%4) IN (%5) AND %6 "
-                          "ORDER BY LOWER(%7)%8, LOWER(%9)%8, %1")
-        .arg(f.id, catalog.tableName(CatalogTable::Log), f.closed, f.status, placeholders.join(u','), contains,
-             f.priority, byteOrder, f.owner);
+    const QString contains = backend == Engine::Backend::PostgreSQL
+                                 ? QStringLiteral("STRPOS(UPPER(%1), %2) > 0").arg(f.title, word)
+                                 : QStringLiteral("INSTR(UPPER(%1), %2) > 0").arg(f.title, word);
+    return QStringLiteral("%1 = 0 AND UPPER(%2) IN (%3) AND %4").arg(f.closed, f.status, placeholders.join(u','), contains);
+}
+
+int parameterCount()
+{
+    return int(statuses().size()) + 1;
+}
+
+QString selectIdsSql(Engine::Backend backend, const TCatalog &catalog)
+{
+    const TFieldNames &f = catalog.fields();
+    const QString byteOrder = backend == Engine::Backend::PostgreSQL ? QStringLiteral(" COLLATE \"C\"") : QString();
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY LOWER(%4)%5, LOWER(%6)%5, %1")
+        .arg(f.id, catalog.tableName(CatalogTable::Log), whereSql(backend, catalog), f.priority, byteOrder, f.owner);
 }
 
 QStringList parameters()

@@ -31,5 +31,10 @@ void defineSortedOnly(TFilterTable &table, const TCatalog &catalog);
 // PostgreSQL the "C" collation, whatever the database's.
 QString selectIdsSql(Engine::Backend backend, const TCatalog &catalog);
 QStringList parameters();
+// The condition of the record set alone, on the columns of the work-request
+// table, with the same parameters; further parameters of a statement that
+// uses it are numbered from parameterCount() + 1.
+QString whereSql(Engine::Backend backend, const TCatalog &catalog);
+int parameterCount();
 
 } // namespace OpenRecords

@@ -48,18 +48,46 @@ PGresult *RawPostgresSource::execute(const QString &sql, const QList<QByteArray>
     return result;
 }
 
-QList<qint64> RawPostgresSource::openRecordIds()
+QList<QByteArray> RawPostgresSource::openRecordsParameters()
 {
     QList<QByteArray> parameters;
     for (const QString &value : OpenRecords::parameters())
         parameters.append(value.toUtf8());
-    const ResultHolder result(execute(m_sql.openRecords, parameters, true), &PQclear);
+    return parameters;
+}
+
+QList<qint64> RawPostgresSource::readIds(const QString &sql, const QList<QByteArray> &parameters)
+{
+    const ResultHolder result(execute(sql, parameters, true), &PQclear);
     const int rows = PQntuples(result.get());
     QList<qint64> ids;
     ids.reserve(rows);
     for (int row = 0; row < rows; ++row)
         ids.append(integerValue(result.get(), row, 0));
     return ids;
+}
+
+QList<qint64> RawPostgresSource::openRecordIds()
+{
+    return readIds(m_sql.openRecords, openRecordsParameters());
+}
+
+QList<qint64> RawPostgresSource::overdueIds(const QDate &today)
+{
+    return readIds(m_sql.overdueIds, openRecordsParameters() << today.toString(Qt::ISODate).toUtf8());
+}
+
+QList<TreePageRow> RawPostgresSource::treePage(int rows, const QString &userId)
+{
+    const ResultHolder result(
+        execute(m_sql.treePage, openRecordsParameters() << QByteArray::number(rows) << userId.toUpper().toUtf8(), true),
+        &PQclear);
+    QList<TreePageRow> page;
+    for (int row = 0, count = PQntuples(result.get()); row < count; ++row)
+        page.append({integerValue(result.get(), row, 0), integerValue(result.get(), row, 1),
+                     textValue(result.get(), row, 2).toDouble(), int(integerValue(result.get(), row, 3)),
+                     int(integerValue(result.get(), row, 4))});
+    return page;
 }
 
 void RawPostgresSource::readFirstPage(int rows, ReadTotals &totals)

@@ -2,6 +2,7 @@
 
 #include "common/read_totals.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -11,6 +12,17 @@ struct TitleAndStatus
     qint64 id = 0;
     QString title;
     QString status;
+};
+
+// One row of a page with the calculated fields of its relations and notes
+// (RawCalculatedStatements::treePage).
+struct TreePageRow
+{
+    qint64 id = 0;
+    qint64 children = 0;
+    double totalEstimate = 0;
+    int discuss = 0;
+    int flag = 0;
 };
 
 // The raw side of the record-set cases on one demo database: the database's
@@ -30,4 +42,12 @@ public:
     virtual QList<TitleAndStatus> titlesAndStatuses(const QList<qint64> &ids) = 0;
     // Writes the titles and statuses in one transaction.
     virtual void writeTitlesAndStatuses(const QList<TitleAndStatus> &records) = 0;
+
+    // The overdue identifiers of "All Open Records" on the day, by due date,
+    // then identifier (RawCalculatedStatements::overdueIds).
+    virtual QList<qint64> overdueIds(const QDate &today) = 0;
+    // The first `rows` of "All Open Records" by identifier with their child
+    // counts, effort totals, discussion and flag for the user
+    // (RawCalculatedStatements::treePage).
+    virtual QList<TreePageRow> treePage(int rows, const QString &userId) = 0;
 };

@@ -48,19 +48,55 @@ void RawSqliteSource::run(const char *sql)
         RawSqlite::fail(m_db, sql);
 }
 
+void RawSqliteSource::bindOpenRecords(sqlite3_stmt *statement)
+{
+    const QStringList values = OpenRecords::parameters();
+    for (int i = 0; i < values.size(); ++i)
+        bindText(statement, i + 1, values.at(i).toUtf8());
+}
+
+QList<qint64> RawSqliteSource::readIds(sqlite3_stmt *statement, const char *what)
+{
+    QList<qint64> ids;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        ids.append(sqlite3_column_int64(statement, 0));
+    if (rc != SQLITE_DONE)
+        RawSqlite::fail(m_db, what);
+    return ids;
+}
+
 QList<qint64> RawSqliteSource::openRecordIds()
 {
     const Finalizer select{prepare(m_sql.openRecords)};
-    const QStringList values = OpenRecords::parameters();
-    for (int i = 0; i < values.size(); ++i)
-        bindText(select.statement, i + 1, values.at(i).toUtf8());
-    QList<qint64> ids;
+    bindOpenRecords(select.statement);
+    return readIds(select.statement, "open records");
+}
+
+QList<qint64> RawSqliteSource::overdueIds(const QDate &today)
+{
+    const Finalizer select{prepare(m_sql.overdueIds)};
+    bindOpenRecords(select.statement);
+    // Dates are "yyyy-MM-dd" texts in the file.
+    bindText(select.statement, OpenRecords::parameterCount() + 1, today.toString(Qt::ISODate).toUtf8());
+    return readIds(select.statement, "overdue records");
+}
+
+QList<TreePageRow> RawSqliteSource::treePage(int rows, const QString &userId)
+{
+    const Finalizer select{prepare(m_sql.treePage)};
+    bindOpenRecords(select.statement);
+    sqlite3_bind_int(select.statement, OpenRecords::parameterCount() + 1, rows);
+    bindText(select.statement, OpenRecords::parameterCount() + 2, userId.toUpper().toUtf8());
+    QList<TreePageRow> page;
     int rc;
     while ((rc = sqlite3_step(select.statement)) == SQLITE_ROW)
-        ids.append(sqlite3_column_int64(select.statement, 0));
+        page.append({sqlite3_column_int64(select.statement, 0), sqlite3_column_int64(select.statement, 1),
+                     sqlite3_column_double(select.statement, 2), sqlite3_column_int(select.statement, 3),
+                     sqlite3_column_int(select.statement, 4)});
     if (rc != SQLITE_DONE)
-        RawSqlite::fail(m_db, "open records");
-    return ids;
+        RawSqlite::fail(m_db, "tree page");
+    return page;
 }
 
 void RawSqliteSource::readFirstPage(int rows, ReadTotals &totals)

@@ -1,6 +1,7 @@
 #include "raw_statements.h"
 
 #include "open_records.h"
+#include "raw_calculated_statements.h"
 
 #include "common/log_columns.h"
 
@@ -20,6 +21,8 @@ RawStatements rawStatements(Engine::Backend backend, const TCatalog &catalog)
     sql.readTitleAndStatus = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = %5").arg(f.title, f.status, table, f.id, p(1));
     sql.writeTitleAndStatus =
         QStringLiteral("UPDATE %1 SET %2 = %3, %4 = %5 WHERE %6 = %7").arg(table, f.title, p(1), f.status, p(2), f.id, p(3));
+    sql.overdueIds = RawCalculatedStatements::overdueIds(backend, catalog);
+    sql.treePage = RawCalculatedStatements::treePage(backend, catalog);
     return sql;
 }
 

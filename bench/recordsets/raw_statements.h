@@ -15,6 +15,8 @@ struct RawStatements
     QString count;               // COUNT of the identifiers
     QString readTitleAndStatus;  // of the identifier (1)
     QString writeTitleAndStatus; // title (1) and status (2) of the identifier (3)
+    QString overdueIds;          // RawCalculatedStatements::overdueIds
+    QString treePage;            // RawCalculatedStatements::treePage
 };
 
 RawStatements rawStatements(Engine::Backend backend, const TCatalog &catalog);

@@ -1,5 +1,6 @@
 #include "recordset_cases.h"
 
+#include "case_checks.h"
 #include "kest_record_sets.h"
 #include "open_records.h"
 #include "raw_record_source.h"
@@ -15,6 +16,8 @@
 
 #include <stdexcept>
 
+using CaseChecks::checkSameIds;
+
 namespace {
 
 constexpr int FirstPageRows = 40;
@@ -22,27 +25,6 @@ constexpr int ChangedRecords = 100;
 
 const QString RawMs = QStringLiteral("raw_ms");
 const QString KestMs = QStringLiteral("kest_ms");
-
-// The two lists of identifiers must be equal, order included.
-void checkSameIds(const QString &what, const QList<qint64> &raw, const QList<qint64> &kest)
-{
-    if (raw == kest)
-        return;
-    qsizetype at = 0;
-    while (at < raw.size() && at < kest.size() && raw.at(at) == kest.at(at))
-        ++at;
-    const auto idAt = [](const QList<qint64> &ids, qsizetype position) {
-        return position < ids.size() ? QString::number(ids.at(position)) : QStringLiteral("(end)");
-    };
-    throw std::runtime_error(QStringLiteral("%1: the raw query and the key list differ: %2 and %3 identifiers, "
-                                            "first difference at position %4 (raw %5, key list %6)")
-                                 .arg(what)
-                                 .arg(raw.size())
-                                 .arg(kest.size())
-                                 .arg(at)
-                                 .arg(idAt(raw, at), idAt(kest, at))
-                                 .toStdString());
-}
 
 void checkCount(const QString &what, qint64 raw, qint64 kest)
 {

@@ -18,6 +18,7 @@
 #include "recordsets/filter_grid_model.h"
 #include "recordsets/filter_table.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -88,7 +89,10 @@ void RecordSetCase::openTabAndScroll() const
         model.setTable(nullptr);
 
         checkPage(QStringLiteral("first"), rawIds.mid(0, PageRows), firstPage);
-        if (!scrolledPage.isEmpty() && rawIds.indexOf(scrolledPage.first()) != qsizetype(PagesScrolled) * PageRows)
+        // A set of fewer pages stops at its last full page.
+        const qsizetype scrolledTo =
+            std::min(qsizetype(PagesScrolled) * PageRows, std::max<qsizetype>(0, rawIds.size() - PageRows));
+        if (!scrolledPage.isEmpty() && rawIds.indexOf(scrolledPage.first()) != scrolledTo)
             throw std::runtime_error("tab_open_scroll: a hundred pages down is not where the raw order says");
         checkPage(QStringLiteral("last"), rawIds.mid(rawIds.size() - lastPage.size()), lastPage);
     }

@@ -47,6 +47,10 @@ const char *ExternalStatuses[] = {"Reported", "Acknowledged", "Scheduled", "Rele
 const char *Products[] = {"Desktop Client", "Web Portal", "Mobile App", "Reporting", "Integration API", "Installer"};
 const char *Projects[] = {"Apollo", "Borealis", "Cascade", "Delta", "Everest", "Fjord"};
 const char *Targets[] = {"Release 4.0", "Release 4.1", "Release 4.2", "Release 5.0", "Backlog"};
+// Delivery dates of the targets in days from Today: two releases already
+// delivered, two to come, and a backlog without a date.
+const std::optional<int> TargetDeliveryDays[] = {-60, -10, 20, 120, std::nullopt};
+static_assert(std::size(TargetDeliveryDays) == std::size(Targets));
 const char *RequestTypes[] = {"Defect", "Task", "Change Request", "Enhancement", "Question"};
 const char *Companies[] = {"Northwind Traders", "Contoso Ltd", "Fabrikam", "Tailspin Toys", "Wide World Importers",
                            "Adventure Works", "Litware Inc", "Proseware"};
@@ -145,9 +149,18 @@ void writeLookups(Engine::Database &database, const TCatalog &catalog)
     fill(CatalogTable::ExtStat, f.status, list(ExternalStatuses));
     fill(CatalogTable::Product, f.product, list(Products));
     fill(CatalogTable::Project, f.project, list(Projects));
-    fill(CatalogTable::Target, f.target, list(Targets));
     fill(CatalogTable::ReqType, f.requestType, list(RequestTypes));
     fill(CatalogTable::Company, f.company, list(Companies));
+
+    BatchWriter targets(database, catalog.tableName(CatalogTable::Target),
+                        {f.target, f.lookupDescription, f.sortOrder, f.deliveryDate, f.inactive});
+    for (int i = 0; i < int(std::size(Targets)); ++i) {
+        const std::optional<int> days = TargetDeliveryDays[i];
+        targets.write({QString::fromUtf8(Targets[i]), QString::fromUtf8(Targets[i]), double(i + 1),
+                       days ? QVariant(dayNumber(Today.addDays(*days))) : QVariant(), 0},
+                      {Engine::FieldType::Unknown, Engine::FieldType::Unknown, Engine::FieldType::Unknown,
+                       Engine::FieldType::Date});
+    }
 
     BatchWriter statuses(database, catalog.tableName(CatalogTable::Status),
                          {f.status, f.lookupDescription, f.sortOrder, f.action, f.inactive});
@@ -193,6 +206,11 @@ void writePeople(Engine::Database &database, const TCatalog &catalog)
 
 } // namespace
 
+QDate today()
+{
+    return Today;
+}
+
 QStringList demoUserIds()
 {
     QStringList ids;
@@ -231,8 +249,8 @@ void generate(Engine::Database &database, const TCatalog &catalog, const TDemoOp
         logFields << QStringLiteral("Text%1_").arg(i) << QStringLiteral("Number%1_").arg(i) << QStringLiteral("Marker%1_").arg(i);
         logTypes << FieldType::String << FieldType::Float << FieldType::SmallInt;
     }
-    logFields << QStringLiteral("Date1_");
-    logTypes << FieldType::DateTime;
+    logFields << QStringLiteral("Date1_") << f.nxtAction;
+    logTypes << FieldType::DateTime << FieldType::Date;
 
     BatchWriter log(database, catalog.tableName(CatalogTable::Log), logFields);
     BatchWriter notes(database, catalog.tableName(CatalogTable::LogCmt),
@@ -312,6 +330,12 @@ void generate(Engine::Database &database, const TCatalog &catalog, const TDemoOp
                 << int(random.bounded(2));
         }
         row << (random.bounded(4) == 0 ? QVariant(dayNumber(opened.addDays(30))) : QVariant());
+        // About one open request in nine has its next action up to a week either side of
+        // Today, never before it was opened. The date comes from the number and the open
+        // date, not from the generator, so that every other value stays as it was.
+        const QDate nextAction =
+            !closed && id % 9 == 0 ? std::max(opened, Today.addDays((id / 9 + opened.dayOfYear()) % 15 - 7)) : QDate();
+        row << (nextAction.isValid() ? QVariant(dayNumber(nextAction)) : QVariant());
 
         // Notes are numbered downwards from -1, as the detail window numbers them. Now and then
         // the last plain note is the discussion note; a flagged request gets a flag note to the

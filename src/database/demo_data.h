@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -16,6 +17,15 @@ class Database;
 // dates, efforts, custom fields, notes, relations and change history. The same
 // seed gives the same data.
 namespace DemoData {
+
+// Raised whenever the generated content changes, so that demo data kept from
+// an earlier run (the benchmark scripts keep it) is made anew.
+constexpr int Version = 2;
+
+// The day the demo data is generated around: work requests open over the three
+// years before it, and target deliveries and next actions fall around it. Due
+// dates and overdue marks of the demo data are meant to be read against it.
+QDate today();
 
 struct TDemoOptions
 {

@@ -4,6 +4,10 @@
 
 #include "common/log_columns.h"
 #include "common/read_totals.h"
+#include "recordsets/filter_table_hooks.h"
+
+#include <QDate>
+#include <QString>
 
 #include <QList>
 
@@ -11,6 +15,7 @@
 
 class TCatalog;
 class TFilterTable;
+class TQuilLookupCache;
 namespace Engine {
 class Database;
 }
@@ -21,6 +26,7 @@ class KestRecordSets
 {
 public:
     KestRecordSets(Engine::Database *database, const TCatalog &catalog);
+    ~KestRecordSets();
 
     // An open "All Open Records" (OpenRecords::define): the scan has built its key list.
     std::unique_ptr<TFilterTable> openOpenRecords() const;
@@ -44,8 +50,14 @@ public:
 
 private:
     std::unique_ptr<TFilterTable> newTable() const;
+    FilterTableHooks::Hooks calculatedFieldHooks(const QDate &today, const QString &userId) const;
 
     Engine::Database *m_database;
     const TCatalog &m_catalog;
     LogLayout m_layout;
+    mutable std::unique_ptr<TQuilLookupCache> m_lookups;
+    // The tree page's record set, kept open between pages (hooks before the table, so they outlive it).
+    mutable std::unique_ptr<FilterTableHooks::Scope> m_treeHooks;
+    mutable std::unique_ptr<TFilterTable> m_treeTable;
+    mutable QString m_treeUser;
 };

@@ -4,6 +4,7 @@
 #include "core/trace.h"
 #include "database/catalog.h"
 #include "database/catalog_calculated_fields.h"
+#include "database/catalog_field_marks.h"
 #include "database/work_request_calc.h"
 #include "database/work_request_links.h"
 #include "platform/engine/dataset.h"
@@ -201,14 +202,11 @@ private:
     {
         int groups = 0;
         for (const auto &[field, group] : m_groups) {
-            if (m_wanted == Wanted::All || field->isVisible() || (field->tag() & 0x3) != 0 || isRowMark(field))
+            // Shown, sorted (0x1) or filtered (0x2) on, or marking rows.
+            if (m_wanted == Wanted::All || field->isVisible() || (field->tag() & (0x3 | FieldTags::RowMark)) != 0)
                 groups |= group;
         }
         return groups;
-    }
-    bool isRowMark(const Field *field) const
-    {
-        return field == m_out.overdue || field == m_out.discuss || field == m_out.flag;
     }
 
     TStored storedValues() const

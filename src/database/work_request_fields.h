@@ -18,7 +18,7 @@ class Dataset;
 // WorkRequestCalc for the arithmetic, TWorkRequestLinks for the reads).
 //
 // Only what is wanted is computed: on a record set, the fields shown, sorted
-// or filtered on and the fields the grid marks rows by; on a scan's query
+// or filtered on and the fields a grid marks rows by (FieldTags::RowMark); on a scan's query
 // (everything: its calculated fields are there because the scan needs them).
 // A grid's block of rows has its notes and relations read together.
 namespace WorkRequestFields {

@@ -1,5 +1,6 @@
 #include "recordsets/grid_page.h"
 
+#include "database/catalog_field_marks.h"
 #include "platform/engine/field.h"
 #include "recordsets/filter_table.h"
 #include "recordsets/grid_cells.h"
@@ -137,8 +138,25 @@ void TGridPage::clearRows()
         m_columns.clear();
 }
 
+// The fields the page marks rows by are computed for it even when hidden;
+// the record in hand is computed again when one was not before.
+void TGridPage::tagMarkFields()
+{
+    bool tagged = false;
+    for (const QString &name : {OverDueFieldName, FlagFieldName, DiscussFieldName}) {
+        Engine::Field *field = name.isEmpty() ? nullptr : m_table->findField(name);
+        if (field && !(field->tag() & FieldTags::RowMark)) {
+            field->setTag(field->tag() | FieldTags::RowMark);
+            tagged = true;
+        }
+    }
+    if (tagged)
+        m_table->recalculate();
+}
+
 TGridPage::Row TGridPage::readRow()
 {
+    tagMarkFields();
     if (BeforeDisplay)
         BeforeDisplay(*m_table);
     Row row;

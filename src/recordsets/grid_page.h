@@ -124,6 +124,7 @@ private:
     // Empties the page for a new start; false without an open table.
     bool beginNewPage();
     void readColumns();
+    void tagMarkFields();
     Row readRow();
     bool tableUsable() const;
     // Navigation that counts.

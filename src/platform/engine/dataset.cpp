@@ -324,6 +324,12 @@ void Dataset::clearCurrentRecord()
     m_hasRecord = false;
 }
 
+void Dataset::recalculate()
+{
+    if (m_state == DatasetState::Browse)
+        calculateFields();
+}
+
 void Dataset::calculateFields()
 {
     if (!m_hasRecord || m_storedCount == int(m_fields.size()))

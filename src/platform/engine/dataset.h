@@ -137,6 +137,11 @@ public:
     // While controls are disabled, links hear nothing until enableControls.
     void disableControls();
     void enableControls();
+
+    // Computes the calculated fields of the current record again, in browse
+    // state (what they are computed from outside the record changed, or a
+    // view began to need one it did not need before).
+    void recalculate();
     bool controlsDisabled() const { return m_disableCount > 0; }
 
     // --- record access for fields (and owners that read whole records)

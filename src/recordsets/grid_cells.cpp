@@ -64,7 +64,8 @@ QList<int> columnWidths(const QList<ColumnShape> &columns, const QList<QStringLi
     for (int c = 0; c < columns.size(); ++c) {
         const ColumnShape &column = columns.at(c);
         const QStringList texts = cells.value(c);
-        const int widest = widestText(texts, metrics);
+        // The first column's texts share their cells with the row-mark images.
+        const int widest = widestText(texts, metrics) + (c == 0 && rules.firstColumnImageWidth > 0 ? rules.firstColumnImageWidth + 4 : 0);
         const int header = metrics.boldWidth(column.label) + 6 + rules.filterImageWidth;
         if (rules.squeezeColumns) {
             // An empty page leaves nothing to measure: the header keeps the column readable.

@@ -56,6 +56,7 @@ struct WidthRules
     bool squeezeColumns = false;     // every column exactly as wide as its widest cell
     bool squeezeFirstColumn = false; // the first column takes only a third of its spare room
     int filterImageWidth = 0;        // room for the filter image in the header (0: none)
+    int firstColumnImageWidth = 0;   // the widest row-mark images beside a first-column text (0: none)
 };
 
 // Widths of the columns for the cell texts of the rows shown (cells[column][row]).

@@ -611,6 +611,10 @@ void TFilterDBGrid::updateWidths()
     rules.squeezeColumns = m_look.squeezeColumns;
     rules.squeezeFirstColumn = m_squeezeFirstColumn;
     rules.filterImageWidth = m_filterImage.isNull() ? 0 : m_filterImage.width();
+    for (int r = 0; r < page().rowCount() && model(); ++r) {
+        const QPixmap marks = model()->data(model()->index(r, 0), Qt::DecorationRole).value<QPixmap>();
+        rules.firstColumnImageWidth = std::max(rules.firstColumnImageWidth, marks.isNull() ? 0 : marks.width());
+    }
     QList<GridCells::ColumnShape> columns;
     QList<QStringList> cells;
     for (int c = 0; c < page().columnCount(); ++c) {

@@ -10,6 +10,7 @@
 #include "detail/ui/calendar_form.h"
 #include "mainview/quil_tab_list.h"
 #include "mainview/ui/tim_form.h"
+#include "recordsets/filter_table.h"
 #include "recordsets/ui/filter_db_grid.h"
 #include "support/kest_client_harness.h"
 
@@ -33,6 +34,8 @@ private slots:
     void automaticLoginShowsNoDialog_data() { addBackendColumn(); addBackendRows("JSMITH automatically"); }
     void automaticLoginShowsNoDialog();
     void modalWindowNobodyAnswersIsClosed();
+    void demoRowsShowCalculatedMarks_data() { addBackendColumn(); addBackendRows("All Records"); }
+    void demoRowsShowCalculatedMarks();
 };
 
 void TestClientSession::sessionFromLoginToLogout()
@@ -164,6 +167,48 @@ void TestClientSession::modalWindowNobodyAnswersIsClosed()
     forgotten.setWindowTitle("Nobody answers");
     QCOMPARE(forgotten.exec(), int(QDialog::Rejected));
     QCOMPARE(watch.strayWindows(), QStringList{"QDialog: Nobody answers"});
+}
+
+// The demo's requests aimed at a release delivered before the demo's day are
+// overdue while open: the main view marks those rows, never a closed one, and
+// shows the closed flag as "Yes"/"No".
+void TestClientSession::demoRowsShowCalculatedMarks()
+{
+    QFETCH(Backend, backend);
+    KEST_CLIENT_HARNESS(client, backend);
+    QVERIFY(client->start("ADMIN"));
+    TTimForm *main = client->mainWindow();
+    QTest::mouseClick(main->tabBar(), Qt::LeftButton, {}, main->tabBar()->tabRect(2).center());
+    QCOMPARE(main->currentTab(), 2);
+    const TFieldNames &f = catalog().fields();
+    const QString log = catalog().tableName(CatalogTable::Log);
+    const QStringList late = client->installation().rows("SELECT " + f.id + " FROM " + log + " WHERE " + f.closed
+                                                         + " = 0 AND " + f.target + " = 'Release 4.0'");
+    const QStringList closed =
+        client->installation().rows("SELECT " + f.id + " FROM " + log + " WHERE " + f.closed + " = 1");
+    QVERIFY(!late.isEmpty());
+
+    // The closed flag among the columns, as Columns... would put it.
+    TFilterTable *table = main->currentTable();
+    table->Columns = {f.id, f.title, f.closed};
+    table->ApplyColumns();
+    table->ApplyDefinition();
+    const TGridPage &page = main->grid()->page();
+    QCOMPARE(page.columnFieldName(2).toLower(), f.closed.toLower());
+    int lateShown = 0;
+    for (const TGridPage::Row &row : page.rows()) {
+        const QString id = row.id.toString();
+        if (late.contains(id)) {
+            QVERIFY2(row.marks.overdue, qPrintable(id));
+            ++lateShown;
+        }
+        if (closed.contains(id))
+            QVERIFY2(!row.marks.overdue, qPrintable(id));
+        QCOMPARE(row.texts.value(2), closed.contains(id) ? QStringLiteral("Yes") : QStringLiteral("No"));
+    }
+    QVERIFY(lateShown > 0);
+    QVERIFY(QFileInfo(client->grab(main, "main-window-marks")).size() > 0);
+    QVERIFY(client->logOut());
 }
 
 KEST_CLIENT_TEST_MAIN(TestClientSession)

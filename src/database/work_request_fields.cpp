@@ -298,13 +298,14 @@ bool isInstalled(const Engine::Dataset &dataset)
 
 void install(Engine::Dataset &dataset, const TContext &context, Wanted wanted)
 {
-    if (isInstalled(dataset))
-        return;
-    // A record set has every calculated field; a scan's query only those it needs.
+    // A record set has every calculated field (also one whose handlers were
+    // copied from another record set); a scan's query only those it needs.
     if (wanted == Wanted::ShownOrUsed) {
         for (const Engine::FieldDef &def : calculatedFields(*context.catalog, CatalogTable::Log))
             dataset.ensureCalculatedField(def.name, def.type, def.size);
     }
+    if (isInstalled(dataset))
+        return;
     auto calculator = std::make_shared<TCalculator>(context, wanted);
     dataset.onCalcFields = TCalcHandler{calculator, dataset.onCalcFields};
     // Fields are bound again at every opening (their set may change).

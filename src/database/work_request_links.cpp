@@ -158,31 +158,36 @@ void TWorkRequestLinks::prefetchRelations(const QList<TBlockRecord> &records)
     QList<qint64> level;
     for (const TBlockRecord &record : records)
         level << record.id;
-    // Level by level down the Child rows: each level's relation rows, then
-    // the efforts of the children met, until no new request appears.
-    QSet<qint64> seen(level.cbegin(), level.cend());
+    // Level by level down the Child rows: the relation rows of a level, the
+    // efforts of the children they name, then the relation rows of those
+    // children not read yet, until no new request appears.
+    readRelations(level);
     while (!level.isEmpty()) {
-        readRelations(level);
-        QList<qint64> next;
+        QList<qint64> children;
+        QSet<qint64> listed;
         for (const qint64 id : std::as_const(level)) {
             for (const qint64 child : m_children.value(id)) {
-                if (!seen.contains(child)) {
-                    seen.insert(child);
-                    next << child;
+                if (!m_efforts.contains(child) && !listed.contains(child)) {
+                    listed.insert(child);
+                    children << child;
                 }
             }
         }
-        readEfforts(next);
-        level.clear();
-        for (const qint64 child : std::as_const(next)) {
-            if (m_efforts.value(child).has_value())
-                level << child;
+        readEfforts(children);
+        QList<qint64> next;
+        for (const qint64 child : std::as_const(children)) {
+            if (m_efforts.value(child).has_value() && !m_children.contains(child))
+                next << child;
         }
+        readRelations(next);
+        level = next;
     }
 }
 
 void TWorkRequestLinks::readRelations(const QList<qint64> &ids)
 {
+    if (ids.isEmpty())
+        return;
     for (const qint64 id : ids) {
         m_hasParent.insert(id, false);
         m_children.insert(id, {});
@@ -198,6 +203,8 @@ void TWorkRequestLinks::readRelations(const QList<qint64> &ids)
 
 void TWorkRequestLinks::readEfforts(const QList<qint64> &ids)
 {
+    if (ids.isEmpty())
+        return;
     for (const qint64 id : ids)
         m_efforts.insert(id, std::nullopt);
     selectIn(m_effortsInSql, ids, {}, [this](const Row &row) {

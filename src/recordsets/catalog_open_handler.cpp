@@ -37,12 +37,15 @@ void mark(Engine::Dataset &dataset, const QStringList &names, int tag)
 
 } // namespace
 
-void open(Engine::Dataset &dataset, const QString &tableName, const WorkRequestFields::TContext &context)
+void open(Engine::Dataset &dataset, const QString &tableName, const WorkRequestFields::TContext &context,
+          const PeopleSetup &people)
 {
     const TCatalog &catalog = *context.catalog;
     const std::optional<CatalogTable> table = catalog.findTable(tableName);
     if (table == CatalogTable::Log)
         WorkRequestFields::install(dataset, context, WorkRequestFields::Wanted::ShownOrUsed);
+    if (table == CatalogTable::People && people && !dataset.findField(catalog.fields().tabSettings))
+        people(dataset);
     for (const auto &field : dataset.fields()) {
         if (field->dataType() == Engine::FieldType::SmallInt)
             showYesNo(*field);
@@ -54,13 +57,13 @@ void open(Engine::Dataset &dataset, const QString &tableName, const WorkRequestF
         mark(dataset, maintainedFields(catalog), FieldTags::Maintained);
 }
 
-void addTo(FilterTableHooks::Hooks &hooks, const WorkRequestFields::TContext &context)
+void addTo(FilterTableHooks::Hooks &hooks, const WorkRequestFields::TContext &context, PeopleSetup people)
 {
     // Each dataset reads its links on its own database.
-    hooks.tableOpen = [context](TFilterTable &table) {
+    hooks.tableOpen = [context, people](TFilterTable &table) {
         WorkRequestFields::TContext own = context;
         own.database = table.database();
-        open(table, table.tableName(), own);
+        open(table, table.tableName(), own, people);
     };
     hooks.queryOpen = [context](TFilterQuery &query, const QString &tableName) {
         if (!isWorkRequests(*context.catalog, tableName))

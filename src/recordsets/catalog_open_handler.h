@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace Engine {
 class Dataset;
 }
@@ -17,11 +19,17 @@ class Dataset;
 // fields the scan needs.
 namespace CatalogOpenHandler {
 
+// Installs the People table's calculated fields (the login's permissions
+// and the installation's default tab file are start-up's to give); called
+// once per dataset, on its first opening.
+using PeopleSetup = std::function<void(Engine::Dataset &people)>;
+
 // Sets a dataset over the named table up (its stored fields made).
-void open(Engine::Dataset &dataset, const QString &tableName, const WorkRequestFields::TContext &context);
+void open(Engine::Dataset &dataset, const QString &tableName, const WorkRequestFields::TContext &context,
+          const PeopleSetup &people = {});
 
 // The filtered-table hooks that do it: tableOpen, queryOpen and
 // fieldDependencies are set in `hooks`, the others left as they are.
-void addTo(FilterTableHooks::Hooks &hooks, const WorkRequestFields::TContext &context);
+void addTo(FilterTableHooks::Hooks &hooks, const WorkRequestFields::TContext &context, PeopleSetup people = {});
 
 } // namespace CatalogOpenHandler

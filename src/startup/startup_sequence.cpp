@@ -2,6 +2,7 @@
 
 #include "access/login_info.h"
 #include "access/login_session.h"
+#include "access/people_fields.h"
 #include "access/permission.h"
 #include "access/user_variable.h"
 #include "core/admin_launcher.h"
@@ -216,7 +217,9 @@ void TStartupSequence::installFilterHooks()
     // Every filtered-table hook is set here, in one set: installing a second
     // set would replace the first.
     FilterTableHooks::Hooks tableHooks = logRangeHooks(catalog(), [] { return loginInfo().userId; });
-    CatalogOpenHandler::addTo(tableHooks, workRequestContext());
+    CatalogOpenHandler::addTo(tableHooks, workRequestContext(), [](Engine::Dataset &people) {
+        PeopleFields::install(people, catalog(), quilPermission(), [] { return startupState().defaultTabSettingsFile; });
+    });
     FilterTableHooks::install(FilterHooks::withCatalogNames(std::move(tableHooks), catalog()));
     BaseSets::useCatalog(catalog());
     // The Data Properties dialog selects base sets for the logged-in user and

@@ -7,6 +7,8 @@
 #include "core/day_number.h"
 #include "database/catalog.h"
 #include "database/catalog_table_defs.h"
+#include "database/work_request_calc.h"
+#include "database/work_request_links.h"
 #include "platform/engine/database.h"
 #include "platform/engine/field.h"
 #include "platform/engine/session.h"
@@ -84,6 +86,8 @@ private slots:
     void filterAndSortOnCalculatedFields();
     void showsSmallIntegersAsYesAndNo_data() { addBackendColumn(); addBackendRows("tab"); }
     void showsSmallIntegersAsYesAndNo();
+    void blockReadsItsLinksTogether_data() { addBackendColumn(); addBackendRows("block"); }
+    void blockReadsItsLinksTogether();
 
 private:
     struct Fixture;
@@ -299,6 +303,37 @@ void TestWorkRequestFields::showsSmallIntegersAsYesAndNo()
     // The notes' markers are left out of grids; the close date is the program's.
     QVERIFY(table.fieldByName(f.discussCmt)->tag() & 0x8000);
     QVERIFY(table.fieldByName(f.closeDate)->tag() & 0x4000);
+}
+
+// A block's notes and relations come in a few statements, whatever its size;
+// the calculation of its records then reads nothing more.
+void TestWorkRequestFields::blockReadsItsLinksTogether()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    Fixture fixture(*db);
+    TWorkRequestLinks links(fixture.database, fixture.catalog);
+    QList<TWorkRequestLinks::TBlockRecord> block;
+    for (const Request &r : requests())
+        block.append({r.id, r.discussNote, r.flagNote});
+    links.prefetch(block, TWorkRequestLinks::Notes | TWorkRequestLinks::Relations);
+    const int afterPrefetch = links.statementsRun();
+    // Notes once; relations and efforts once per level of the deepest tree (10 -> 12 -> 13).
+    QVERIFY2(afterPrefetch <= 1 + 2 * 3, qPrintable(QString::number(afterPrefetch)));
+    for (const Request &r : requests()) {
+        WorkRequestCalc::TStored stored;
+        stored.id = r.id;
+        stored.discussNote = r.discussNote;
+        stored.flagNote = r.flagNote;
+        WorkRequestCalc::totals(stored, links);
+        links.hasParent(r.id);
+        WorkRequestCalc::discussion(stored, links);
+        WorkRequestCalc::flag(stored, QStringLiteral("ME"), links);
+    }
+    QCOMPARE(links.statementsRun(), afterPrefetch);
+    // A request outside the block is read on its own.
+    QVERIFY(!links.note(99, -1).has_value());
+    QCOMPARE(links.statementsRun(), afterPrefetch + 1);
 }
 
 QTEST_GUILESS_MAIN(TestWorkRequestFields)

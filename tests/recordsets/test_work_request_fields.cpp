@@ -261,27 +261,22 @@ void TestWorkRequestFields::filterAndSortOnCalculatedFields()
     KEST_TEST_DATABASE(db, backend);
     Fixture fixture(*db);
     const TFieldNames &f = fixture.f();
-    TFilterTable table(fixture.database, fixture.catalog.tableName(CatalogTable::Log));
-    table.filter().AddValue(f.overdue, QStringLiteral("1"));
-    table.Sorts = {f.dueDate};
-    table.setSortOrFilter(true);
-    table.open();
-    QList<int> ids;
-    for (table.GotoFirst(); !table.AtEnd(); table.GotoNext())
-        ids << int(table.fieldByName(f.id)->asInteger());
+    // The identifiers of a record set filtered on one value and sorted.
+    const auto idsOf = [&](const QString &filterField, const QString &value, const QStringList &sorts) {
+        TFilterTable table(fixture.database, fixture.catalog.tableName(CatalogTable::Log));
+        table.filter().AddValue(filterField, value);
+        table.Sorts = sorts;
+        table.setSortOrFilter(true);
+        table.open();
+        QList<int> ids;
+        for (table.GotoFirst(); !table.AtEnd(); table.GotoNext())
+            ids << int(table.fieldByName(f.id)->asInteger());
+        return ids;
+    };
     // 4 is due on 2 March, 1 on 9 March; 2 is closed, 3 not yet due.
-    QCOMPARE(ids, (QList<int>{4, 1}));
-
+    QCOMPARE(idsOf(f.overdue, QStringLiteral("1"), {f.dueDate}), (QList<int>{4, 1}));
     // Requests with a parent, by their child count, ties in identifier order.
-    TFilterTable byChildren(fixture.database, fixture.catalog.tableName(CatalogTable::Log));
-    byChildren.filter().AddValue(f.root, QStringLiteral("0"));
-    byChildren.Sorts = {f.children, f.id};
-    byChildren.setSortOrFilter(true);
-    byChildren.open();
-    ids.clear();
-    for (byChildren.GotoFirst(); !byChildren.AtEnd(); byChildren.GotoNext())
-        ids << int(byChildren.fieldByName(f.id)->asInteger());
-    QCOMPARE(ids, (QList<int>{11, 13, 12, 20, 21}));
+    QCOMPARE(idsOf(f.root, QStringLiteral("0"), {f.children, f.id}), (QList<int>{11, 13, 12, 20, 21}));
 }
 
 void TestWorkRequestFields::showsSmallIntegersAsYesAndNo()

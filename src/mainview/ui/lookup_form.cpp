@@ -4,6 +4,7 @@
 #include "core/message_box.h"
 #include "core/window_message.h"
 #include "database/catalog.h"
+#include "mainview/field_rule_hooks.h"
 #include "mainview/lookup_editor.h"
 #include "mainview/quil_lookup_cache.h"
 #include "mainview/quil_table_cache.h"
@@ -151,7 +152,8 @@ void TLookupForm::buildToolbar()
     add(QStringLiteral("PrintButton"), QStringLiteral("Print"), nullptr);
     add(QStringLiteral("DetailButton"), QStringLiteral("Detail"), nullptr);
     add(QStringLiteral("ReportButton"), QStringLiteral("Report"), nullptr);
-    add(QStringLiteral("RulesButton"), QStringLiteral("Rules"), nullptr);
+    add(QStringLiteral("RulesButton"), QStringLiteral("Rules"),
+        FieldRuleHooks::hooks().openRulesWindow ? &TLookupForm::showRules : nullptr);
     add(QStringLiteral("PropsButton"), QStringLiteral("Props"), &TLookupForm::showProperties);
     bar->addSeparator();
     m_showInactive = new QCheckBox(QStringLiteral("Show Inactive"), bar);
@@ -189,8 +191,40 @@ bool TLookupForm::selectLookup(const QString &lookupName)
     const QStringList fields = m_editor->shownFields();
     m_detail->setDisplayFields(fields);
     m_detail->setDatasource(m_source.get());
+    applyRules();
     refreshList();
     return true;
+}
+
+// The table's field rules rule its record panel: labels, hints, case,
+// protection and the required markers.
+void TLookupForm::applyRules()
+{
+    if (const auto &apply = FieldRuleHooks::hooks().applyToWindow; apply && m_editor->table())
+        apply(*m_editor->table(), rulesTableName(), m_detail);
+}
+
+// Rules of a lookup table are kept under the lookup's own name.
+QString TLookupForm::rulesTableName() const
+{
+    return m_editor->cache() ? m_editor->cache()->TableName() : QString();
+}
+
+void TLookupForm::showRules()
+{
+    const auto &open = FieldRuleHooks::hooks().openRulesWindow;
+    QWidget *focused = focusWidget();
+    QString field;
+    if (m_editor->cache()) {
+        // At the field whose box has the focus, else the value field.
+        field = m_editor->cache()->ValueField();
+        for (const QString &name : m_editor->shownFields()) {
+            if (focused && m_detail->ControlOfField(name) == focused)
+                field = name;
+        }
+    }
+    if (open)
+        open(rulesTableName(), field, this);
 }
 
 void TLookupForm::refreshList()
@@ -246,6 +280,17 @@ bool TLookupForm::saveRecord()
     if (m_editor->isEditing()) {
         for (Engine::DataLink *link : m_source->links())
             link->updateData();
+    }
+    // A field its rule requires, left empty.
+    if (m_editor->isEditing() && m_editor->mayEdit()) {
+        if (const auto &missing = FieldRuleHooks::hooks().missingRequired) {
+            if (const std::optional<QString> label = missing(*m_editor->table(), rulesTableName(), m_detail)) {
+                messageBox(QStringLiteral("Blank Record"),
+                           QStringLiteral("You must supply a value for '") + *label + QStringLiteral("'."), MsgIconStop);
+                updateCommands();
+                return false;
+            }
+        }
     }
     const QString value = m_editor->currentValue();
     const bool saved = m_editor->save();
@@ -307,11 +352,14 @@ void TLookupForm::announceChange()
 bool TLookupForm::event(QEvent *event)
 {
     if (event->type() == KestMessageEvent::eventType()) {
-        if (static_cast<KestMessageEvent *>(event)->code() == KestMessage::LookupTableChanged
-            && !m_editor->isEditing() && m_editor->isOpen()) {
+        const KestMessage code = static_cast<KestMessageEvent *>(event)->code();
+        if (code == KestMessage::LookupTableChanged && !m_editor->isEditing() && m_editor->isOpen()) {
             m_editor->setShowInactive(m_editor->showInactive()); // reads the list again
             refreshList();
         }
+        // The field rules changed: the panel takes them again.
+        if (code == KestMessage::FieldSetupChanged && m_editor->isOpen())
+            applyRules();
         return true;
     }
     return QMainWindow::event(event);

@@ -54,6 +54,8 @@ public:
     void deleteRecord();
     // The table's properties dialog.
     void showProperties();
+    // The Rules Administration window on this table, at the focused field.
+    void showRules();
 
 protected:
     bool event(QEvent *event) override;
@@ -65,6 +67,8 @@ private:
     void announceChange();
     void followList();
     void updateCommands();
+    void applyRules();
+    QString rulesTableName() const;
 
     std::unique_ptr<TLookupEditor> m_editor;
     int m_userLevel;

@@ -1,5 +1,7 @@
 #include "mainview/ui/tim_form.h"
 
+#include "mainview/field_rule_hooks.h"
+
 #include "access/login_session.h"
 #include "access/permission.h"
 #include "core/registry.h"
@@ -219,6 +221,7 @@ void TTimForm::openMainTable()
 void TTimForm::applySystemColumns()
 {
     m_mainTable->ApplyColumns();
+    applyRuleLabels();
     if (!m_env.systemSettings)
         return;
     const QList<TTabColumn> columns = TTabSettingsStore::readSharedColumns(*m_env.systemSettings);
@@ -235,6 +238,13 @@ void TTimForm::applySystemColumns()
         m_mainTable->Columns = names;
         m_mainTable->ApplyColumns();
     }
+}
+
+// The field rules' labels (and hidden fields) on the shared field looks.
+void TTimForm::applyRuleLabels()
+{
+    if (const auto &apply = FieldRuleHooks::hooks().applyLabels; apply && m_mainTable && m_mainTable->isActive())
+        apply(*m_mainTable, m_mainTable->tableName());
 }
 
 void TTimForm::readWindowSettings()

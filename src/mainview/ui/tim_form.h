@@ -110,6 +110,7 @@ private:
     void buildStatusBar();
     void openMainTable();
     void applySystemColumns();
+    void applyRuleLabels();
     void readWindowSettings();
     void writeWindowSettings();
     void finishCreation();
@@ -184,6 +185,7 @@ private:
     // the one the open editor shows).
     void showLookupEditor(const QString &lookupName);
     void showPeopleEditor();
+    void showRules();
     void showFieldSetup();
     void minimizeAll();
     void headerMouseDown(const QString &fieldName, Qt::MouseButton button, const QPoint &globalPos);

@@ -3,6 +3,8 @@
 // the help and start-up windows.
 
 #include "mainview/ui/tim_form.h"
+
+#include "mainview/field_rule_hooks.h"
 #include "mainview/ui/toolbar_glyphs.h"
 
 #include "access/permission.h"
@@ -347,6 +349,13 @@ void TTimForm::showLookupEditor(const QString &lookupName)
     if (!m_env.lookupCache)
         return;
     TLookupForm::Show(*m_env.lookupCache, m_env.permission ? m_env.permission->level() : -1, lookupName, this);
+}
+
+void TTimForm::showRules()
+{
+    const auto &open = FieldRuleHooks::hooks().openRulesWindow;
+    if (open && m_env.catalog)
+        open(m_env.catalog->tableName(CatalogTable::Log), QString(), this);
 }
 
 void TTimForm::showPeopleEditor()

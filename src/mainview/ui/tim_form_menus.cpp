@@ -3,6 +3,8 @@
 // as those windows arrive.
 
 #include "mainview/ui/tim_form.h"
+
+#include "mainview/field_rule_hooks.h"
 #include "mainview/ui/toolbar_glyphs.h"
 
 #include "access/permission.h"
@@ -159,7 +161,8 @@ void TTimForm::buildAdminMenu()
     }
     updateLookupEditorButtons();
     m_adminMenu->addSeparator();
-    addItem(m_adminMenu, QStringLiteral("RulesItem"), QStringLiteral("R&ules..."));
+    addItem(m_adminMenu, QStringLiteral("RulesItem"), QStringLiteral("R&ules..."), &TTimForm::showRules,
+            bool(FieldRuleHooks::hooks().openRulesWindow));
     addItem(m_adminMenu, QStringLiteral("CustomizeItem"), QStringLiteral("&Customize Work Request..."));
     addItem(m_adminMenu, QStringLiteral("AttachmentPathsItem"), QStringLiteral("Change &Attachment Paths..."));
     m_adminMenu->addSeparator();

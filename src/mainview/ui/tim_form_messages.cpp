@@ -38,6 +38,7 @@ void TTimForm::handleMessage(KestMessage code)
         showAppliedDefinition();
         break;
     case KestMessage::FieldSetupChanged:
+        applyRuleLabels();
         if (m_current)
             m_current->CopyFieldLooks(*m_mainTable, false);
         copyLooksToAllTabs();

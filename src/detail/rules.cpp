@@ -146,11 +146,11 @@ void TRules::load(Engine::Dataset *dataset)
     m_byName.clear();
     m_conditionDataset = nullptr;
     m_loaded = true;
-    m_lastLoad = QDateTime::currentDateTime();
 
     // The stamp is read before the rows, so a change made meanwhile is seen
     // at the next check.
     TQuilRevisions *revisions = m_owner.revisions();
+    m_lastLoad = revisions ? revisions->now() : QDateTime::currentDateTime();
     const QString revisionName = TRuleControl::revisionName(m_tableName);
     std::optional<double> revision;
     if (revisions) {

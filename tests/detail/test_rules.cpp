@@ -1,6 +1,7 @@
 #include "detail/rules.h"
 
 #include "detail/rules_fixture.h"
+#include "recordsets/filter_hooks.h"
 #include "recordsets/filter_table.h"
 
 using Engine::Backend;
@@ -16,6 +17,8 @@ class TestRules : public QObject
 private slots:
     void requiredCheck_data();
     void requiredCheck();
+    void userRestrictionDoesNotDecide_data() { backends(); }
+    void userRestrictionDoesNotDecide();
     void requiredMarkers_data() { backends(); }
     void requiredMarkers();
     void labelRenamesAndClearingRestores_data() { backends(); }
@@ -193,6 +196,31 @@ void TestRules::requiredCheck()
     }
 }
 
+void TestRules::userRestrictionDoesNotDecide()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    RulesFixture fx(*db);
+    const TFieldNames &f = fx.f();
+    fx.addRule(f.resolution,
+               {{f.ruleRequired, 2}, {f.data, RulesFixture::conditionText(ResolutionLines, f.status, "Closed")}});
+    // A user who sees only Anna's requests: the restriction filters records,
+    // it does not decide what a record being typed must hold.
+    TFilterList restriction;
+    restriction.AddValue(f.owner, QStringLiteral("ANNA"));
+    FilterHooks::Hooks hooks = FilterHooks::hooks();
+    hooks.restrictionProvider = [&restriction](const Engine::Dataset *, const QString &) { return &restriction; };
+    FilterHooks::Scope scope(hooks);
+
+    RulesWindow window(&fx.a.source, f);
+    Engine::Table &log = *fx.a.log;
+    log.insert();
+    TRules &r = fx.a.rules();
+    applyRules(r, &log, &window);
+    type(window, f.status, QStringLiteral("Closed"));
+    QCOMPARE(fieldOf(r.CheckRequired(&log)), f.resolution);
+}
+
 void TestRules::requiredMarkers()
 {
     QFETCH(Backend, backend);
@@ -302,7 +330,7 @@ void TestRules::adminProtection()
     log.fieldByName(f.owner)->setValue(QStringLiteral("BOB"));
     std::optional<TRules::TProtectedChange> refused = r.CheckProtected(&log);
     QVERIFY(refused);
-    QCOMPARE(refused->fieldName, f.owner);
+    QCOMPARE(refused->fieldName.toUpper(), f.owner.toUpper());
     QCOMPARE(refused->title, QStringLiteral("Protected Field"));
     QCOMPARE(refused->message, QStringLiteral("You cannot change the 'Owner' field."));
     // Put back as it was, nothing is changed.
@@ -322,7 +350,7 @@ void TestRules::adminProtection()
     log.fieldByName(f.approved)->setValue(0);
     QVERIFY(!r.CheckProtected(&log));
     log.fieldByName(f.approved)->setValue(1);
-    QCOMPARE(r.CheckProtected(&log)->fieldName, f.approved);
+    QCOMPARE(r.CheckProtected(&log)->fieldName.toUpper(), f.approved.toUpper());
     log.cancel();
 
     // An administrator may change them; the memo stays read-only as its window made it.
@@ -487,16 +515,18 @@ void TestRules::lookupTablesAndAddressFields()
     QVERIFY(r.HasRequirement(f.title));
     QVERIFY(!r.HasRequirement(f.owner));
 
-    QStringList fields = r.AddressFields(fx.a.log.get());
+    // Field names as the dataset spells them (PostgreSQL folds them to lower case).
+    QStringList fields = r.AddressFields(fx.a.log.get()).join(u'|').toUpper().split(u'|');
+    const auto at = [&fields](const QString &name) { return fields.indexOf(name.toUpper()); };
     // Address fields first: the mail field and those looked up in tables with addresses.
-    QVERIFY(fields.contains(f.email));
-    QVERIFY(fields.contains(f.company));
-    QVERIFY(fields.contains(f.owner));
-    QVERIFY(!fields.contains(f.product));
-    QVERIFY(!fields.contains(f.title));
-    const int lastAddress = std::max({fields.indexOf(f.email), fields.indexOf(f.company), fields.indexOf(f.owner)});
+    QVERIFY(at(f.email) >= 0);
+    QVERIFY(at(f.company) >= 0);
+    QVERIFY(at(f.owner) >= 0);
+    QCOMPARE(at(f.product), -1);
+    QCOMPARE(at(f.title), -1);
+    const int lastAddress = std::max({at(f.email), at(f.company), at(f.owner)});
     for (const QString &user : {f.updatedBy, f.resAuthor, f.descAuthor}) {
-        QVERIFY2(fields.indexOf(user) > lastAddress, qPrintable(user));
+        QVERIFY2(at(user) > lastAddress, qPrintable(user));
     }
     QCOMPARE(fields.removeDuplicates(), 0);
 }

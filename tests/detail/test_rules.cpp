@@ -529,6 +529,11 @@ void TestRules::lookupTablesAndAddressFields()
         QVERIFY2(at(user) > lastAddress, qPrintable(user));
     }
     QCOMPARE(fields.removeDuplicates(), 0);
+
+    // A lookup table's value field takes the lookup definition's label.
+    r.ApplyToDatasetAndWindow(fx.a.log.get(), nullptr, {f.title, QStringLiteral("Subject")});
+    QCOMPARE(fx.a.log->fieldByName(f.title)->displayLabel(), QStringLiteral("Subject"));
+    QCOMPARE(r.findRule(f.title)->Label, QStringLiteral("Subject"));
 }
 
 QTEST_MAIN(TestRules)

@@ -440,8 +440,8 @@ TRuleBoundControl *TRules::CheckRequired(Engine::Dataset *dataset)
     for (const auto &each : m_rules) {
         TQuilFieldRule &rule = *each;
         TRuleBoundControl *control = rule.Control;
-        // Fields that are not shown are not enforced.
-        if (!control)
+        // Fields that are not shown (or whose window is gone) are not enforced.
+        if (!control || !control->widget())
             continue;
         const int kind = rule.RequiredKind();
         bool violated = false;

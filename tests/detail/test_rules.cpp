@@ -255,6 +255,15 @@ void TestRules::requiredMarkers()
     QCOMPARE(window.approved->text(), QStringLiteral("Approved"));
     QCOMPARE(window.approved->palette().color(QPalette::WindowText), RuleMarks::checkBoxColor());
     QCOMPARE(window.pages->tabText(window.resolutionPage()), QStringLiteral("Resolution"));
+
+    // A window closed since the rules were applied to it: nothing is enforced on it.
+    auto *closed = new RulesWindow(&fx.a.source, f);
+    applyRules(r, &log, closed);
+    delete closed;
+    log.insert();
+    QCOMPARE(r.CheckRequired(&log), nullptr);
+    r.MarkRequired(&log);
+    log.cancel();
 }
 
 void TestRules::labelRenamesAndClearingRestores()

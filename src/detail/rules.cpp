@@ -435,6 +435,7 @@ QString TRules::requiredMessage(const TQuilFieldRule &rule, const Engine::Field 
 TRuleBoundControl *TRules::CheckRequired(Engine::Dataset *dataset)
 {
     m_message.clear();
+    m_missingField.clear();
     if (!dataset)
         return nullptr;
     for (const auto &each : m_rules) {
@@ -456,6 +457,7 @@ TRuleBoundControl *TRules::CheckRequired(Engine::Dataset *dataset)
             violated = empty && matched;
             if (violated) {
                 m_message = message;
+                m_missingField = rule.FieldName;
                 if (control->hasTabPage()) {
                     control->activateTabPage();
                     control->setTabPageMarked(true);

@@ -103,6 +103,8 @@ public:
     // "Invalid control ..." for a control of a class the rules cannot read.
     TRuleBoundControl *CheckRequired(Engine::Dataset *dataset);
     const QString &Message() const { return m_message; }
+    // The field of the rule CheckRequired last found violated ("" when none).
+    const QString &MissingField() const { return m_missingField; }
     // The "*" markers of the required fields: while the dataset is edited,
     // every shown field that is required now is marked; in browse state the
     // markers are taken away once.
@@ -161,6 +163,7 @@ private:
     std::shared_ptr<TRuleWindow> m_window;
     Engine::Dataset *m_conditionDataset = nullptr;
     QString m_message;
+    QString m_missingField;
     bool m_loaded = false;
     QDateTime m_lastLoad;
     bool m_markersShown = false;

@@ -1,6 +1,7 @@
 #include "detail/rules.h"
 
 #include "detail/rules_fixture.h"
+#include "detail/ui/rule_hook_answers.h"
 #include "recordsets/filter_hooks.h"
 #include "recordsets/filter_table.h"
 
@@ -31,6 +32,8 @@ private slots:
     void badRows();
     void caseHintsAndDefaults_data() { backends(); }
     void caseHintsAndDefaults();
+    void hookAnswersByTableName_data() { backends(); }
+    void hookAnswersByTableName();
     void lookupTablesAndAddressFields_data() { backends(); }
     void lookupTablesAndAddressFields();
 
@@ -504,6 +507,40 @@ void TestRules::caseHintsAndDefaults()
     QVERIFY(r.FlagsTest(f.status, RuleFlagHidden));
     QVERIFY(!log.fieldByName(f.status)->isVisible());
     QVERIFY(!r.FlagsTest(f.title, RuleFlagHidden));
+}
+
+void TestRules::hookAnswersByTableName()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    RulesFixture fx(*db);
+    const TFieldNames &f = fx.f();
+    fx.addRule(f.title, {{f.ruleRequired, 1}, {f.ruleLabel, QStringLiteral("Headline")}});
+    TRuleControl &program = TRuleControl::instance();
+    program.setDatabase(fx.a.database, &fx.catalog, [&fx] { return fx.clock; });
+    struct Reset
+    {
+        ~Reset() { TRuleControl::instance().setDatabase(nullptr); }
+    } reset;
+
+    RulesWindow window(&fx.a.source, f);
+    Engine::Table &log = *fx.a.log;
+    RuleHookAnswers::applyToWindow(log, fx.logTable().toLower(), &window);
+    QCOMPARE(window.labelOf(window.title), QStringLiteral("Headline"));
+    TFilterTable grid(fx.a.database, fx.logTable());
+    grid.open();
+    RuleHookAnswers::applyLabels(grid, fx.logTable());
+    QCOMPARE(grid.fieldByName(f.title)->displayLabel(), QStringLiteral("Headline"));
+
+    log.insert();
+    QCOMPARE(RuleHookAnswers::missingRequired(log, fx.logTable(), &window), std::optional<QString>("Headline"));
+    QCOMPARE(program.RulesFor(fx.logTable())->Message(), QStringLiteral("The 'Headline' field is required."));
+    type(window, f.title, QStringLiteral("Paper jam"));
+    QCOMPARE(RuleHookAnswers::missingRequired(log, fx.logTable(), &window), std::nullopt);
+    // Another window of the table is checked on its own controls.
+    RulesWindow other(&fx.a.source, f);
+    QCOMPARE(RuleHookAnswers::missingRequired(log, fx.logTable(), &other), std::optional<QString>("Headline"));
+    log.cancel();
 }
 
 void TestRules::lookupTablesAndAddressFields()

@@ -37,9 +37,10 @@ void mark(Engine::Dataset &dataset, const QStringList &names, int tag)
 
 } // namespace
 
-void open(Engine::Dataset &dataset, const QString &tableName, const WorkRequestFields::TContext &context,
-          const PeopleSetup &people)
+void open(Engine::Dataset &dataset, const QString &tableName, const TOptions &options)
 {
+    const WorkRequestFields::TContext &context = options.workRequests;
+    const PeopleSetup &people = options.people;
     const TCatalog &catalog = *context.catalog;
     const std::optional<CatalogTable> table = catalog.findTable(tableName);
     if (table == CatalogTable::Log)
@@ -50,20 +51,30 @@ void open(Engine::Dataset &dataset, const QString &tableName, const WorkRequestF
         if (field->dataType() == Engine::FieldType::SmallInt)
             showYesNo(*field);
     }
-    if (!table)
-        return;
-    mark(dataset, hiddenInGridFields(catalog, *table), FieldTags::Hidden);
-    if (table == CatalogTable::Log)
-        mark(dataset, maintainedFields(catalog), FieldTags::Maintained);
+    if (table) {
+        mark(dataset, hiddenInGridFields(catalog, *table), FieldTags::Hidden);
+        if (table == CatalogTable::Log)
+            mark(dataset, maintainedFields(catalog), FieldTags::Maintained);
+    }
+    if (options.labels)
+        options.labels(dataset, tableName);
 }
 
-void addTo(FilterTableHooks::Hooks &hooks, const WorkRequestFields::TContext &context, PeopleSetup people)
+void addTo(FilterTableHooks::Hooks &hooks, const WorkRequestFields::TContext &context)
 {
+    TOptions options;
+    options.workRequests = context;
+    addTo(hooks, options);
+}
+
+void addTo(FilterTableHooks::Hooks &hooks, const TOptions &options)
+{
+    const WorkRequestFields::TContext &context = options.workRequests;
     // Each dataset reads its links on its own database.
-    hooks.tableOpen = [context, people](TFilterTable &table) {
-        WorkRequestFields::TContext own = context;
-        own.database = table.database();
-        open(table, table.tableName(), own, people);
+    hooks.tableOpen = [options](TFilterTable &table) {
+        TOptions own = options;
+        own.workRequests.database = table.database();
+        open(table, table.tableName(), own);
     };
     hooks.queryOpen = [context](TFilterQuery &query, const QString &tableName) {
         if (!isWorkRequests(*context.catalog, tableName))

@@ -24,12 +24,24 @@ namespace CatalogOpenHandler {
 // once per dataset, on its first opening.
 using PeopleSetup = std::function<void(Engine::Dataset &people)>;
 
+// Gives a dataset over the table its field rules' labels (and hides what
+// they hide); called at every opening, after the rest of the set-up.
+using LabelSetup = std::function<void(Engine::Dataset &dataset, const QString &tableName)>;
+
+struct TOptions
+{
+    WorkRequestFields::TContext workRequests;
+    PeopleSetup people;
+    LabelSetup labels;
+};
+
 // Sets a dataset over the named table up (its stored fields made).
-void open(Engine::Dataset &dataset, const QString &tableName, const WorkRequestFields::TContext &context,
-          const PeopleSetup &people = {});
+void open(Engine::Dataset &dataset, const QString &tableName, const TOptions &options);
 
 // The filtered-table hooks that do it: tableOpen, queryOpen and
 // fieldDependencies are set in `hooks`, the others left as they are.
-void addTo(FilterTableHooks::Hooks &hooks, const WorkRequestFields::TContext &context, PeopleSetup people = {});
+void addTo(FilterTableHooks::Hooks &hooks, const TOptions &options);
+// The same without people or label set-up.
+void addTo(FilterTableHooks::Hooks &hooks, const WorkRequestFields::TContext &context);
 
 } // namespace CatalogOpenHandler

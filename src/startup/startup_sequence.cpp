@@ -18,6 +18,8 @@
 #include "database/engine_setup.h"
 #include "database/server_info.h"
 #include "database/sql_dialect.h"
+#include "detail/rule_control.h"
+#include "mainview/field_rule_hooks.h"
 #include "mainview/lookup_cache_setup.h"
 #include "mainview/quil_lookup_cache.h"
 #include "mainview/quil_table_cache.h"
@@ -217,9 +219,17 @@ void TStartupSequence::installFilterHooks()
     // Every filtered-table hook is set here, in one set: installing a second
     // set would replace the first.
     FilterTableHooks::Hooks tableHooks = logRangeHooks(catalog(), [] { return loginInfo().userId; });
-    CatalogOpenHandler::addTo(tableHooks, workRequestContext(), [](Engine::Dataset &people) {
+    CatalogOpenHandler::TOptions open;
+    open.workRequests = workRequestContext();
+    open.people = [](Engine::Dataset &people) {
         PeopleFields::install(people, catalog(), quilPermission(), [] { return startupState().defaultTabSettingsFile; });
-    });
+    };
+    // A rule's label names the field in every grid, filter and field list.
+    open.labels = [](Engine::Dataset &dataset, const QString &tableName) {
+        if (const auto &apply = FieldRuleHooks::hooks().applyLabels)
+            apply(dataset, tableName);
+    };
+    CatalogOpenHandler::addTo(tableHooks, open);
     FilterTableHooks::install(FilterHooks::withCatalogNames(std::move(tableHooks), catalog()));
     BaseSets::useCatalog(catalog());
     // The Data Properties dialog selects base sets for the logged-in user and
@@ -367,6 +377,8 @@ void TStartupSequence::setUpLookupCache()
     m_lookupCache = LookupCacheSetup::create(options);
     TQuilLookupCache::setInstance(m_lookupCache.get());
     LookupCacheSetup::installFilterValueSource(m_lookupCache.get());
+    // The field rules read the same database.
+    TRuleControl::instance().setDatabase(m_database);
 }
 
 // Before the database goes: nobody may reach the cache any more.
@@ -374,6 +386,7 @@ void TStartupSequence::endLookupCache()
 {
     if (!m_lookupCache)
         return;
+    TRuleControl::instance().setDatabase(nullptr);
     LookupCacheSetup::installFilterValueSource(nullptr);
     TQuilLookupCache::setInstance(nullptr);
     m_lookupCache.reset();

@@ -11,6 +11,8 @@
 #include "core/trace.h"
 #include "core/ui/trace_form.h"
 #include "detail/ui/calendar_form.h"
+#include "detail/ui/rule_hook_answers.h"
+#include "mainview/field_rule_hooks.h"
 #include "mainview/ui/tim_form.h"
 #include "platform/ui/widget_message_box.h"
 #include "startup/termination.h"
@@ -90,6 +92,12 @@ void KestClient::setUpApplication(KestApplication &app)
     installWidgetMessageBoxes();
     // The date boxes of every window open the program's one calendar pop-up.
     CalendarOpener::install([](QWidget *box) { TCalendarForm::ShowCalendar(box); });
+    // The main view and the lookup editor follow the field rules.
+    FieldRuleHooks::Hooks rules;
+    rules.applyLabels = &RuleHookAnswers::applyLabels;
+    rules.applyToWindow = &RuleHookAnswers::applyToWindow;
+    rules.missingRequired = &RuleHookAnswers::missingRequired;
+    FieldRuleHooks::install(std::move(rules));
     // Scripted runs answer in the automation file; a window would wait for a user.
     if (qEnvironmentVariableIsEmpty("KEST_AUTOMATION"))
         app.showInstallAdvice = [](const TInstallAdvice &advice) { TInstallClientForm(advice).exec(); };

@@ -51,12 +51,15 @@ void open(Engine::Dataset &dataset, const QString &tableName, const TOptions &op
         if (field->dataType() == Engine::FieldType::SmallInt)
             showYesNo(*field);
     }
+    if (table == CatalogTable::Rules && options.rules)
+        options.rules(dataset);
     if (table) {
         mark(dataset, hiddenInGridFields(catalog, *table), FieldTags::Hidden);
         if (table == CatalogTable::Log)
             mark(dataset, maintainedFields(catalog), FieldTags::Maintained);
     }
-    if (options.labels)
+    // The Rules table shows its own titles; rules do not rename its columns.
+    if (options.labels && table != CatalogTable::Rules)
         options.labels(dataset, tableName);
 }
 

@@ -28,10 +28,15 @@ using PeopleSetup = std::function<void(Engine::Dataset &people)>;
 // they hide); called at every opening, after the rest of the set-up.
 using LabelSetup = std::function<void(Engine::Dataset &dataset, const QString &tableName)>;
 
+// Sets how a dataset over the Rules table shows (its titles, coded columns
+// as words, CurrentLabel); called at every opening.
+using RulesSetup = std::function<void(Engine::Dataset &rules)>;
+
 struct TOptions
 {
     WorkRequestFields::TContext workRequests;
     PeopleSetup people;
+    RulesSetup rules;
     LabelSetup labels;
 };
 

@@ -19,6 +19,7 @@
 #include "database/server_info.h"
 #include "database/sql_dialect.h"
 #include "detail/rule_control.h"
+#include "detail/rules_table_display.h"
 #include "mainview/field_rule_hooks.h"
 #include "mainview/lookup_cache_setup.h"
 #include "mainview/quil_lookup_cache.h"
@@ -224,6 +225,7 @@ void TStartupSequence::installFilterHooks()
     open.people = [](Engine::Dataset &people) {
         PeopleFields::install(people, catalog(), quilPermission(), [] { return startupState().defaultTabSettingsFile; });
     };
+    open.rules = [](Engine::Dataset &rules) { RulesTableDisplay::install(rules, catalog()); };
     // A rule's label names the field in every grid, filter and field list.
     open.labels = [](Engine::Dataset &dataset, const QString &tableName) {
         if (const auto &apply = FieldRuleHooks::hooks().applyLabels)

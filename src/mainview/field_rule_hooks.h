@@ -28,6 +28,9 @@ struct Hooks
     // still empty (its control has the focus then); none when all is well.
     std::function<std::optional<QString>(Engine::Dataset &dataset, const QString &tableName, QWidget *window)>
         missingRequired;
+    // Before a save: the label of the first field a rule protects from this
+    // user that the user changed; none when all is well.
+    std::function<std::optional<QString>(Engine::Dataset &dataset, const QString &tableName)> protectedChange;
     // Opens the Rules Administration window on a table, at a field (empty:
     // the first field).
     std::function<void(const QString &tableName, const QString &fieldName, QWidget *parent)> openRulesWindow;

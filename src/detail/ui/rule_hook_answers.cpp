@@ -60,4 +60,15 @@ std::optional<QString> missingRequired(Engine::Dataset &dataset, const QString &
     return field ? field->displayLabel() : rules->MissingField();
 }
 
+std::optional<QString> protectedChange(Engine::Dataset &dataset, const QString &tableName)
+{
+    TRules *rules = TRuleControl::instance().RulesFor(tableName);
+    if (!rules)
+        return std::nullopt;
+    const std::optional<TRules::TProtectedChange> change = rules->CheckProtected(&dataset);
+    if (!change)
+        return std::nullopt;
+    return change->label;
+}
+
 } // namespace RuleHookAnswers

@@ -291,6 +291,15 @@ bool TLookupForm::saveRecord()
                 return false;
             }
         }
+        // A field the rules protect from this user, changed all the same.
+        if (const auto &protectedChange = FieldRuleHooks::hooks().protectedChange) {
+            if (const std::optional<QString> label = protectedChange(*m_editor->table(), rulesTableName())) {
+                messageBox(QStringLiteral("Protected Field"),
+                           QStringLiteral("You cannot change the '") + *label + QStringLiteral("' field."), MsgIconStop);
+                updateCommands();
+                return false;
+            }
+        }
     }
     const QString value = m_editor->currentValue();
     const bool saved = m_editor->save();

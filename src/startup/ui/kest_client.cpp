@@ -97,6 +97,7 @@ void KestClient::setUpApplication(KestApplication &app)
     rules.applyLabels = &RuleHookAnswers::applyLabels;
     rules.applyToWindow = &RuleHookAnswers::applyToWindow;
     rules.missingRequired = &RuleHookAnswers::missingRequired;
+    rules.protectedChange = &RuleHookAnswers::protectedChange;
     FieldRuleHooks::install(std::move(rules));
     // Scripted runs answer in the automation file; a window would wait for a user.
     if (qEnvironmentVariableIsEmpty("KEST_AUTOMATION"))

@@ -1,0 +1,19 @@
+// Temporary stand-in for the rule keeper until its implementation lands.
+#include "detail/rule_control.h"
+
+class TRules
+{
+};
+
+TRuleControl::TRuleControl() = default;
+TRuleControl::~TRuleControl() = default;
+
+TRuleControl &TRuleControl::instance()
+{
+    static TRuleControl control;
+    return control;
+}
+
+void TRuleControl::RulesChanged(const QString &)
+{
+}

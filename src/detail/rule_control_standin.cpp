@@ -17,3 +17,8 @@ TRuleControl &TRuleControl::instance()
 void TRuleControl::RulesChanged(const QString &)
 {
 }
+
+void TRuleControl::setDatabase(Engine::Database *database)
+{
+    m_database = database;
+}

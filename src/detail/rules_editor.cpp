@@ -101,8 +101,6 @@ void TRulesEditor::openRuleTable()
 {
     m_source->setDataset(nullptr);
     auto rule = std::make_unique<Engine::Table>(database(), catalog().tableName(CatalogTable::Rules));
-    // Without the right nothing can start an edit, typing included.
-    rule->setReadOnly(!mayEditRules());
     SqlTransactions::install(*rule, *database());
     m_rule = std::move(rule);
     installHandlers();
@@ -118,6 +116,13 @@ void TRulesEditor::installHandlers()
         rule.fieldByName(f.ruleFieldName)->setValue(m_currentField.toUpper());
     };
     const auto zero = [this, rulesTable](Engine::Dataset &rule) { CatalogDatasets::zeroFields(catalog(), rule, rulesTable); };
+    // Without the right nothing starts an edit, typing into a control included.
+    const auto mayStart = [](Engine::Dataset &) {
+        if (!mayEditRules())
+            throw Engine::AbortOperation();
+    };
+    m_rule->beforeInsert = mayStart;
+    m_rule->beforeEdit = mayStart;
     m_rule->afterInsert = zero;
     m_rule->afterEdit = zero;
     m_rule->beforePost = [this](Engine::Dataset &) { beforePost(); };
@@ -180,7 +185,6 @@ void TRulesEditor::fillFields()
 // The rule table shows the current field's row, or none.
 void TRulesEditor::positionRule()
 {
-    m_rule->setReadOnly(!mayEditRules());
     if (!m_rule->isActive())
         m_rule->open();
     m_rule->setRange({ruleTableName(), m_currentField.toUpper()}, {ruleTableName(), m_currentField.toUpper()});
@@ -292,22 +296,21 @@ QString TRulesEditor::lookupFieldLabel() const
     return m_lookup ? m_lookup->FieldLabel() : QString();
 }
 
-bool TRulesEditor::lookupTableEditable(bool workRequestTable, const QString &fieldName, Engine::FieldType type,
-                                       int size, bool calculated)
+bool TRulesEditor::lookupTableEditable(const TCatalog &catalog, bool workRequestTable, const QString &fieldName,
+                                       Engine::FieldType type, int size, bool calculated)
 {
     if (!workRequestTable || calculated || type != Engine::FieldType::String || size != CatalogSizes::Name)
         return false;
     // These always look up people, or the priorities with their own order.
-    static const QStringList fixed{QStringLiteral("_OWNER"), QStringLiteral("_CO_OWNER"), QStringLiteral("_CLOSED_BY"),
-                                   QStringLiteral("_AUTHOR"), QStringLiteral("_PRIORITY")};
-    return !fixed.contains(fieldName, Qt::CaseInsensitive);
+    const TFieldNames &f = catalog.fields();
+    return !QStringList{f.owner, f.coOwner, f.closedBy, f.author, f.priority}.contains(fieldName, Qt::CaseInsensitive);
 }
 
 bool TRulesEditor::lookupTableEditable() const
 {
     const Engine::Field *field = fieldDef(m_currentField);
     return field
-        && lookupTableEditable(isWorkRequestTable(), field->fieldName(), field->dataType(), field->size(),
+        && lookupTableEditable(catalog(), isWorkRequestTable(), field->fieldName(), field->dataType(), field->size(),
                                field->isCalculated());
 }
 
@@ -351,8 +354,6 @@ bool TRulesEditor::startEdit()
         return false;
     if (isEditing())
         return true;
-    if (m_rule->isReadOnly())
-        m_rule->setReadOnly(false); // the right was granted since the rule was shown
     try {
         m_rule->edit(); // inserts when the field has no rule yet
     } catch (const Engine::AbortOperation &) {

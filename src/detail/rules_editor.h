@@ -30,7 +30,7 @@ class Table;
 // it starts a new rule. Each post and delete is one short transaction, and
 // the rule keeper's revision bump goes with it. Changing a rule needs the
 // Edit Rules right, checked again by every post and delete, whatever started
-// them; without it the rule table is read-only.
+// them; without it no edit starts.
 class TRulesEditor
 {
 public:
@@ -112,8 +112,8 @@ public:
     // The lookup table may be chosen for a string field of the name size on
     // the work-request table that is not calculated and not one of the
     // fields that always look up people or priorities.
-    static bool lookupTableEditable(bool workRequestTable, const QString &fieldName, Engine::FieldType type,
-                                    int size, bool calculated);
+    static bool lookupTableEditable(const TCatalog &catalog, bool workRequestTable, const QString &fieldName,
+                                    Engine::FieldType type, int size, bool calculated);
     bool lookupTableEditable() const;
     // The lookup tables offered, a blank entry first.
     QStringList lookupTableChoices() const;

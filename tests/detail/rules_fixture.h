@@ -1,135 +1,210 @@
 #pragma once
 
 #include "access/permission.h"
-#include "core/ini_memo.h"
-#include "core/window_message.h"
+#include "controls/kest_db_check_box.h"
+#include "controls/kest_db_combo_edit.h"
+#include "controls/kest_db_edit.h"
+#include "controls/kest_db_memo.h"
+#include "controls/kest_label.h"
+#include "core/trace.h"
 #include "database/catalog.h"
 #include "database/catalog_table_defs.h"
 #include "detail/rule_control.h"
-#include "mainview/quil_lookup_cache.h"
+#include "detail/rule_data.h"
+#include "detail/rules.h"
+#include "detail/ui/rule_widget_window.h"
+#include "platform/engine/data_source.h"
 #include "platform/engine/database.h"
-#include "platform/engine/field.h"
+#include "platform/engine/query.h"
 #include "platform/engine/session.h"
 #include "platform/engine/table.h"
-#include "recordsets/catalog_open_handler.h"
-#include "recordsets/filter_catalog_hooks.h"
-#include "recordsets/filter_hooks.h"
-#include "recordsets/filter_table_hooks.h"
 #include "support/test_databases.h"
 
-#include <QDateTime>
-#include <QObject>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
 
-// A window that counts the codes it is sent.
-class MessageCounter : public QObject
+// Collects what reaches the trace window: "caption<TAB>text".
+class RulesTraceRecorder : public TTraceWindowSink
 {
 public:
-    explicit MessageCounter(KestWindows::Role role) { KestWindows::add(this, role); }
-    int count(KestMessage code) const { return int(codes.count(code)); }
-    QList<KestMessage> codes;
-
-protected:
-    bool event(QEvent *event) override
+    RulesTraceRecorder() { TraceLog::setWindow(this); }
+    ~RulesTraceRecorder() override { TraceLog::setWindow(nullptr); }
+    void AppendTraceLine(const QString &line) override { lines.append(line.section(u'\t', 1)); }
+    bool IsBeingDestroyed() const override { return false; }
+    bool contains(const QString &text) const
     {
-        if (event->type() == KestMessageEvent::eventType()) {
-            codes << static_cast<KestMessageEvent *>(event)->code();
-            return true;
-        }
-        return QObject::event(event);
+        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(text); });
     }
+    QStringList lines;
 };
 
-// A fresh database with every catalog table, the program's opening set-up
-// for tables (calculated work-request fields, hidden marks), a lookup cache,
-// the rule keeper on the database, and a user holding every right (System).
+// A small work request window: Title and Owner edits with labels, a Status
+// lookup combo, an Approved check box, and two pages holding the Description
+// and Resolution memos (the Resolution memo with a label of its own).
+class RulesWindow : public QWidget
+{
+public:
+    RulesWindow(Engine::DataSource *source, const TFieldNames &f)
+    {
+        resize(480, 420);
+        auto *column = new QVBoxLayout(this);
+        title = place<TKestDBEdit>(source, f.title, column);
+        owner = place<TKestDBEdit>(source, f.owner, column);
+        status = place<TKestDBComboEdit>(source, f.status, column);
+        approved = new TKestDBCheckBox(QStringLiteral("Approved"), this);
+        approved->setValueChecked(QStringLiteral("1;Yes"));
+        approved->setValueUnchecked(QStringLiteral("0;No;"));
+        approved->setDataSource(source);
+        approved->setDataField(f.approved);
+        column->addWidget(approved);
+
+        pages = new QTabWidget(this);
+        description = new TKestDBMemo;
+        description->setDataSource(source);
+        description->setDataField(f.description);
+        pages->addTab(description, QStringLiteral("Description"));
+        auto *resolutionPage = new QWidget;
+        auto *pageColumn = new QVBoxLayout(resolutionPage);
+        resolutionLabel = new TKestLabel(QStringLiteral("Resolution"), resolutionPage);
+        resolution = new TKestDBMemo(resolutionPage);
+        resolution->setDataSource(source);
+        resolution->setDataField(f.resolution);
+        resolution->setDisplayLabel(resolutionLabel);
+        pageColumn->addWidget(resolutionLabel);
+        pageColumn->addWidget(resolution);
+        pages->addTab(resolutionPage, QStringLiteral("Resolution"));
+        column->addWidget(pages);
+    }
+
+    template<typename Control>
+    Control *place(Engine::DataSource *source, const QString &field, QVBoxLayout *column)
+    {
+        auto *label = new TKestLabel(field, this);
+        auto *control = new Control(this);
+        control->setObjectName(field);
+        control->setDataSource(source);
+        control->setDataField(field);
+        control->setDisplayLabel(label);
+        control->setToolTip(QStringLiteral("own hint"));
+        column->addWidget(label);
+        column->addWidget(control);
+        return control;
+    }
+
+    QString labelOf(TKestDataControl *control) const { return control->DisplayLabel()->text(); }
+    int resolutionPage() const { return 1; }
+
+    TKestDBEdit *title = nullptr;
+    TKestDBEdit *owner = nullptr;
+    TKestDBComboEdit *status = nullptr;
+    TKestDBCheckBox *approved = nullptr;
+    QTabWidget *pages = nullptr;
+    TKestDBMemo *description = nullptr;
+    TKestLabel *resolutionLabel = nullptr;
+    TKestDBMemo *resolution = nullptr;
+};
+
+// One client of the shared database: its own session, its own rule keeper
+// on the fixture's clock, and the work request table open behind a source.
+struct RulesClient
+{
+    Engine::Session session;
+    Engine::Database *database = nullptr;
+    TRuleControl control;
+    std::unique_ptr<Engine::Table> log;
+    Engine::DataSource source;
+
+    TRules &rules() { return *control.RulesFor(log.get()); }
+};
+
+// A fresh database with the work request table, Rules and RevTable; two
+// clients on it; one clock for both that the tests move on by hand. The
+// user is a plain user until a test says otherwise.
 struct RulesFixture
 {
     explicit RulesFixture(const TestDatabase &db)
         : sqlMode(db.backend() != Engine::Backend::SQLite),
           catalog(sqlMode, sqlMode ? DriverType::PostgreSql : DriverType::MsSql),
-          filterHooks(FilterHooks::catalogHooks(catalog)),
-          tableHooks(openHooks(catalog))
+          clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)))
     {
-        session.setUserName(QStringLiteral("WS1"));
-        session.addAlias(QStringLiteral("Kest"), db.params());
-        database = session.database(QStringLiteral("Kest"));
-        for (const Engine::TableDef &def : allCatalogTableDefs(catalog))
-            database->createTable(def);
-        lookups = std::make_unique<TQuilLookupCache>(database, catalog, &settings,
-                                                     [] { return QDateTime(QDate(2026, 3, 2), QTime(9, 0)); });
-        TRuleControl::instance().setDatabase(database);
-        quilPermission().setGroup(TQuilPermission::System);
+        for (RulesClient *client : {&a, &b}) {
+            client->session.setUserName(client == &a ? QStringLiteral("WS1") : QStringLiteral("WS2"));
+            client->session.addAlias(QStringLiteral("Kest"), db.params());
+            client->database = client->session.database(QStringLiteral("Kest"));
+        }
+        for (CatalogTable table : {CatalogTable::Log, CatalogTable::Rules, CatalogTable::RevTable})
+            a.database->createTable(catalogTableDef(catalog, table));
+        for (RulesClient *client : {&a, &b}) {
+            client->control.setDatabase(client->database, &catalog, [this] { return clock; });
+            client->log = std::make_unique<Engine::Table>(client->database, logTable());
+            client->log->open();
+            client->source.setDataset(client->log.get());
+        }
+        quilPermission().setGroup(TQuilPermission::User);
     }
-
     ~RulesFixture() { quilPermission().setGroup(TQuilPermission::Guest); }
 
-    static FilterTableHooks::Hooks openHooks(const TCatalog &catalog)
-    {
-        FilterTableHooks::Hooks hooks;
-        WorkRequestFields::TContext context;
-        context.catalog = &catalog;
-        context.clock = [] { return QDateTime(QDate(2026, 3, 2), QTime(9, 0)); };
-        context.userId = [] { return QStringLiteral("ADMIN"); };
-        CatalogOpenHandler::addTo(hooks, context);
-        return hooks;
-    }
-
     const TFieldNames &f() const { return catalog.fields(); }
-    QString table(CatalogTable t) const { return catalog.tableName(t); }
-    QString logTable() const { return table(CatalogTable::Log); }
+    QString logTable() const { return catalog.tableName(CatalogTable::Log); }
+    void minutePasses() { clock = clock.addSecs(61); }
 
-    // A rule row written directly, as another program would.
-    void insertRule(const QString &tableName, const QString &fieldName, const QVariantMap &values)
+    // A Rules row of the work request table: column -> value (physical names).
+    void addRule(const QString &field, const QVariantMap &values)
     {
-        Engine::Table rules(database, table(CatalogTable::Rules));
+        Engine::Table rules(a.database, catalog.tableName(CatalogTable::Rules));
         rules.open();
         rules.insert();
-        rules.fieldByName(f().ruleTableName)->setValue(tableName);
-        rules.fieldByName(f().ruleFieldName)->setValue(fieldName);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
+        rules.fieldByName(f().ruleTableName)->setValue(logTable().toUpper());
+        rules.fieldByName(f().ruleFieldName)->setValue(field.toUpper());
+        for (auto it = values.begin(); it != values.end(); ++it)
             rules.fieldByName(it.key())->setValue(it.value());
         rules.post();
     }
-
-    // The stored rules in key order, each "TABLE|FIELD|Flags|Required|Protected|CharCase|LookupTab|Default|Label|Hint".
-    QStringList rules()
+    // Changes one column of a stored rule, as the rules window would.
+    void updateRule(const QString &field, const QString &column, const QVariant &value)
     {
-        Engine::Table rules(database, table(CatalogTable::Rules));
-        rules.setReadOnly(true);
+        Engine::Table rules(a.database, catalog.tableName(CatalogTable::Rules));
         rules.open();
-        QStringList result;
-        for (rules.first(); !rules.eof(); rules.next()) {
-            QStringList fields;
-            for (const QString &name : {f().ruleTableName, f().ruleFieldName, f().ruleFlags, f().ruleRequired,
-                                        f().ruleProtected, f().ruleCharCase, f().ruleLookupTable, f().ruleDefault,
-                                        f().ruleLabel, f().ruleHint})
-                fields << (rules.fieldByName(name)->isNull() ? QStringLiteral("null")
-                                                             : rules.fieldByName(name)->asString());
-            result << fields.join(u'|');
-        }
-        return result;
+        QVERIFY(rules.locate({f().ruleTableName, f().ruleFieldName}, {logTable().toUpper(), field.toUpper()}));
+        rules.edit();
+        rules.fieldByName(column)->setValue(value);
+        rules.post();
     }
-
-    // One stored value of a rule; "" for none.
-    QString ruleValue(const QString &tableName, const QString &fieldName, const QString &column)
+    // The Data_ text of a conditional rule: its lines and "field = value".
+    static QString conditionText(const QStringList &lines, const QString &field, const QString &value)
     {
-        Engine::Table rules(database, table(CatalogTable::Rules));
-        rules.setReadOnly(true);
-        rules.open();
-        if (!rules.findKey({tableName, fieldName}))
-            return QString();
-        return rules.fieldByName(column)->asString();
+        TFilterList condition;
+        if (!field.isEmpty())
+            condition.AddValue(field, value);
+        return writeRuleData(lines, condition);
+    }
+    // One SQL statement on the shared database.
+    qint64 exec(const QString &sql)
+    {
+        Engine::Query query(a.database, sql);
+        return query.execSql();
+    }
+    // A work request stored with these values, made current on both clients.
+    void storeRequest(const QVariantMap &values)
+    {
+        Engine::Table &log = *a.log;
+        log.insert();
+        log.fieldByName(f().id)->setValue(1);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            log.fieldByName(it.key())->setValue(it.value());
+        log.post();
+        for (RulesClient *client : {&a, &b}) {
+            client->log->refresh();
+            client->log->first();
+        }
     }
 
     bool sqlMode;
     TCatalog catalog;
-    FilterHooks::Scope filterHooks;
-    FilterTableHooks::Scope tableHooks;
-    Engine::Session session;
-    Engine::Database *database = nullptr;
-    TIniMemo settings;
-    std::unique_ptr<TQuilLookupCache> lookups;
+    QDateTime clock;
+    RulesClient a;
+    RulesClient b;
 };

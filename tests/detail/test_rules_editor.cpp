@@ -7,7 +7,7 @@
 
 #include "detail/rules_editor.h"
 
-#include "detail/rules_fixture.h"
+#include "detail/rules_admin_fixture.h"
 #include "mainview/quil_table_cache.h"
 #include "recordsets/filter_table.h"
 #include "support/message_box_recorder.h"
@@ -59,7 +59,7 @@ void TestRulesEditor::newAndSave()
 {
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
-    RulesFixture f(*db);
+    RulesAdminFixture f(*db);
     MessageCounter main(KestWindows::Role::Main);
     MessageCounter detail(KestWindows::Role::Detail);
     MessageCounter lookupEditor(KestWindows::Role::LookupEditor);
@@ -97,6 +97,8 @@ void TestRulesEditor::newAndSave()
     QCOMPARE(main.count(KestMessage::FieldSetupChanged), 1);
     QCOMPARE(detail.count(KestMessage::FieldSetupChanged), 1);
     QCOMPARE(lookupEditor.count(KestMessage::LookupTableChanged), 1);
+    // Other clients learn of it by the table's rules stamp.
+    QVERIFY(f.hasRevision(TRuleControl::revisionName(QStringLiteral("Log"))));
 
     // Another field shows no rule; the saved one is there when it comes back.
     QVERIFY(editor.selectField(f.f().status));
@@ -133,7 +135,7 @@ void TestRulesEditor::duplicateLabel()
 {
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
-    RulesFixture f(*db);
+    RulesAdminFixture f(*db);
     f.insertRule(QStringLiteral("LOG"), QStringLiteral("TEXT1_"), {{f.f().ruleLabel, QStringLiteral("Owner")}});
 
     TRulesEditor editor(*f.lookups);
@@ -170,7 +172,7 @@ void TestRulesEditor::deleting()
 {
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
-    RulesFixture f(*db);
+    RulesAdminFixture f(*db);
     MessageCounter main(KestWindows::Role::Main);
     f.insertRule(QStringLiteral("LOG"), f.f().status.toUpper(), {{f.f().ruleFlags, 2}});
     f.insertRule(QStringLiteral("LOG"), f.f().title.toUpper(), {{f.f().ruleLabel, QStringLiteral("Summary")}});
@@ -213,7 +215,7 @@ void TestRulesEditor::pendingEdit()
 {
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
-    RulesFixture f(*db);
+    RulesAdminFixture f(*db);
     TRulesEditor editor(*f.lookups);
     QVERIFY(editor.open(f.logTable(), QStringLiteral("Work Request"), f.f().title));
 
@@ -264,7 +266,7 @@ void TestRulesEditor::requirementText()
 {
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
-    RulesFixture f(*db);
+    RulesAdminFixture f(*db);
     TRulesEditor editor(*f.lookups);
     QVERIFY(editor.open(f.logTable(), QStringLiteral("Work Request"), f.f().resolution));
 
@@ -301,7 +303,7 @@ void TestRulesEditor::rightChecked()
 {
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
-    RulesFixture f(*db);
+    RulesAdminFixture f(*db);
     f.insertRule(QStringLiteral("LOG"), f.f().status.toUpper(), {{f.f().ruleLabel, QStringLiteral("State")}});
 
     quilPermission().setGroup(TQuilPermission::Admin); // tables, not rules
@@ -342,7 +344,7 @@ void TestRulesEditor::lookupRules()
 {
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
-    RulesFixture f(*db);
+    RulesAdminFixture f(*db);
     TRulesEditor editor(*f.lookups);
     QVERIFY(editor.open(QStringLiteral("priority"), QStringLiteral("Priority")));
     QCOMPARE(editor.tableName(), f.table(CatalogTable::Priority));

@@ -151,16 +151,20 @@ void TRulesEditor::fillFields()
         }
     }
 
+    // A lookup lists the fields of its own rows (not the shared table's key).
     QStringList names;
     if (m_lookup) {
         for (const TQuilTableCache::TField &field : m_lookup->Fields())
             names << field.name;
     } else {
-        for (const auto &field : m_fieldTable->fields()) {
-            if (!(field->tag() & FieldTags::Hidden))
-                names << field->fieldName();
-        }
+        names = m_fieldTable->fieldNames();
     }
+    // Fields the program hides (a person's password and profile, markers
+    // that only feed calculations) get no rules.
+    names.removeIf([this](const QString &name) {
+        const Engine::Field *field = m_fieldTable->findField(name);
+        return field && (field->tag() & FieldTags::Hidden);
+    });
 
     const QString valueField = m_lookup ? m_lookup->ValueField() : QString();
     m_fields.clear();

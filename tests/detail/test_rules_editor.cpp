@@ -356,6 +356,13 @@ void TestRulesEditor::lookupRules()
     QVERIFY(editor.lookupTableChoices().contains(QStringLiteral("Status")));
     QCOMPARE(editor.lookupTableChoices().first(), QString());
 
+    // People: the password and the profile get no rules.
+    TRulesEditor people(*f.lookups);
+    QVERIFY(people.open(QStringLiteral("People"), QStringLiteral("People")));
+    QVERIFY(people.indexOfField(f.f().person) >= 0);
+    QCOMPARE(people.indexOfField(f.f().password), -1);
+    QCOMPARE(people.indexOfField(f.f().profile), -1);
+
     QVERIFY(editor.selectField(f.f().lookupDescription));
     QVERIFY(!editor.isLookupValueField());
     QVERIFY(editor.setValue(f.f().ruleHint, QStringLiteral("Explain the level")));

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -40,6 +41,14 @@ namespace {
 QPointer<TRulesForm> theForm;
 
 const QString Section = QStringLiteral("RulesView");
+
+// Boxes that only show take the button face, as protected fields do.
+void showOnly(QLineEdit *box)
+{
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::Base, colours.color(QPalette::Button));
+    box->setPalette(colours);
+}
 
 // A "short|long" hint: the tool tip and the status bar text.
 void setHint(QWidget *widget, const QString &hint)
@@ -198,6 +207,7 @@ QWidget *TRulesForm::buildRulePanel()
     m_column = new QLineEdit(panel);
     m_column->setObjectName(QStringLiteral("DatabaseColumn"));
     m_column->setReadOnly(true);
+    showOnly(m_column);
     m_column->setFocusPolicy(Qt::ClickFocus);
     form->addRow(QStringLiteral("Database Column"), m_column);
 
@@ -217,6 +227,7 @@ QWidget *TRulesForm::buildRulePanel()
     m_lookupLabel = new QLineEdit(labelRow);
     m_lookupLabel->setObjectName(QStringLiteral("LookupFieldLabel"));
     m_lookupLabel->setReadOnly(true);
+    showOnly(m_lookupLabel);
     m_lookupLabel->hide();
     labelLayout->addWidget(m_label);
     labelLayout->addWidget(m_lookupLabel);
@@ -404,6 +415,15 @@ void TRulesForm::showRule()
 
     const bool may = TRulesEditor::mayEditRules();
     const bool conditional = required == TRulesEditor::Conditionally;
+    // Without the right the boxes only show the rule.
+    for (TKestDBEdit *edit : {m_label, m_hint, m_default}) {
+        edit->setReadOnly(!may);
+        edit->setWindowColor(may ? QColor() : palette().color(QPalette::Button));
+    }
+    m_notes->setReadOnly(!may);
+    QPalette notesColours = m_notes->palette();
+    notesColours.setColor(QPalette::Base, may ? QPalette().color(QPalette::Base) : palette().color(QPalette::Button));
+    m_notes->setPalette(notesColours);
     m_lookupTable->setEnabled(may && m_editor->lookupTableEditable());
     m_tableProps->setEnabled(lookupCache != nullptr);
     m_access->setEnabled(may);
@@ -529,6 +549,7 @@ void TRulesForm::showNotesWindow()
     memo->setObjectName(QStringLiteral("NotesWindowMemo"));
     memo->setDataSource(m_editor->source());
     memo->setDataField(m_editor->catalog().fields().ruleHelp);
+    memo->setReadOnly(m_notes->isReadOnly());
     layout->addWidget(memo);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &window);
     connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);

@@ -163,6 +163,24 @@ void TestRulesForm::newSaveRefresh()
     selectLine(form, f.f().title);
     QVERIFY(!form->lookupTableBox()->isEnabled());
 
+    // A label another field shows keeps the list on the field being edited.
+    selectLine(form, f.f().status);
+    typeInto(form->labelEdit(), "summary");
+    QVERIFY(form->editor().isInserting());
+    {
+        MessageBoxRecorder boxes({IdYes, IdOk, IdYes});
+        selectLine(form, f.f().priority);
+        QCOMPARE(boxes.captions(), (QStringList{"Confirm Save Changes", "Duplicate Field Name"}));
+        QCOMPARE(form->fieldList()->currentRow(), form->editor().indexOfField(f.f().status));
+        QCOMPARE(form->databaseColumn()->text().toUpper(), f.f().status.toUpper());
+        QVERIFY(form->editor().isEditing());
+        form->action("CancelButton")->trigger();
+        QCOMPARE(boxes.captions().last(), "Confirm Cancel Changes");
+    }
+    QVERIFY(!form->editor().hasRule());
+    QCOMPARE(form->labelEdit()->text(), QString());
+    selectLine(form, f.f().title);
+
     // Closing with a change pending: Cancel keeps the window, No drops the change.
     typeInto(form->hintEdit(), "What it is about");
     QVERIFY(form->editor().isEditing());

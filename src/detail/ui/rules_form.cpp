@@ -281,6 +281,7 @@ QWidget *TRulesForm::buildRulePanel()
     m_notesWindow = new QToolButton(notesRow);
     m_notesWindow->setObjectName(QStringLiteral("NotesWindowButton"));
     m_notesWindow->setText(QStringLiteral("..."));
+    m_notesWindow->setAccessibleName(QStringLiteral("Show Memo Window"));
     setHint(m_notesWindow, QStringLiteral("Expand Notes|Shows the field notes information in a new window"));
     notesLayout->addWidget(m_notes, 1);
     notesLayout->addWidget(m_notesWindow, 0, Qt::AlignTop);
@@ -361,11 +362,21 @@ void TRulesForm::fillFieldList()
 {
     m_showing = true;
     m_listCaption->setText(m_editor->listCaption());
-    m_fieldList->clear();
-    for (const TRulesEditor::TFieldEntry &entry : m_editor->fields()) {
-        auto *item = new QListWidgetItem(entry.label, m_fieldList);
-        item->setData(Qt::UserRole, entry.fieldName);
+    // The same fields keep their lines (this runs while the list reports a
+    // new current line): only labels change.
+    const QList<TRulesEditor::TFieldEntry> &fields = m_editor->fields();
+    bool same = m_fieldList->count() == fields.size();
+    for (int i = 0; same && i < fields.size(); ++i)
+        same = m_fieldList->item(i)->data(Qt::UserRole).toString() == fields.at(i).fieldName;
+    if (!same) {
+        m_fieldList->clear();
+        for (const TRulesEditor::TFieldEntry &entry : fields) {
+            auto *item = new QListWidgetItem(entry.label, m_fieldList);
+            item->setData(Qt::UserRole, entry.fieldName);
+        }
     }
+    for (int i = 0; i < fields.size(); ++i)
+        m_fieldList->item(i)->setText(fields.at(i).label);
     m_fieldList->setCurrentRow(m_editor->currentIndex());
     m_showing = false;
 }

@@ -115,7 +115,9 @@ void TRulesEditor::installHandlers()
         rule.fieldByName(f.ruleTableName)->setValue(ruleTableName());
         rule.fieldByName(f.ruleFieldName)->setValue(m_currentField.toUpper());
     };
-    const auto zero = [this, rulesTable](Engine::Dataset &rule) { CatalogDatasets::zeroFields(catalog(), rule, rulesTable); };
+    const auto zero = [this, rulesTable](Engine::Dataset &rule) {
+        CatalogDatasets::zeroFields(catalog(), rule, rulesTable);
+    };
     // Without the right nothing starts an edit, typing into a control included.
     const auto mayStart = [](Engine::Dataset &) {
         if (!mayEditRules())
@@ -382,9 +384,12 @@ bool TRulesEditor::setValue(const QString &fieldName, const QVariant &value)
 QString TRulesEditor::requirementHeading(const QString &label, int kind)
 {
     switch (kind) {
-    case Conditionally: return QStringLiteral(" ") + label + QStringLiteral(" is required when:");
-    case Always: return QStringLiteral(" ") + label + QStringLiteral(" is always required");
-    default: return QStringLiteral(" ") + label + QStringLiteral(" is not required");
+    case Conditionally:
+        return QStringLiteral(" ") + label + QStringLiteral(" is required when:");
+    case Always:
+        return QStringLiteral(" ") + label + QStringLiteral(" is always required");
+    default:
+        return QStringLiteral(" ") + label + QStringLiteral(" is not required");
     }
 }
 
@@ -494,8 +499,8 @@ void TRulesEditor::beforePost()
 void TRulesEditor::beforeDelete()
 {
     if (!mayEditRules()) {
-        messageBox(QStringLiteral("Cannot Delete"),
-                   QStringLiteral("Changing field rules needs the Edit Rules right."), MsgIconStop);
+        messageBox(QStringLiteral("Cannot Delete"), QStringLiteral("Changing field rules needs the Edit Rules right."),
+                   MsgIconStop);
         throw Engine::AbortOperation();
     }
 }
@@ -519,8 +524,7 @@ bool TRulesEditor::save(bool ask)
         return true;
     if (ask) {
         const int answer = messageBox(QStringLiteral("Confirm Save Changes"),
-                                      QStringLiteral("Save changes to this record?"), MsgIconQuestion,
-                                      MsgButtons::YesNo);
+                                      QStringLiteral("Save changes to this record?"), MsgIconQuestion, MsgButtons::YesNo);
         if (answer != IdYes) {
             m_rule->cancel();
             return true;

@@ -60,7 +60,8 @@ struct RulesAdminFixture
             database->createTable(def);
         lookups = std::make_unique<TQuilLookupCache>(database, catalog, &settings,
                                                      [] { return QDateTime(QDate(2026, 3, 2), QTime(9, 0)); });
-        TRuleControl::instance().setDatabase(database, &catalog, [] { return QDateTime(QDate(2026, 3, 2), QTime(9, 0)); });
+        TRuleControl::instance().setDatabase(database, &catalog,
+                                             [] { return QDateTime(QDate(2026, 3, 2), QTime(9, 0)); });
         quilPermission().setGroup(TQuilPermission::System);
     }
 
@@ -107,9 +108,9 @@ struct RulesAdminFixture
         QStringList result;
         for (rules.first(); !rules.eof(); rules.next()) {
             QStringList fields;
-            for (const QString &name : {f().ruleTableName, f().ruleFieldName, f().ruleFlags, f().ruleRequired,
-                                        f().ruleProtected, f().ruleCharCase, f().ruleLookupTable, f().ruleDefault,
-                                        f().ruleLabel, f().ruleHint})
+            for (const QString &name :
+                 {f().ruleTableName, f().ruleFieldName, f().ruleFlags, f().ruleRequired, f().ruleProtected,
+                  f().ruleCharCase, f().ruleLookupTable, f().ruleDefault, f().ruleLabel, f().ruleHint})
                 fields << (rules.fieldByName(name)->isNull() ? QStringLiteral("null")
                                                              : rules.fieldByName(name)->asString());
             result << fields.join(u'|');

@@ -34,19 +34,47 @@ class TestRulesEditor : public QObject
     Q_OBJECT
 
 private slots:
-    void newAndSave_data() { addBackendColumn(); addBackendRows("new and save"); }
+    void newAndSave_data()
+    {
+        addBackendColumn();
+        addBackendRows("new and save");
+    }
     void newAndSave();
-    void duplicateLabel_data() { addBackendColumn(); addBackendRows("duplicate label"); }
+    void duplicateLabel_data()
+    {
+        addBackendColumn();
+        addBackendRows("duplicate label");
+    }
     void duplicateLabel();
-    void deleting_data() { addBackendColumn(); addBackendRows("delete"); }
+    void deleting_data()
+    {
+        addBackendColumn();
+        addBackendRows("delete");
+    }
     void deleting();
-    void pendingEdit_data() { addBackendColumn(); addBackendRows("pending edit"); }
+    void pendingEdit_data()
+    {
+        addBackendColumn();
+        addBackendRows("pending edit");
+    }
     void pendingEdit();
-    void requirementText_data() { addBackendColumn(); addBackendRows("requirement"); }
+    void requirementText_data()
+    {
+        addBackendColumn();
+        addBackendRows("requirement");
+    }
     void requirementText();
-    void rightChecked_data() { addBackendColumn(); addBackendRows("right"); }
+    void rightChecked_data()
+    {
+        addBackendColumn();
+        addBackendRows("right");
+    }
     void rightChecked();
-    void lookupRules_data() { addBackendColumn(); addBackendRows("lookup"); }
+    void lookupRules_data()
+    {
+        addBackendColumn();
+        addBackendRows("lookup");
+    }
     void lookupRules();
     void lookupTableEditable_data();
     void lookupTableEditable();
@@ -119,10 +147,11 @@ void TestRulesEditor::newAndSave()
     QVERIFY(labels(editor).contains(QStringLiteral("State")));
     QCOMPARE(editor.currentField().toUpper(), f.f().title.toUpper()); // PostgreSQL spells names in lower case
     QCOMPARE(main.count(KestMessage::FieldSetupChanged), 3);
-    QCOMPARE(f.rules(), (QStringList{
-                            QStringLiteral("LOG|%1|null|null|null|null|null|null|State|null").arg(f.f().status.toUpper()),
-                            QStringLiteral("LOG|%1|0|1|0|0|null|null|Summary|What it is about").arg(f.f().title.toUpper()),
-                        }));
+    QCOMPARE(f.rules(),
+             (QStringList{
+                 QStringLiteral("LOG|%1|null|null|null|null|null|null|State|null").arg(f.f().status.toUpper()),
+                 QStringLiteral("LOG|%1|0|1|0|0|null|null|Summary|What it is about").arg(f.f().title.toUpper()),
+             }));
     // A rule hidden by its flags takes its field out of the list.
     f.insertRule(QStringLiteral("LOG"), f.f().owner.toUpper(), {{f.f().ruleFlags, 1}});
     QVERIFY(editor.refresh());
@@ -197,7 +226,8 @@ void TestRulesEditor::deleting()
         QCOMPARE(boxes.captions(), QStringList(2, QStringLiteral("Confirm Delete")));
         QCOMPARE(boxes.requests().first().text, QStringLiteral("Are you sure you want to delete this record?"));
     }
-    QCOMPARE(f.rules(), QStringList{QStringLiteral("LOG|%1|2|null|null|null|null|null|null|null").arg(f.f().status.toUpper())});
+    QCOMPARE(f.rules(),
+             QStringList{QStringLiteral("LOG|%1|2|null|null|null|null|null|null|null").arg(f.f().status.toUpper())});
     QVERIFY(!editor.hasRule());
     QVERIFY(!editor.mayDelete());
     QCOMPARE(editor.currentLabel(), QStringLiteral("Title"));
@@ -244,8 +274,7 @@ void TestRulesEditor::pendingEdit()
     QCOMPARE(f.rules().size(), 1);
     QVERIFY(editor.setValue(f.f().ruleDefault, QStringLiteral("Untitled")));
     QVERIFY(editor.confirmClose());
-    QCOMPARE(f.ruleValue(QStringLiteral("LOG"), f.f().title.toUpper(), f.f().ruleDefault),
-             QStringLiteral("Untitled"));
+    QCOMPARE(f.ruleValue(QStringLiteral("LOG"), f.f().title.toUpper(), f.f().ruleDefault), QStringLiteral("Untitled"));
 
     // Cancel asks only when something changed.
     QVERIFY(editor.editRule());
@@ -278,9 +307,10 @@ void TestRulesEditor::requirementText()
     QVERIFY(editor.save());
 
     const QString stored = f.ruleValue(QStringLiteral("LOG"), f.f().resolution.toUpper(), f.f().data);
-    QCOMPARE(stored, QStringLiteral("[Required]\nLines=3\n0=Say how it was solved.\n1=\n2=Thanks!\n\n"
-                                    "[Required:Filters]\n%1.1=Closed\n")
-                         .arg(f.f().status));
+    QCOMPARE(stored,
+             QStringLiteral("[Required]\nLines=3\n0=Say how it was solved.\n1=\n2=Thanks!\n\n"
+                            "[Required:Filters]\n%1.1=Closed\n")
+                 .arg(f.f().status));
 
     const TRuleData read = editor.requirement();
     QCOMPARE(read.messageLines, lines);
@@ -367,8 +397,9 @@ void TestRulesEditor::lookupRules()
     QVERIFY(!editor.isLookupValueField());
     QVERIFY(editor.setValue(f.f().ruleHint, QStringLiteral("Explain the level")));
     QVERIFY(editor.save());
-    QCOMPARE(f.rules(), QStringList{QStringLiteral("PRIORITY|") + f.f().lookupDescription.toUpper()
-                                    + QStringLiteral("|0|0|0|0|null|null|null|Explain the level")});
+    QCOMPARE(f.rules(),
+             QStringList{QStringLiteral("PRIORITY|") + f.f().lookupDescription.toUpper()
+                         + QStringLiteral("|0|0|0|0|null|null|null|Explain the level")});
 }
 
 // Names as the embedded catalog spells them.

@@ -78,11 +78,23 @@ class TestRulesForm : public QObject
     Q_OBJECT
 
 private slots:
-    void newSaveRefresh_data() { addBackendColumn(); addBackendRows("new, save, refresh"); }
+    void newSaveRefresh_data()
+    {
+        addBackendColumn();
+        addBackendRows("new, save, refresh");
+    }
     void newSaveRefresh();
-    void requirementThroughDialog_data() { addBackendColumn(); addBackendRows("requirement"); }
+    void requirementThroughDialog_data()
+    {
+        addBackendColumn();
+        addBackendRows("requirement");
+    }
     void requirementThroughDialog();
-    void withoutRight_data() { addBackendColumn(); addBackendRows("without right"); }
+    void withoutRight_data()
+    {
+        addBackendColumn();
+        addBackendRows("without right");
+    }
     void withoutRight();
 };
 
@@ -107,7 +119,8 @@ void TestRulesForm::newSaveRefresh()
     QVERIFY(form->databaseColumn()->isReadOnly());
     QCOMPARE(form->labelCaption()->text(), "New Label");
     QCOMPARE(form->requirementHeading()->text(), " Title is not required");
-    for (const char *disabled : {"PrintButton", "ReportButton", "SaveButton", "CancelButton", "DeleteButton", "EditButton"})
+    for (const char *disabled :
+         {"PrintButton", "ReportButton", "SaveButton", "CancelButton", "DeleteButton", "EditButton"})
         QVERIFY2(!form->action(disabled)->isEnabled(), disabled);
     QCOMPARE(form->action("ReportButton")->text(), "&Report...");
     QCOMPARE(form->action("RefreshButton")->toolTip(), "Refresh Rules");
@@ -128,8 +141,7 @@ void TestRulesForm::newSaveRefresh()
         form->action("SaveButton")->trigger();
         QCOMPARE(boxes.captions(), QStringList());
     }
-    QCOMPARE(f.rules(),
-             QStringList{QStringLiteral("LOG|%1|0|1|0|1|null|null|Summary|null").arg(f.f().title.toUpper())});
+    QCOMPARE(f.rules(), QStringList{QStringLiteral("LOG|%1|0|1|0|1|null|null|Summary|null").arg(f.f().title.toUpper())});
     QCOMPARE(form->fieldList()->currentItem()->text(), "Summary");
     QCOMPARE(form->windowTitle(), "Summary - Work Request Rules");
     QCOMPARE(form->requirementHeading()->text(), " Summary is always required");
@@ -243,9 +255,10 @@ void TestRulesForm::requirementThroughDialog()
     form->action("SaveButton")->trigger();
     QVERIFY(!form->editor().isEditing());
     const QString status = form->editor().workRequests()->findField(f.f().status)->fieldName();
-    QCOMPARE(f.ruleValue("LOG", f.f().resolution.toUpper(), f.f().data),
-             QStringLiteral("[Required]\nLines=2\n0=Say how it was solved.\n1=Thanks!\n\n[Required:Filters]\n%1.1=Closed\n")
-                 .arg(status));
+    QCOMPARE(
+        f.ruleValue("LOG", f.f().resolution.toUpper(), f.f().data),
+        QStringLiteral("[Required]\nLines=2\n0=Say how it was solved.\n1=Thanks!\n\n[Required:Filters]\n%1.1=Closed\n")
+            .arg(status));
 
     // Read back into the dialog as it opens.
     TRuleData data = form->editor().requirement();

@@ -120,8 +120,9 @@ TRulesForm::TRulesForm(TQuilLookupCache &lookups, TSettingsStore *registry, QWid
 
 TRulesForm::~TRulesForm()
 {
-    for (TKestDataControl *control : {static_cast<TKestDataControl *>(m_label), static_cast<TKestDataControl *>(m_hint),
-                                      static_cast<TKestDataControl *>(m_default), static_cast<TKestDataControl *>(m_notes)})
+    for (TKestDataControl *control :
+         {static_cast<TKestDataControl *>(m_label), static_cast<TKestDataControl *>(m_hint),
+          static_cast<TKestDataControl *>(m_default), static_cast<TKestDataControl *>(m_notes)})
         control->setDataSource(nullptr);
     m_link->setDataSource(nullptr);
 }
@@ -263,11 +264,11 @@ QWidget *TRulesForm::buildRulePanel()
     m_access = valueList(QStringLiteral("AccessLevel"),
                          {QStringLiteral("User"), QStringLiteral("Admin"), QStringLiteral("System")});
     form->addRow(QStringLiteral("Access Level"), m_access);
-    m_textCase = valueList(QStringLiteral("TextCase"), {QStringLiteral("Mixed Case"), QStringLiteral("Uppercase"),
-                                                        QStringLiteral("Lowercase")});
+    m_textCase = valueList(QStringLiteral("TextCase"),
+                           {QStringLiteral("Mixed Case"), QStringLiteral("Uppercase"), QStringLiteral("Lowercase")});
     form->addRow(QStringLiteral("Text Case"), m_textCase);
-    m_required = valueList(QStringLiteral("RequiredBox"), {QStringLiteral("Never"), QStringLiteral("Always"),
-                                                           QStringLiteral("Conditionally")});
+    m_required = valueList(QStringLiteral("RequiredBox"),
+                           {QStringLiteral("Never"), QStringLiteral("Always"), QStringLiteral("Conditionally")});
     form->addRow(QStringLiteral("Required"), m_required);
 
     auto *notesRow = new QWidget(panel);
@@ -319,9 +320,8 @@ QWidget *TRulesForm::buildRulePanel()
     layout->addWidget(requirement, 1);
 
     const TFieldNames *names = &f;
-    connect(m_lookupTable, &QComboBox::activated, this, [this, names](int index) {
-        choose(names->ruleLookupTable, m_lookupTable->itemText(index));
-    });
+    connect(m_lookupTable, &QComboBox::activated, this,
+            [this, names](int index) { choose(names->ruleLookupTable, m_lookupTable->itemText(index)); });
     connect(m_access, &QComboBox::activated, this, [this, names](int index) { choose(names->ruleProtected, index); });
     connect(m_textCase, &QComboBox::activated, this, [this, names](int index) { choose(names->ruleCharCase, index); });
     connect(m_required, &QComboBox::activated, this, [this, names](int index) { choose(names->ruleRequired, index); });
@@ -456,8 +456,8 @@ void TRulesForm::updateCommands()
     action(QStringLiteral("SaveButton"))->setEnabled(may && editing);
     action(QStringLiteral("CancelButton"))->setEnabled(may && editing);
     action(QStringLiteral("DeleteButton"))->setEnabled(m_editor->mayDelete());
-    m_mode->setText(m_editor->isInserting() ? QStringLiteral("New rule")
-                        : editing           ? QStringLiteral("Editing")
+    m_mode->setText(m_editor->isInserting()   ? QStringLiteral("New rule")
+                        : editing             ? QStringLiteral("Editing")
                         : m_editor->hasRule() ? QString()
                                               : QStringLiteral("No rule for this field"));
 }
@@ -498,8 +498,9 @@ void TRulesForm::cancelRule()
 {
     m_editor->cancel(true);
     // What was typed goes back to the stored values.
-    for (TKestDataControl *control : {static_cast<TKestDataControl *>(m_label), static_cast<TKestDataControl *>(m_hint),
-                                      static_cast<TKestDataControl *>(m_default), static_cast<TKestDataControl *>(m_notes)})
+    for (TKestDataControl *control :
+         {static_cast<TKestDataControl *>(m_label), static_cast<TKestDataControl *>(m_hint),
+          static_cast<TKestDataControl *>(m_default), static_cast<TKestDataControl *>(m_notes)})
         control->reset();
     showRule();
 }
@@ -523,8 +524,7 @@ void TRulesForm::editRequirement()
     if (!TRulesEditor::mayEditRules())
         return;
     TRuleData data = m_editor->requirement();
-    if (!TRequireForm::edit(m_editor->currentLabel(), data.messageLines, data.condition, m_editor->workRequests(),
-                            this))
+    if (!TRequireForm::edit(m_editor->currentLabel(), data.messageLines, data.condition, m_editor->workRequests(), this))
         return;
     try {
         m_editor->setRequirement(data.messageLines, data.condition);

@@ -37,8 +37,7 @@ public:
     // Request"); a lookup is given by its lookup name. Null when the window
     // could not be opened on the table (the reason was shown).
     static TRulesForm *Show(TQuilLookupCache &lookups, TSettingsStore *registry, const QString &tableName,
-                            const QString &title, const QString &fieldName = QString(),
-                            QWidget *parent = nullptr);
+                            const QString &title, const QString &fieldName = QString(), QWidget *parent = nullptr);
     static TRulesForm *instance();
 
     // Positions the window on a table and field; false when it stays where

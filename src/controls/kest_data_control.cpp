@@ -223,6 +223,10 @@ void TKestDataControl::linkNotice(const Engine::Field *changed, bool wholeRecord
         return;
     if (!wholeRecord && changed != field())
         return;
+    // Typing into an empty dataset inserts a record, which announces itself;
+    // the text being typed stays (it becomes the field's value on leaving).
+    if (m_startingEdit)
+        return;
     reset();
 }
 
@@ -233,7 +237,10 @@ void TKestDataControl::controlTextChanged()
     m_modified = true;
     if (!isBound() || !m_control->hasFocus())
         return;
-    if (!beginEdit()) {
+    m_startingEdit = true;
+    const bool editing = beginEdit();
+    m_startingEdit = false;
+    if (!editing) {
         QApplication::beep();
         reset();
     }

@@ -176,6 +176,7 @@ private:
     bool m_modified = false;
     bool m_entered = false;
     bool m_destroying = false;
+    bool m_startingEdit = false; // the control's own typing is starting an edit
     int m_loading = 0;
     QPointer<QLabel> m_label;
     int m_alignLabel = 0;

@@ -112,6 +112,12 @@ private slots:
         addBackendRows("read-only");
     }
     void readOnlyDatasetRefusesTyping();
+    void typingIntoEmptySetStartsARecord_data()
+    {
+        addBackendColumn();
+        addBackendRows("empty set");
+    }
+    void typingIntoEmptySetStartsARecord();
 };
 
 void TestEntryControls::initTestCase()
@@ -445,6 +451,27 @@ void TestEntryControls::readOnlyDatasetRefusesTyping()
     QCOMPARE(window.title->text(), QStringLiteral("First request"));
     QVERIFY(!window.title->isTextModified());
     QCOMPARE(fixture.table.state(), Engine::DatasetState::Browse);
+}
+
+// An empty record set inserts when typing starts; the first letter typed
+// is kept, not wiped by the new record's announcement.
+void TestEntryControls::typingIntoEmptySetStartsARecord()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EntryFixture fixture(*db);
+    fixture.table.setRange({99}, {99});
+    QVERIFY(fixture.table.isEmpty());
+    fixture.table.onNewRecord = [](Engine::Dataset &table) { table.fieldByName(QStringLiteral("Id_"))->setValue(99); };
+    EntryWindow window(&fixture.source);
+    QVERIFY(window.showActive());
+
+    window.title->setFocus(Qt::TabFocusReason);
+    typeInto(window.title, QStringLiteral("Third request"));
+    QCOMPARE(fixture.table.state(), Engine::DatasetState::Insert);
+    QCOMPARE(window.title->text(), QStringLiteral("Third request"));
+    fixture.table.post();
+    QCOMPARE(fixture.table.fieldByName(QStringLiteral("Title_"))->asString(), QStringLiteral("Third request"));
 }
 
 QTEST_MAIN(TestEntryControls)

@@ -553,13 +553,27 @@ bool Table::internalFirst(QVariantList &record)
         m_openedPageUntouched = true;
         m_openedPageAge.start();
     }
+    if (!found)
+        forgetPage();
     return found;
 }
 
 bool Table::internalLast(QVariantList &record)
 {
     m_growth = 0;
-    return loadPage(rangeCondition(), true, record);
+    const bool found = loadPage(rangeCondition(), true, record);
+    if (!found)
+        forgetPage();
+    return found;
+}
+
+// Nothing is in the range (or the master's detail): no row of an earlier
+// page may come back as the current record, as a cancelled insert would ask.
+void Table::forgetPage()
+{
+    m_page.clear();
+    m_position = -1;
+    m_lastKey.clear();
 }
 
 bool Table::internalNext(QVariantList &record)

@@ -132,6 +132,7 @@ private:
     std::vector<QVariantList> fetch(const SqlPiece &where, bool backward, int rows);
     SqlPiece seekCondition(int seek, const QVariantList &key) const;
     bool loadPage(const SqlPiece &where, bool backward, QVariantList &record);
+    void forgetPage();
     bool positionAt(const QVariantList &key, QVariantList &record);
     void masterChanged();
     QString selectList() const;

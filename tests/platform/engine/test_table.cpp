@@ -239,6 +239,15 @@ void TestTable::rangesCountsAndPositions()
     QVERIFY(table.eof() && table.bof());
     QCOMPARE(table.recordCount(), 0);
     QCOMPARE(table.recNo(), 0);
+    // A new record cancelled in an empty range leaves it empty: no record of
+    // the range read before comes back.
+    table.insert();
+    table.cancel();
+    QVERIFY(table.isEmpty());
+    table.edit(); // an empty range inserts
+    QCOMPARE(table.state(), Engine::DatasetState::Insert);
+    table.cancel();
+    QVERIFY(table.isEmpty());
 
     table.cancelRange();
     QCOMPARE(table.recordCount(), 12);

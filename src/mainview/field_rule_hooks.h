@@ -28,6 +28,9 @@ struct Hooks
     // still empty (its control has the focus then); none when all is well.
     std::function<std::optional<QString>(Engine::Dataset &dataset, const QString &tableName, QWidget *window)>
         missingRequired;
+    // The "*" markers of the fields required now (while editing; taken away
+    // in browse state); called when the window changes mode.
+    std::function<void(Engine::Dataset &dataset, const QString &tableName, QWidget *window)> markRequired;
     // Before a save: the label of the first field a rule protects from this
     // user that the user changed; none when all is well.
     std::function<std::optional<QString>(Engine::Dataset &dataset, const QString &tableName)> protectedChange;

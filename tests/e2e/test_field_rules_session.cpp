@@ -5,6 +5,8 @@
 
 #include "database/catalog.h"
 #include "detail/rule_control.h"
+#include "detail/rules_editor.h"
+#include "detail/ui/rules_form.h"
 #include "mainview/lookup_editor.h"
 #include "mainview/quil_table_cache.h"
 #include "mainview/ui/lookup_form.h"
@@ -16,6 +18,8 @@
 #include "support/kest_client_harness.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QtTest>
@@ -27,6 +31,8 @@ class TestFieldRulesSession : public QObject
     Q_OBJECT
 
 private slots:
+    void rulesWindowFromTheLookupEditor_data() { addBackendColumn(); addBackendRows("ADMIN"); }
+    void rulesWindowFromTheLookupEditor();
     void requiredDescriptionInTheLookupEditor_data() { addBackendColumn(); addBackendRows("ADMIN"); }
     void requiredDescriptionInTheLookupEditor();
     void ruleLabelRenamesTheGridColumn_data() { addBackendColumn(); addBackendRows("ADMIN"); }
@@ -45,6 +51,54 @@ void TestFieldRulesSession::addRule(KestClientHarness &client, const QString &ta
                                       + ", " + f.ruleFieldName + ", " + f.ruleFlags + ", " + column
                                       + ") VALUES (?, ?, 0, ?)",
                                   {table.toUpper(), field.toUpper(), value});
+}
+
+// As a new administrator would: Admin > Priority..., Rules, "Always" on the
+// description, Save; then New, a value, Save: "Blank Record" and no row.
+void TestFieldRulesSession::rulesWindowFromTheLookupEditor()
+{
+    QFETCH(Backend, backend);
+    KEST_CLIENT_HARNESS(client, backend);
+    QVERIFY(client->start("ADMIN"));
+    const TFieldNames &f = catalog().fields();
+    const QString priorities = catalog().tableName(CatalogTable::Priority);
+    const QString urgent = "SELECT COUNT(*) FROM " + priorities + " WHERE " + f.priority + " = 'Urgent'";
+
+    QVERIFY(client->triggerMenu({"Admin", "Priority..."}));
+    auto *lookup = qobject_cast<TLookupForm *>(client->waitForWindow("LookupAdminView"));
+    QVERIFY(lookup);
+    QVERIFY(lookup->action("RulesButton")->isEnabled());
+    lookup->action("RulesButton")->trigger();
+    auto *rules = qobject_cast<TRulesForm *>(client->waitForWindow("RulesView"));
+    QVERIFY(rules);
+    const int row = rules->editor().indexOfField(f.lookupDescription);
+    QVERIFY(row >= 0);
+    rules->fieldList()->setCurrentRow(row);
+    rules->action("NewButton")->trigger();
+    QComboBox *required = rules->requiredBox();
+    const int always = required->findText(QStringLiteral("Always"));
+    required->setCurrentIndex(always);
+    emit required->activated(always);
+    rules->action("SaveButton")->trigger();
+    QCOMPARE(client->boxCaptions(), QStringList());
+    QCOMPARE(client->installation().rows("SELECT " + f.ruleRequired + " FROM " + catalog().tableName(CatalogTable::Rules)
+                                         + " WHERE " + f.ruleTableName + " = 'PRIORITY'"),
+             QStringList{"1"});
+    QVERIFY(!client->grab(rules, "rules-window-priority").isEmpty());
+    rules->close();
+
+    lookup->action("NewButton")->trigger();
+    auto *edit = qobject_cast<QLineEdit *>(lookup->recordPanel()->ControlOfField(f.priority));
+    QVERIFY(edit);
+    edit->setFocus();
+    QTest::keyClicks(edit, "Urgent");
+    lookup->action("SaveButton")->trigger();
+    QCOMPARE(client->boxCaptions(), QStringList{"Blank Record"});
+    QCOMPARE(client->installation().rows(urgent), QStringList{"0"});
+    QVERIFY(!client->grab(lookup, "lookup-editor-required").isEmpty());
+    lookup->action("CancelButton")->trigger();
+    lookup->close();
+    QVERIFY(client->logOut());
 }
 
 void TestFieldRulesSession::requiredDescriptionInTheLookupEditor()

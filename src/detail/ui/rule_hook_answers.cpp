@@ -60,6 +60,17 @@ std::optional<QString> missingRequired(Engine::Dataset &dataset, const QString &
     return field ? field->displayLabel() : rules->MissingField();
 }
 
+void markRequired(Engine::Dataset &dataset, const QString &tableName, QWidget *window)
+{
+    TRules *rules = TRuleControl::instance().RulesFor(tableName);
+    if (!rules)
+        return;
+    const auto *applied = dynamic_cast<const TRuleWidgetWindow *>(rules->window());
+    if (window && (!applied || applied->widget() != window))
+        applyRules(*rules, &dataset, window, lookupOptions(tableName));
+    rules->MarkRequired(&dataset);
+}
+
 std::optional<QString> protectedChange(Engine::Dataset &dataset, const QString &tableName)
 {
     TRules *rules = TRuleControl::instance().RulesFor(tableName);

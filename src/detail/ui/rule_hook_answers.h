@@ -24,6 +24,9 @@ void applyToWindow(Engine::Dataset &dataset, const QString &tableName, QWidget *
 // when all is well. The full message stays with the table's rules (Message()).
 std::optional<QString> missingRequired(Engine::Dataset &dataset, const QString &tableName, QWidget *window);
 
+// The "*" markers of the window's required fields, for the dataset's state.
+void markRequired(Engine::Dataset &dataset, const QString &tableName, QWidget *window);
+
 // The label of the first field a rule protects from this user that the user
 // changed while editing; none when nothing protected was changed.
 std::optional<QString> protectedChange(Engine::Dataset &dataset, const QString &tableName);

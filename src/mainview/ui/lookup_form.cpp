@@ -259,6 +259,9 @@ void TLookupForm::updateCommands()
     m_grid->setEnabled(!editing);
     // The record panel takes typing only where the user may change the row.
     m_detail->setEnabled(editing || m_editor->mayEditCurrent());
+    // The required fields show their markers while the row is edited.
+    if (const auto &mark = FieldRuleHooks::hooks().markRequired; mark && m_editor->table() && m_editor->isOpen())
+        mark(*m_editor->table(), rulesTableName(), m_detail);
 }
 
 void TLookupForm::newRecord()

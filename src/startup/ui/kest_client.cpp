@@ -10,9 +10,12 @@
 #include "core/startup_state.h"
 #include "core/trace.h"
 #include "core/ui/trace_form.h"
+#include "database/catalog.h"
 #include "detail/ui/calendar_form.h"
 #include "detail/ui/rule_hook_answers.h"
+#include "detail/ui/rules_form.h"
 #include "mainview/field_rule_hooks.h"
+#include "mainview/quil_lookup_cache.h"
 #include "mainview/ui/tim_form.h"
 #include "platform/ui/widget_message_box.h"
 #include "startup/termination.h"
@@ -98,6 +101,7 @@ void KestClient::setUpApplication(KestApplication &app)
     rules.applyToWindow = &RuleHookAnswers::applyToWindow;
     rules.missingRequired = &RuleHookAnswers::missingRequired;
     rules.protectedChange = &RuleHookAnswers::protectedChange;
+    rules.markRequired = &RuleHookAnswers::markRequired;
     FieldRuleHooks::install(std::move(rules));
     // Scripted runs answer in the automation file; a window would wait for a user.
     if (qEnvironmentVariableIsEmpty("KEST_AUTOMATION"))
@@ -214,6 +218,18 @@ bool KestClient::openMainWindow()
     };
 
     m_splash->setStatus(QStringLiteral("Opening the main window"));
+    // The Rules commands of the main view and the lookup editor open the one
+    // Rules Administration window, which keeps its place in the user's registry.
+    FieldRuleHooks::Hooks rules = FieldRuleHooks::hooks();
+    rules.openRulesWindow = [&sequence](const QString &table, const QString &field, QWidget *parent) {
+        TQuilLookupCache *lookups = TQuilLookupCache::instance();
+        if (!lookups)
+            return;
+        const bool workRequests = catalog().findTable(table) == CatalogTable::Log;
+        TRulesForm::Show(*lookups, &sequence.registry(), table, workRequests ? QStringLiteral("Work Request") : table,
+                         field, parent);
+    };
+    FieldRuleHooks::install(std::move(rules));
     m_main = std::make_unique<TTimForm>(env);
     startupState().startupFinished = true;
     if (KestTermination::requested())
@@ -254,6 +270,11 @@ int KestClient::end(int exitCode)
     if (!m_stepsBegun || m_ended)
         return exitCode;
     m_ended = true;
+    if (TRulesForm *rulesWindow = TRulesForm::instance())
+        delete rulesWindow;
+    FieldRuleHooks::Hooks rules = FieldRuleHooks::hooks();
+    rules.openRulesWindow = nullptr;
+    FieldRuleHooks::install(std::move(rules));
     m_main.reset();
     m_splash.reset();
     try {

@@ -151,6 +151,12 @@ void TestFieldRulesSession::ruleLabelRenamesTheGridColumn()
     sendKestMessage(main, KestMessage::FieldSetupChanged);
     QTest::mouseClick(main->tabBar(), Qt::LeftButton, {}, main->tabBar()->tabRect(2).center());
     const TGridPage &page = main->grid()->page();
+    // Admin > Rules... lists the work-request fields by their labels, the rule's among them.
+    QVERIFY(client->triggerMenu({"Admin", "Rules..."}));
+    auto *rules = qobject_cast<TRulesForm *>(client->waitForWindow("RulesView"));
+    QVERIFY(rules);
+    QVERIFY(!rules->fieldList()->findItems(QStringLiteral("Kind of Work"), Qt::MatchExactly).isEmpty());
+    rules->close();
     QStringList labels;
     for (int c = 0; c < page.columnCount(); ++c)
         labels << page.columnLabel(c);

@@ -509,6 +509,11 @@ TMainViewEnvironment TStartupSequence::environment() const
     env.defaultTabSettingsFile = s.defaultTabSettingsFile;
     env.helpFile = QFileInfo(s.helpFile).isFile() ? s.helpFile : QString();
     env.serverDirectory = s.serverDirectory;
+    TIniMemo *system = m_systemSettings.get();
+    env.applyDefaultWidths = [system](Engine::Dataset &workRequests) {
+        if (system)
+            TableMapper(*system).applyDefaultWidths(workRequests, catalog().tableName(CatalogTable::Log));
+    };
     const QString server = s.serverDirectory;
     const QString settingsFile = s.systemSettingsFile;
     env.endProgram = [] { KestTermination::request(1); };

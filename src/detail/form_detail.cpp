@@ -54,13 +54,9 @@ QString fontAttributes(TIniMemo &options, const QString &prefix)
 
 } // namespace
 
-TQuilFormDetail::TQuilFormDetail(const TFormDefinition &form)
-    : m_form(form)
-{
-}
+TQuilFormDetail::TQuilFormDetail(const TFormDefinition &form) : m_form(form) {}
 
-QStringList TQuilFormDetail::render(const QStringList &optionLines, Format format,
-                                    const Engine::Dataset &workRequests) const
+QStringList TQuilFormDetail::render(const QStringList &optionLines, Format format, const Engine::Dataset &workRequests) const
 {
     TIniMemo options;
     options.SetText(QStringLiteral("[Options]\n") + optionLines.join(u'\n'));

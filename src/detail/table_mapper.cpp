@@ -8,10 +8,7 @@
 
 const QString TableMapper::TableRenamesSection = QStringLiteral("TableRenames");
 
-TableMapper::TableMapper(TIniMemo &system)
-    : m_system(system)
-{
-}
+TableMapper::TableMapper(TIniMemo &system) : m_system(system) {}
 
 QList<CatalogTable> TableMapper::renamedTables()
 {
@@ -22,16 +19,21 @@ QList<CatalogTable> TableMapper::renamedTables()
 QStringList TableMapper::renamedFields()
 {
     return {
-        QStringLiteral("_First_Name"), QStringLiteral("_Last_Name"), QStringLiteral("_Net_Login"),
-        QStringLiteral("_Default_Project"), QStringLiteral("_Project"), QStringLiteral("_Perm"),
-        QStringLiteral("_DESCRIPTION"), QStringLiteral("_Discuss"), QStringLiteral("_Nxt_Action"),
-        QStringLiteral("_ID"), QStringLiteral("_OTHER_ID"), QStringLiteral("_Title"),
-        QStringLiteral("_Comment_ID"), QStringLiteral("_Comment_Date"), QStringLiteral("_Updated_By"),
-        QStringLiteral("_UPDATED"), QStringLiteral("_UPDATED_BY"), QStringLiteral("_DISCUSS_BY"),
-        QStringLiteral("_CLOSE_DATE"), QStringLiteral("_CLOSED_BY"), QStringLiteral("_OPEN_DATE"),
-        QStringLiteral("_Password"), QStringLiteral("_OWNER"), QStringLiteral("_PRIORITY"),
-        QStringLiteral("_CO_OWNER"), QStringLiteral("_Resolution"), QStringLiteral("_Res_Author"),
-        QStringLiteral("_Res_Update"), QStringLiteral("_AUTHOR"), QStringLiteral("_Approved"),
+        QStringLiteral("_First_Name"),  QStringLiteral("_Last_Name"),
+        QStringLiteral("_Net_Login"),   QStringLiteral("_Default_Project"),
+        QStringLiteral("_Project"),     QStringLiteral("_Perm"),
+        QStringLiteral("_DESCRIPTION"), QStringLiteral("_Discuss"),
+        QStringLiteral("_Nxt_Action"),  QStringLiteral("_ID"),
+        QStringLiteral("_OTHER_ID"),    QStringLiteral("_Title"),
+        QStringLiteral("_Comment_ID"),  QStringLiteral("_Comment_Date"),
+        QStringLiteral("_Updated_By"),  QStringLiteral("_UPDATED"),
+        QStringLiteral("_UPDATED_BY"),  QStringLiteral("_DISCUSS_BY"),
+        QStringLiteral("_CLOSE_DATE"),  QStringLiteral("_CLOSED_BY"),
+        QStringLiteral("_OPEN_DATE"),   QStringLiteral("_Password"),
+        QStringLiteral("_OWNER"),       QStringLiteral("_PRIORITY"),
+        QStringLiteral("_CO_OWNER"),    QStringLiteral("_Resolution"),
+        QStringLiteral("_Res_Author"),  QStringLiteral("_Res_Update"),
+        QStringLiteral("_AUTHOR"),      QStringLiteral("_Approved"),
         QStringLiteral("_STATUS"),
     };
 }
@@ -57,7 +59,8 @@ void TableMapper::applyFieldRenames(TCatalog &catalog)
 {
     const QString section = fieldRenamesSection(catalog);
     for (const QString &logical : renamedFields()) {
-        const QString newName = m_system.ReadString(section, CatalogNames::physicalFieldName(logical), QString()).trimmed();
+        const QString newName =
+            m_system.ReadString(section, CatalogNames::physicalFieldName(logical), QString()).trimmed();
         if (newName.isEmpty())
             continue;
         // The catalog checks the new name and names the rename when it refuses it.

@@ -95,20 +95,21 @@ void TestFormDetail::blocks_data()
     QTest::newRow("RTF: ColCount 0 is the default")
         << QStringList{QStringLiteral("ColCount=0")} << F::Rtf << QStringLiteral("rtf_form.txt");
     QTest::newRow("HTML: two columns, fonts, a quoted value left out")
-        << QStringList{QStringLiteral("ColCount=2"), QStringLiteral("BlankLines=0"), QStringLiteral("Label.color=red"),
-                       QStringLiteral("Label.size=2"), QStringLiteral("Value.face=Arial"),
-                       QStringLiteral("Value.color=\"><script>"), QStringLiteral("Value.size=3>"),
-                       QStringLiteral("Label.face=Ari'al"), QStringLiteral("Label.ColSize0=40"),
-                       QStringLiteral("Col1=_STATUS"), QStringLiteral("Col2=Title_;_OWNER")}
+        << QStringList{QStringLiteral("ColCount=2"),        QStringLiteral("BlankLines=0"),
+                       QStringLiteral("Label.color=red"),   QStringLiteral("Label.size=2"),
+                       QStringLiteral("Value.face=Arial"),  QStringLiteral("Value.color=\"><script>"),
+                       QStringLiteral("Value.size=3>"),     QStringLiteral("Label.face=Ari'al"),
+                       QStringLiteral("Label.ColSize0=40"), QStringLiteral("Col1=_STATUS"),
+                       QStringLiteral("Col2=Title_;_OWNER")}
         << F::Html << QStringLiteral("html_two_columns.txt");
     QTest::newRow("HTML: one column, a band between the columns")
         << QStringList{QStringLiteral("ColCount=1"), QStringLiteral("Col1=_STATUS"), QStringLiteral("Col2=_OWNER")}
         << F::Html << QStringLiteral("html_one_column.txt");
     QTest::newRow("HTML: ColCount 5 falls back to 2, Col keys stop at the first gap")
-        << QStringList{QStringLiteral("ColCount=5"), QStringLiteral("BlankLines=0"), QStringLiteral("Label.color=red"),
-                       QStringLiteral("Label.size=2"), QStringLiteral("Value.face=Arial"),
-                       QStringLiteral("Col1=_STATUS"), QStringLiteral("Col2=Title_;_OWNER"),
-                       QStringLiteral("Col4=_Project")}
+        << QStringList{QStringLiteral("ColCount=5"),         QStringLiteral("BlankLines=0"),
+                       QStringLiteral("Label.color=red"),    QStringLiteral("Label.size=2"),
+                       QStringLiteral("Value.face=Arial"),   QStringLiteral("Col1=_STATUS"),
+                       QStringLiteral("Col2=Title_;_OWNER"), QStringLiteral("Col4=_Project")}
         << F::Html << QStringLiteral("html_two_columns.txt");
 }
 

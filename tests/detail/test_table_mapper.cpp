@@ -32,8 +32,14 @@ void TestTableMapper::renamesAtStartup_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("owner");
     QTest::addColumn<QString>("title");
-    QTest::newRow("FieldRenames on") << true << "WorkItems" << "States" << "Assignee_" << "Title_";
-    QTest::newRow("FieldRenames off: People only") << false << "Log" << "Status" << "OWNER_" << "Title_";
+    QTest::newRow("FieldRenames on") << true << "WorkItems"
+                                     << "States"
+                                     << "Assignee_"
+                                     << "Title_";
+    QTest::newRow("FieldRenames off: People only") << false << "Log"
+                                                   << "Status"
+                                                   << "OWNER_"
+                                                   << "Title_";
 }
 
 void TestTableMapper::renamesAtStartup()
@@ -70,16 +76,16 @@ void TestTableMapper::illegalRenamesStopStartup_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     const QString long41(41, u'F');
-    QTest::newRow("41-character field")
-        << QStringLiteral("[TableRenames]\n[Log:FieldRenames]\nOWNER_=") + long41 + u'\n'
-        << QStringLiteral("Illegal field rename, field: OWNER_ = ") + long41;
+    QTest::newRow("41-character field") << QStringLiteral("[TableRenames]\n[Log:FieldRenames]\nOWNER_=") + long41 + u'\n'
+                                        << QStringLiteral("Illegal field rename, field: OWNER_ = ") + long41;
     QTest::newRow("field name with SQL in it")
         << QStringLiteral("[Log:FieldRenames]\nStatus_=a; drop table Log\n")
         << QStringLiteral("Illegal field rename, field: STATUS_ = a; drop table Log");
-    QTest::newRow("table name with a blank")
-        << QStringLiteral("[TableRenames]\nLog=Work Items\n") << QStringLiteral("Illegal table rename, table: Log = Work Items");
+    QTest::newRow("table name with a blank") << QStringLiteral("[TableRenames]\nLog=Work Items\n")
+                                             << QStringLiteral("Illegal table rename, table: Log = Work Items");
     QTest::newRow("People even without FieldRenames")
-        << QStringLiteral("[TableRenames]\nPeople=Staff--\n") << QStringLiteral("Illegal table rename, table: People = Staff--");
+        << QStringLiteral("[TableRenames]\nPeople=Staff--\n")
+        << QStringLiteral("Illegal table rename, table: People = Staff--");
 }
 
 void TestTableMapper::illegalRenamesStopStartup()
@@ -121,8 +127,9 @@ void TestTableMapper::defaultWidths()
                                "NoSuchField_=9\n"));
     TableMapper mapper(ini);
     const QHash<QString, int> widths = mapper.defaultWidths(QStringLiteral("Log"));
-    QCOMPARE(widths, (QHash<QString, int>{{QStringLiteral("title_"), 30}, {QStringLiteral("priority_"), 6},
-                                          {QStringLiteral("nosuchfield_"), 9}}));
+    QCOMPARE(widths,
+             (QHash<QString, int>{
+                 {QStringLiteral("title_"), 30}, {QStringLiteral("priority_"), 6}, {QStringLiteral("nosuchfield_"), 9}}));
 
     KEST_TEST_DATABASE(db, Engine::Backend::SQLite);
     TCatalog catalog;

@@ -22,9 +22,17 @@ class TestFormDefinitionSession : public QObject
     Q_OBJECT
 
 private slots:
-    void handEditedFormStartsWithoutABox_data() { addBackendColumn(); addBackendRows("ADMIN"); }
+    void handEditedFormStartsWithoutABox_data()
+    {
+        addBackendColumn();
+        addBackendRows("ADMIN");
+    }
     void handEditedFormStartsWithoutABox();
-    void longFieldRenameStopsTheStartup_data() { addBackendColumn(); addBackendRows("ADMIN"); }
+    void longFieldRenameStopsTheStartup_data()
+    {
+        addBackendColumn();
+        addBackendRows("ADMIN");
+    }
     void longFieldRenameStopsTheStartup();
 };
 

@@ -13,6 +13,7 @@ class TSettingsStore;
 class QWidget;
 namespace Engine {
 class Database;
+class Dataset;
 }
 
 // What the main window works with, handed over by start-up once the user is
@@ -49,4 +50,7 @@ struct TMainViewEnvironment
     std::function<void(QWidget *parent, bool atStartup)> showWelcome;
     // The backup reminder: from the menu always, on exit only when a backup is due.
     std::function<void(QWidget *parent, bool atExit)> showBackupReminder;
+    // Gives the main work-request table the installation's display widths
+    // ("<table>:DefaultWidths"); may be missing.
+    std::function<void(Engine::Dataset &workRequests)> applyDefaultWidths;
 };

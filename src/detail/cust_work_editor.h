@@ -100,6 +100,9 @@ public:
 
     // What Apply saves: the columns lower-cased, sizes 25 where not a number.
     Stored result(bool autosize, const QStringList &sizeTexts) const;
+    // After a save: what was saved is what later changes are compared with.
+    void setStored(const Stored &stored) { m_stored = stored; }
+    const Stored &stored() const { return m_stored; }
     // The preview of the selected field.
     Sample sample() const;
 

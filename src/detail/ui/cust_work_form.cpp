@@ -7,7 +7,7 @@
 #include "detail/form_definition.h"
 #include "detail/rule_control.h"
 #include "detail/rules.h"
-#include "platform/engine/table.h"
+#include "recordsets/filter_table.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,15 +84,15 @@ TCustWorkForm::TCustWorkForm(Engine::Database *database, const TCatalog &catalog
     setObjectName(QStringLiteral("CustWorkForm"));
     setWindowTitle(Caption);
     setModal(true);
-    // The fields, their labels by the rules and their types come from a
-    // private read-only copy of the work request table.
-    m_table = std::make_unique<Engine::Table>(database, catalog.tableName(CatalogTable::Log));
+    // The fields (calculated ones included), their labels by the rules and
+    // their types come from a private read-only copy of the work request table.
+    m_table = std::make_unique<TFilterTable>(database, catalog.tableName(CatalogTable::Log));
     m_table->setReadOnly(true);
     m_table->open();
     TRules *rules = TRuleControl::instance().RulesFor(m_table.get());
     if (rules)
         rules->ensureLoaded(m_table.get());
-    Engine::Table *table = m_table.get();
+    TFilterTable *table = m_table.get();
     m_editor = std::make_unique<CustWorkEditor>(
         catalog, *m_table, CustWorkEditor::Stored{form.columns(), form.autosize(), form.sizes()},
         [table](const QString &field) {
@@ -111,7 +111,7 @@ TCustWorkForm::TCustWorkForm(Engine::Database *database, const TCatalog &catalog
     updateButtons();
     updatePreview();
     // 637 × 430 at the default font; a larger font makes it larger.
-    const QSize hint = sizeHint();
+    const QSize hint = minimumSizeHint();
     setFixedSize(std::max(BaseWidth, hint.width()), std::max(BaseHeight, hint.height()));
 }
 

@@ -15,6 +15,7 @@ class QListWidget;
 class QPushButton;
 class QToolButton;
 class TCatalog;
+class TFilterTable;
 class TFormDefinition;
 class TIniMemo;
 namespace Engine {
@@ -89,7 +90,7 @@ private:
     TFormDefinition &m_form;
     TIniMemo &m_system;
     Engine::Dataset *m_mainWorkRequests;
-    std::unique_ptr<Engine::Table> m_table;
+    std::unique_ptr<TFilterTable> m_table;
     std::unique_ptr<CustWorkEditor> m_editor;
     ChooseColumn m_chooseColumn;
     bool m_filling = false;

@@ -134,6 +134,7 @@ TKestLabel *TQuilFormPanel::makeLabel(const Engine::Field &field)
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
     label->setPalette(colours);
+    label->show();
     return label;
 }
 

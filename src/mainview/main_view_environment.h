@@ -13,6 +13,7 @@ class TSettingsStore;
 class QWidget;
 namespace Engine {
 class Database;
+class Dataset;
 }
 
 // What the main window works with, handed over by start-up once the user is
@@ -49,4 +50,8 @@ struct TMainViewEnvironment
     std::function<void(QWidget *parent, bool atStartup)> showWelcome;
     // The backup reminder: from the menu always, on exit only when a backup is due.
     std::function<void(QWidget *parent, bool atExit)> showBackupReminder;
+    // Opens the Customize Work Request dialog (the detail layer's); the
+    // window's own work request table follows the saved form. Missing: the
+    // Admin menu's item stays disabled.
+    std::function<void(QWidget *parent, Engine::Dataset *workRequests)> customizeWorkRequest;
 };

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -115,6 +117,8 @@ private slots:
         addBackendRows("missing field");
     }
     void missingField();
+    void addColumnDialog();
+    void largerFont();
     void closePrompt_data();
     void closePrompt();
     void preview_data()
@@ -386,6 +390,59 @@ void TestCustWorkForm::missingField()
     QCOMPARE(boxes.requests().first().text,
              QStringLiteral("The 'Text20_' field has not been found.\r\rYou database may need repair.\r"
                             "Contact technical support for assistance.\r"));
+}
+
+// Without a chooser of the test's own the "Add Field to Column" dialog asks:
+// its caption, the columns without the field's own, OK only with a choice.
+void TestCustWorkForm::addColumnDialog()
+{
+    KEST_TEST_DATABASE(db, Backend::SQLite);
+    CustWorkFixture f(*db);
+    TCustWorkForm dialog(f.database, f.catalog, f.form, f.settings, nullptr);
+    dialog.show();
+    dialog.selectEntry(1, 0);
+    const QString field = dialog.editor().selectedField();
+    const QString label = dialog.editor().labelOf(field);
+    QString caption;
+    QStringList offered;
+    bool okWithoutChoice = true;
+    QTimer::singleShot(0, [&] {
+        auto *ask = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!ask)
+            return;
+        caption = ask->windowTitle();
+        auto *list = ask->findChild<QListWidget *>(QStringLiteral("ColumnList"));
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->item(i)->text();
+        auto *buttons = ask->findChild<QDialogButtonBox *>();
+        okWithoutChoice = buttons->button(QDialogButtonBox::Ok)->isEnabled();
+        list->setCurrentRow(2);
+        buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    dialog.moveField();
+    QCOMPARE(caption, label + QStringLiteral(" - Move"));
+    QCOMPARE(offered, (QStringList{QStringLiteral("Column 1"), QStringLiteral("Column 3"), QStringLiteral("Column 4")}));
+    QVERIFY(!okWithoutChoice);
+    QCOMPARE(dialog.editor().column(3).last(), field);
+    // Clicking into a list selects nothing by itself.
+    dialog.findChild<QListWidget *>(QStringLiteral("Column1List"))->setFocus();
+    QCOMPARE(dialog.editor().selectedField(), field);
+}
+
+// A larger font makes a larger dialog.
+void TestCustWorkForm::largerFont()
+{
+    KEST_TEST_DATABASE(db, Backend::SQLite);
+    CustWorkFixture f(*db);
+    const QFont normal = QApplication::font();
+    QFont big = normal;
+    big.setPointSizeF(normal.pointSizeF() * 2);
+    QApplication::setFont(big);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
+    TCustWorkForm dialog(f.database, f.catalog, f.form, f.settings, nullptr);
+    QVERIFY2(dialog.width() > 637 && dialog.height() > 430, qPrintable(QStringLiteral("%1 x %2")
+                                                                          .arg(dialog.width())
+                                                                          .arg(dialog.height())));
 }
 
 void TestCustWorkForm::closePrompt_data()

@@ -254,14 +254,16 @@ void TCustWorkForm::buildWidgets()
     connect(m_autosize, &QCheckBox::toggled, this, [this] { updateButtons(); });
     for (QLineEdit *size : m_sizes)
         connect(size, &QLineEdit::textChanged, this, [this] { updateButtons(); });
-    connect(m_available, &QListWidget::currentRowChanged, this,
+    // Selections, not the current row: a list taking the focus moves its
+    // current row without the user choosing anything.
+    connect(m_available, &QListWidget::itemSelectionChanged, this,
             [this] { listClicked(CustWorkEditor::AvailableList); });
     connect(m_available, &QListWidget::itemDoubleClicked, this, [this] {
         if (m_editor->canAdd())
             addField();
     });
     for (int i = 0; i < CustWorkEditor::ColumnCount; ++i) {
-        connect(m_columns[size_t(i)], &QListWidget::currentRowChanged, this, [this, i] { listClicked(i); });
+        connect(m_columns[size_t(i)], &QListWidget::itemSelectionChanged, this, [this, i] { listClicked(i); });
         connect(m_columns[size_t(i)], &QListWidget::itemDoubleClicked, this, [this] {
             if (m_editor->canMove())
                 moveField();
@@ -288,7 +290,7 @@ void TCustWorkForm::refillLists()
         }
     }
     if (m_editor->selectedRow() >= 0)
-        listWidget(m_editor->selectedList())->setCurrentRow(m_editor->selectedRow());
+        listWidget(m_editor->selectedList())->setCurrentRow(m_editor->selectedRow(), QItemSelectionModel::ClearAndSelect);
     m_filling = false;
 }
 
@@ -296,7 +298,14 @@ void TCustWorkForm::listClicked(int list)
 {
     if (m_filling)
         return;
-    selectEntry(list, listWidget(list)->currentRow());
+    const QList<QListWidgetItem *> selected = listWidget(list)->selectedItems();
+    if (selected.isEmpty()) {
+        // Only the list that holds the selection may take it away.
+        if (m_editor->selectedList() == list)
+            selectEntry(list, -1);
+        return;
+    }
+    selectEntry(list, listWidget(list)->row(selected.first()));
 }
 
 void TCustWorkForm::selectEntry(int list, int row)
@@ -305,10 +314,13 @@ void TCustWorkForm::selectEntry(int list, int row)
     // One selection at a time across the five lists.
     m_filling = true;
     for (int other = CustWorkEditor::AvailableList; other < CustWorkEditor::ColumnCount; ++other) {
-        if (other == list)
-            listWidget(other)->setCurrentRow(row);
-        else
-            listWidget(other)->setCurrentRow(-1);
+        QListWidget *widget = listWidget(other);
+        if (other == list && row >= 0) {
+            widget->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        } else {
+            widget->clearSelection();
+            widget->setCurrentRow(-1, QItemSelectionModel::Clear);
+        }
     }
     m_filling = false;
     updateButtons();
@@ -372,8 +384,12 @@ bool TCustWorkForm::chooseAndPlace(bool move)
     const QString label = m_editor->labelOf(m_editor->selectedField());
     const QString caption = label + QStringLiteral(" - ") + heading;
     const QList<int> targets = m_editor->targetColumns();
+    const int list = m_editor->selectedList();
+    const int row = m_editor->selectedRow();
     const int column = m_chooseColumn ? m_chooseColumn(caption, heading, label, targets, m_editor->lastTarget())
                                       : defaultChoose(caption, heading, label, targets, m_editor->lastTarget());
+    // The field asked about is the one placed, whatever happened meanwhile.
+    m_editor->select(list, row);
     if (column < 0 || !m_editor->addTo(column))
         return false;
     refillLists();

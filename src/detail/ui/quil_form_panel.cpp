@@ -4,6 +4,9 @@
 #include "controls/kest_db_combo_edit.h"
 #include "controls/kest_db_edit.h"
 #include "controls/kest_label.h"
+#include "core/kest_error.h"
+#include "core/message_box.h"
+#include "core/startup_state.h"
 #include "detail/form_panel_layout.h"
 #include "platform/engine/data_source.h"
 #include "platform/engine/dataset.h"
@@ -99,13 +102,18 @@ void TQuilFormPanel::ClearForm()
         BeforeClearForm();
     for (const auto &column : m_columns) {
         for (const Entry &entry : column) {
-            // Whatever was typed into the control reaches the record first.
-            if (TKestDataControl *data = dataControl(entry.control); data && data->isTextModified()) {
-                try {
-                    data->updateRecord();
-                } catch (...) {
-                    // The record refused it; the control goes all the same.
-                }
+            // Freeing a control skips the leaving that writes what was typed
+            // into the record buffer; do it here, so nothing typed is lost.
+            TKestDataControl *data = dataControl(entry.control);
+            if (!data || !data->isEntered() || !data->isTextModified())
+                continue;
+            try {
+                data->updateRecord();
+            } catch (const Engine::AbortOperation &) {
+                // Refused quietly by the dataset's own handler.
+            } catch (const KestError &error) {
+                // The control is going: the user is told what was not taken.
+                messageBox(KestTitles::Application, error.message(), MsgIconStop);
             }
         }
     }

@@ -212,7 +212,15 @@ void TestQuilFormPanel::detailWindowChoice()
     QVERIFY(rules);
     rules->ensureLoaded(&f.table);
     f.panel.OnCreateField = FormPanelControls::detailWindowChoice(f.panel, [rules] { return rules; });
+    f.panel.AfterCreateControl = FormPanelControls::detailWindowSetUp(f.catalog, f.lookups.get(), [rules] { return rules; });
+    QStringList columns = f.panel.CurrentFields();
+    columns[1] += QStringLiteral(";Date1_");
+    f.panel.setCurrentFields(columns);
     f.panel.BuildForm();
+    // The lookup combo takes its values from the lookup cache; dates get a calendar button.
+    QVERIFY(qobject_cast<TKestDBComboEdit *>(f.panel.FindControl(f.f().extStatus))->TableCache());
+    QVERIFY(dynamic_cast<TKestDataControl *>(f.panel.FindControl(QStringLiteral("Date1_")))->ExtraButton());
+    QVERIFY(!dynamic_cast<TKestDataControl *>(f.panel.FindControl(f.f().extRefId))->ExtraButton());
     QVERIFY(qobject_cast<TKestDBComboEdit *>(f.panel.FindControl(f.f().extStatus)));
     QVERIFY(qobject_cast<TKestDBCheckBox *>(f.panel.FindControl(QStringLiteral("Marker1_"))));
     QVERIFY(qobject_cast<TKestDBEdit *>(f.panel.FindControl(f.f().extRefId)));

@@ -1,9 +1,12 @@
 #include "detail/ui/form_panel_controls.h"
 
+#include "controls/calendar_opener.h"
 #include "controls/kest_db_check_box.h"
 #include "controls/kest_db_combo_edit.h"
 #include "controls/kest_db_edit.h"
+#include "database/catalog.h"
 #include "detail/rules.h"
+#include "mainview/ui/lookup_combo_binding.h"
 #include "platform/engine/field.h"
 
 namespace FormPanelControls {
@@ -32,6 +35,28 @@ TQuilFormPanel::CreateFieldEvent detailWindowChoice(TQuilFormPanel &panel, std::
         case Kind::Edit:
             control = new TKestDBEdit(panel.content());
             break;
+        }
+    };
+}
+
+TQuilFormPanel::CreateFieldEvent detailWindowSetUp(const TCatalog &catalog, TQuilLookupCache *cache,
+                                                   std::function<TRules *()> rulesOf,
+                                                   std::function<void(const QString &lookupName)> openEditor)
+{
+    return [&catalog, cache, rulesOf = std::move(rulesOf), openEditor = std::move(openEditor)](
+               Engine::Field &field, QWidget *&control, TKestLabel *) {
+        if (auto *combo = qobject_cast<TKestDBComboEdit *>(control)) {
+            const TRules *rules = rulesOf ? rulesOf() : nullptr;
+            const QString lookup = rules ? rules->LookupTableOf(field.fieldName()).trimmed() : QString();
+            if (cache && !lookup.isEmpty())
+                LookupComboBinding::bind(*combo, *cache, lookup, openEditor);
+            const QString &name = field.fieldName();
+            if (name.compare(catalog.fields().nxtAction, Qt::CaseInsensitive) == 0
+                || name.compare(catalog.fields().target, Qt::CaseInsensitive) == 0)
+                CalendarOpener::attachTo(combo);
+        } else if (auto *edit = qobject_cast<TKestDBEdit *>(control)) {
+            if (Engine::isDateType(field.dataType()))
+                CalendarOpener::attachTo(edit);
         }
     };
 }

@@ -20,9 +20,9 @@ CustWorkEditor::CustWorkEditor(const TCatalog &catalog, const Engine::Dataset &w
 
 QString CustWorkEditor::missingFieldMessage(const QString &name)
 {
-    return QStringLiteral("The '") + name + QStringLiteral("' field has not been found.")
-           + QStringLiteral("\r\r") + QStringLiteral("You database may need repair.") + QStringLiteral("\r")
-           + QStringLiteral("Contact technical support for assistance.\r");
+    return QStringLiteral("The '") + name + QStringLiteral("' field has not been found.") + QStringLiteral("\r\r")
+        + QStringLiteral("You database may need repair.") + QStringLiteral("\r")
+        + QStringLiteral("Contact technical support for assistance.\r");
 }
 
 QString CustWorkEditor::cannotRemoveMessage()

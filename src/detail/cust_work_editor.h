@@ -30,7 +30,7 @@ public:
     {
         QStringList columns; // four lines "a;b;c"
         bool autosize = true;
-        QList<int> sizes;    // four relative widths
+        QList<int> sizes; // four relative widths
     };
 
     // A field's sample in the dialog's preview.
@@ -39,9 +39,9 @@ public:
         enum class Kind { None, CheckBox, Edit, Date };
         Kind kind = Kind::None;
         QString label;
-        QString text;        // "1234.56", "10/1/1998", "Abc 123"
+        QString text; // "1234.56", "10/1/1998", "Abc 123"
         QString partnerText; // "12.5" beside "34.5" for a field with a partner
-        int boxWidth = 0;    // 55 with a partner, 130 without
+        int boxWidth = 0; // 55 with a partner, 130 without
     };
 
     enum class RemoveResult { Removed, Required, NotAllowed };

@@ -49,6 +49,9 @@ int pairedWidth(int columnWidth);
 // The partner's left, 10 beyond the field's end.
 int partnerLeft(int left, int pairedWidth);
 // The partner's label is 5 wider than its control.
-inline int partnerLabelWidth(int pairedWidth) { return pairedWidth + 5; }
+inline int partnerLabelWidth(int pairedWidth)
+{
+    return pairedWidth + 5;
+}
 
 } // namespace FormPanelLayout

@@ -12,10 +12,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 using Engine::Backend;
 
@@ -32,24 +32,22 @@ struct CustWorkFixture : RulesAdminFixture
         result->setChooseColumn([this](const QString &caption, const QString &heading, const QString &label,
                                        const QList<int> &columns, int preselected) {
             asked << QStringLiteral("%1|%2|%3|%4|%5")
-                         .arg(caption, heading, label,
-                              [&] {
-                                  QStringList texts;
-                                  for (int column : columns)
-                                      texts << QString::number(column);
-                                  return texts.join(u',');
-                              }(),
-                              QString::number(preselected));
+                         .arg(
+                             caption, heading, label,
+                             [&] {
+                                 QStringList texts;
+                                 for (int column : columns)
+                                     texts << QString::number(column);
+                                 return texts.join(u',');
+                             }(),
+                             QString::number(preselected));
             return chosenColumn;
         });
         return result;
     }
 
     // Rewrites [LogForm] with these four columns.
-    void storeColumns(const QStringList &columns)
-    {
-        QVERIFY(form.save(settings, columns, true, {25, 25, 25, 25}));
-    }
+    void storeColumns(const QStringList &columns) { QVERIFY(form.save(settings, columns, true, {25, 25, 25, 25})); }
 
     TFormDefinition form;
     QStringList asked;
@@ -181,12 +179,13 @@ void TestCustWorkForm::removeOffered()
     KEST_TEST_DATABASE(db, Backend::SQLite);
     CustWorkFixture f(*db);
     const TFieldNames &n = f.f();
-    const QString field = QHash<QString, QString>{{QStringLiteral("status"), n.status},
-                                                  {QStringLiteral("owner"), n.owner},
-                                                  {QStringLiteral("target"), n.target},
-                                                  {QStringLiteral("reqType"), n.reqType},
-                                                  {QStringLiteral("extStatus"), n.extStatus}}
-                              .value(which);
+    const QString field = QHash<QString, QString>{
+        {QStringLiteral("status"), n.status},
+        {QStringLiteral("owner"), n.owner},
+        {QStringLiteral("target"), n.target},
+        {QStringLiteral("reqType"), n.reqType},
+        {QStringLiteral("extStatus"),
+         n.extStatus}}.value(which);
     const auto join = [](const QStringList &names) { return names.join(u';').toLower(); };
     f.storeColumns({join({n.status, n.extStatus, n.extRefId}), join({n.product, n.target}), join({n.author, n.owner}),
                     join({n.reqType})});
@@ -195,8 +194,7 @@ void TestCustWorkForm::removeOffered()
     int row = -1;
     for (int i = 0; i < CustWorkEditor::ColumnCount && row < 0; ++i) {
         row = int(dialog->editor().column(i).indexOf(QRegularExpression(
-            QStringLiteral("^") + QRegularExpression::escape(field) + u'$',
-            QRegularExpression::CaseInsensitiveOption)));
+            QStringLiteral("^") + QRegularExpression::escape(field) + u'$', QRegularExpression::CaseInsensitiveOption)));
         column = i;
     }
     QVERIFY(row >= 0);
@@ -219,15 +217,16 @@ void TestCustWorkForm::cannotRemoveRequired()
     KEST_TEST_DATABASE(db, backend);
     CustWorkFixture f(*db);
     f.insertRule(QStringLiteral("LOG"), f.f().extStatus.toUpper(), {{f.f().ruleRequired, 1}});
-    f.insertRule(QStringLiteral("LOG"), f.f().extRefId.toUpper(),
-                 {{f.f().ruleRequired, 2},
-                  {f.f().data, QStringLiteral("[Required]\nLines=1\n0=Say who.\n\n[Required:Filters]\n%1.1=Closed\n")
-                                   .arg(f.f().status)}});
+    f.insertRule(
+        QStringLiteral("LOG"), f.f().extRefId.toUpper(),
+        {{f.f().ruleRequired, 2},
+         {f.f().data,
+          QStringLiteral("[Required]\nLines=1\n0=Say who.\n\n[Required:Filters]\n%1.1=Closed\n").arg(f.f().status)}});
     auto dialog = f.dialog();
 
     for (const QString &field : {f.f().extStatus, f.f().extRefId}) {
-        const int row = int(dialog->editor().column(0).indexOf(QRegularExpression(
-            QStringLiteral("^") + field + u'$', QRegularExpression::CaseInsensitiveOption)));
+        const int row = int(dialog->editor().column(0).indexOf(
+            QRegularExpression(QStringLiteral("^") + field + u'$', QRegularExpression::CaseInsensitiveOption)));
         QVERIFY(row >= 0);
         dialog->selectEntry(0, row);
         QVERIFY(enabled(*dialog, "RemoveButton"));
@@ -319,8 +318,8 @@ void TestCustWorkForm::commandsEnabling()
     QVERIFY(enabled(*dialog, "ApplyButton"));
     autosize->setChecked(true);
     QVERIFY(!enabled(*dialog, "ApplyButton"));
-    QVERIFY(editor.applyEnabled(false, {QStringLiteral("abc"), QStringLiteral("25"), QStringLiteral("25"),
-                                        QStringLiteral("25")}));
+    QVERIFY(editor.applyEnabled(
+        false, {QStringLiteral("abc"), QStringLiteral("25"), QStringLiteral("25"), QStringLiteral("25")}));
 }
 
 // Apply stores the columns lower-cased and the sizes, loads them, and sends
@@ -440,9 +439,8 @@ void TestCustWorkForm::largerFont()
     QApplication::setFont(big);
     const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
     TCustWorkForm dialog(f.database, f.catalog, f.form, f.settings, nullptr);
-    QVERIFY2(dialog.width() > 637 && dialog.height() > 430, qPrintable(QStringLiteral("%1 x %2")
-                                                                          .arg(dialog.width())
-                                                                          .arg(dialog.height())));
+    QVERIFY2(dialog.width() > 637 && dialog.height() > 430,
+             qPrintable(QStringLiteral("%1 x %2").arg(dialog.width()).arg(dialog.height())));
 }
 
 void TestCustWorkForm::closePrompt_data()

@@ -28,8 +28,7 @@ void TestFormPanelLayout::availableWidth_data()
     QTest::newRow("one column") << 500 << 1 << 468;
     QTest::newRow("too narrow is 0") << 50 << 4 << 0;
     QTest::newRow("no columns counts one") << 100 << 0 << 68;
-    QTest::newRow("huge client") << std::numeric_limits<int>::max() << 4
-                                 << std::numeric_limits<int>::max() - 92;
+    QTest::newRow("huge client") << std::numeric_limits<int>::max() << 4 << std::numeric_limits<int>::max() - 92;
 }
 
 void TestFormPanelLayout::availableWidth()
@@ -46,20 +45,19 @@ void TestFormPanelLayout::columnWidths_data()
     QTest::addColumn<bool>("autosize");
     QTest::addColumn<QList<int>>("weights");
     QTest::addColumn<QList<int>>("expected");
-    QTest::newRow("weights 50 10 20 20 on 500 pixels") << 408 << false << QList<int>{50, 10, 20, 20}
-                                                       << QList<int>{204, 41, 82, 82};
-    QTest::newRow("autosize shares equally") << 408 << true << QList<int>{50, 10, 20, 20}
-                                             << QList<int>{102, 102, 102, 102};
+    QTest::newRow("weights 50 10 20 20 on 500 pixels")
+        << 408 << false << QList<int>{50, 10, 20, 20} << QList<int>{204, 41, 82, 82};
+    QTest::newRow("autosize shares equally")
+        << 408 << true << QList<int>{50, 10, 20, 20} << QList<int>{102, 102, 102, 102};
     QTest::newRow("autosize rounds down") << 410 << true << QList<int>{} << QList<int>{102, 102, 102, 102};
     QTest::newRow("missing weights count 25") << 400 << false << QList<int>{} << QList<int>{100, 100, 100, 100};
-    QTest::newRow("negative weight counts 25") << 400 << false << QList<int>{-5, 25, 25, 25}
-                                               << QList<int>{100, 100, 100, 100};
-    QTest::newRow("zero weight counts 10 in the sum") << 400 << false << QList<int>{0, 30, 30, 30}
-                                                      << QList<int>{0, 120, 120, 120};
+    QTest::newRow("negative weight counts 25")
+        << 400 << false << QList<int>{-5, 25, 25, 25} << QList<int>{100, 100, 100, 100};
+    QTest::newRow("zero weight counts 10 in the sum")
+        << 400 << false << QList<int>{0, 30, 30, 30} << QList<int>{0, 120, 120, 120};
     QTest::newRow("all zero") << 400 << false << QList<int>{0, 0, 0, 0} << QList<int>{0, 0, 0, 0};
     QTest::newRow("huge weights do not overflow")
-        << 1000 << false
-        << QList<int>{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 1, 1}
+        << 1000 << false << QList<int>{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 1, 1}
         << QList<int>{500, 500, 0, 0};
     QTest::newRow("huge width and weight")
         << std::numeric_limits<int>::max() << false << QList<int>{std::numeric_limits<int>::max(), 0, 0, 0}

@@ -25,8 +25,7 @@ namespace {
 // The fixture's work request table open behind a panel 500 × 400 wide.
 struct PanelFixture : RulesAdminFixture
 {
-    explicit PanelFixture(const TestDatabase &db)
-        : RulesAdminFixture(db), table(database, logTable()), source(&table)
+    explicit PanelFixture(const TestDatabase &db) : RulesAdminFixture(db), table(database, logTable()), source(&table)
     {
         table.open();
         panel.setDatasource(&source);
@@ -212,7 +211,8 @@ void TestQuilFormPanel::detailWindowChoice()
     QVERIFY(rules);
     rules->ensureLoaded(&f.table);
     f.panel.OnCreateField = FormPanelControls::detailWindowChoice(f.panel, [rules] { return rules; });
-    f.panel.AfterCreateControl = FormPanelControls::detailWindowSetUp(f.catalog, f.lookups.get(), [rules] { return rules; });
+    f.panel.AfterCreateControl =
+        FormPanelControls::detailWindowSetUp(f.catalog, f.lookups.get(), [rules] { return rules; });
     QStringList columns = f.panel.CurrentFields();
     columns[1] += QStringLiteral(";Date1_");
     f.panel.setCurrentFields(columns);

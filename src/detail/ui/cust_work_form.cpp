@@ -78,7 +78,11 @@ private:
 
 TCustWorkForm::TCustWorkForm(Engine::Database *database, const TCatalog &catalog, TFormDefinition &form,
                              TIniMemo &system, Engine::Dataset *mainWorkRequests, QWidget *parent)
-    : QDialog(parent), m_database(database), m_catalog(catalog), m_form(form), m_system(system),
+    : QDialog(parent),
+      m_database(database),
+      m_catalog(catalog),
+      m_form(form),
+      m_system(system),
       m_mainWorkRequests(mainWorkRequests)
 {
     setObjectName(QStringLiteral("CustWorkForm"));
@@ -93,15 +97,15 @@ TCustWorkForm::TCustWorkForm(Engine::Database *database, const TCatalog &catalog
     if (rules)
         rules->ensureLoaded(m_table.get());
     TFilterTable *table = m_table.get();
-    m_editor = std::make_unique<CustWorkEditor>(
-        catalog, *m_table, CustWorkEditor::Stored{form.columns(), form.autosize(), form.sizes()},
-        [table](const QString &field) {
-            TRules *rules = TRuleControl::instance().RulesFor(table);
-            if (!rules)
-                return false;
-            rules->ensureLoaded(table);
-            return rules->HasRequirement(field);
-        });
+    m_editor = std::make_unique<CustWorkEditor>(catalog, *m_table,
+                                                CustWorkEditor::Stored{form.columns(), form.autosize(), form.sizes()},
+                                                [table](const QString &field) {
+                                                    TRules *rules = TRuleControl::instance().RulesFor(table);
+                                                    if (!rules)
+                                                        return false;
+                                                    rules->ensureLoaded(table);
+                                                    return rules->HasRequirement(field);
+                                                });
     buildWidgets();
     refillLists();
     m_autosize->setChecked(form.autosize());
@@ -282,8 +286,7 @@ void TCustWorkForm::refillLists()
     for (int list = CustWorkEditor::AvailableList; list < CustWorkEditor::ColumnCount; ++list) {
         QListWidget *widget = listWidget(list);
         widget->clear();
-        const QStringList fields = list == CustWorkEditor::AvailableList ? m_editor->available()
-                                                                          : m_editor->column(list);
+        const QStringList fields = list == CustWorkEditor::AvailableList ? m_editor->available() : m_editor->column(list);
         for (const QString &field : fields) {
             auto *item = new QListWidgetItem(m_editor->entryText(field), widget);
             item->setData(Qt::UserRole, field);

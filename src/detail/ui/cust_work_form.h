@@ -41,8 +41,8 @@ public:
     ~TCustWorkForm() override;
 
     // Opens the dialog modally; the "Database Warning" boxes come first.
-    static void Execute(Engine::Database *database, const TCatalog &catalog, TFormDefinition &form,
-                        TIniMemo &system, Engine::Dataset *mainWorkRequests, QWidget *parent);
+    static void Execute(Engine::Database *database, const TCatalog &catalog, TFormDefinition &form, TIniMemo &system,
+                        Engine::Dataset *mainWorkRequests, QWidget *parent);
 
     // The "Add Field to Column" choice: the column chosen, or -1 when the
     // user cancelled. Tests answer it; by default the dialog asks.

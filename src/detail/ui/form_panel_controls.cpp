@@ -43,8 +43,8 @@ TQuilFormPanel::CreateFieldEvent detailWindowSetUp(const TCatalog &catalog, TQui
                                                    std::function<TRules *()> rulesOf,
                                                    std::function<void(const QString &lookupName)> openEditor)
 {
-    return [&catalog, cache, rulesOf = std::move(rulesOf), openEditor = std::move(openEditor)](
-               Engine::Field &field, QWidget *&control, TKestLabel *) {
+    return [&catalog, cache, rulesOf = std::move(rulesOf),
+            openEditor = std::move(openEditor)](Engine::Field &field, QWidget *&control, TKestLabel *) {
         if (auto *combo = qobject_cast<TKestDBComboEdit *>(control)) {
             const TRules *rules = rulesOf ? rulesOf() : nullptr;
             const QString lookup = rules ? rules->LookupTableOf(field.fieldName()).trimmed() : QString();

@@ -73,10 +73,13 @@ void TestQuilFormPanel::build()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     PanelFixture f(*db);
+    f.table.findField(f.f().extRefId)->setDisplayLabel(QStringLiteral("R&D Ref"));
     f.panel.show();
     f.panel.BuildForm();
 
     const int w = (500 - 92) / 4;
+    // An "&" in a label is no access key.
+    QCOMPARE(f.panel.FindLabel(f.f().extRefId)->text(), QStringLiteral("R&&D Ref"));
     const QList<int> widths{w, w, w, w};
     const int labelHeight = QFontMetrics(f.panel.font()).size(Qt::TextSingleLine, QStringLiteral("X")).height();
     const int row = f.panel.rowHeight();

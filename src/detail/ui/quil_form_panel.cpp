@@ -137,7 +137,10 @@ TKestLabel *TQuilFormPanel::makeLabel(const Engine::Field &field)
     auto *label = new TKestLabel(m_content);
     label->setObjectName(field.fieldName() + QStringLiteral("Label"));
     label->setTextFormat(Qt::PlainText);
-    label->setText(field.displayLabel());
+    // The label is linked to its control, which would make an "&" in the
+    // caption an access key; the caption is shown as it is.
+    QString caption = field.displayLabel();
+    label->setText(caption.replace(u'&', QStringLiteral("&&")));
     label->setFont(font());
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));

@@ -24,6 +24,12 @@ QString *TFieldNames::findLogical(const QString &logicalName)
 {
     const QStringList logical = logicalNames();
     const QList<QString *> members = all();
+    // "_Updated_By" (a note's author) and "_UPDATED_BY" (a work request's last
+    // editor) differ only in case: the exact spelling decides first.
+    for (qsizetype i = 0; i < logical.size(); ++i) {
+        if (logical.at(i) == logicalName)
+            return members.at(i);
+    }
     for (qsizetype i = 0; i < logical.size(); ++i) {
         if (logical.at(i).compare(logicalName, Qt::CaseInsensitive) == 0)
             return members.at(i);

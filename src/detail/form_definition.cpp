@@ -42,8 +42,7 @@ TFormDefinition &TFormDefinition::instance()
     return definition;
 }
 
-TFormDefinition::TFormDefinition(const TCatalog &catalog)
-    : m_catalog(catalog)
+TFormDefinition::TFormDefinition(const TCatalog &catalog) : m_catalog(catalog)
 {
     for (const QString &line : defaultColumns()) {
         QStringList names;

@@ -26,7 +26,7 @@ class TFormDefinition
 public:
     static constexpr int ColumnCount = 4;
     static constexpr int DefaultColumnSize = 25;
-    static const QString Section;   // "LogForm"
+    static const QString Section; // "LogForm"
     static const QString StampName; // "$workrequestform" (stamps compare lower-cased)
 
     // The process-wide definition over the process-wide catalog.

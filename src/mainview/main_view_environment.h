@@ -54,4 +54,7 @@ struct TMainViewEnvironment
     // window's own work request table follows the saved form. Missing: the
     // Admin menu's item stays disabled.
     std::function<void(QWidget *parent, Engine::Dataset *workRequests)> customizeWorkRequest;
+    // Gives the main work-request table the installation's display widths
+    // ("<table>:DefaultWidths"); may be missing.
+    std::function<void(Engine::Dataset &workRequests)> applyDefaultWidths;
 };

@@ -58,6 +58,8 @@ void open(Engine::Dataset &dataset, const QString &tableName, const TOptions &op
         if (table == CatalogTable::Log)
             mark(dataset, maintainedFields(catalog), FieldTags::Maintained);
     }
+    if (table == CatalogTable::Log && options.formMarks)
+        options.formMarks(dataset);
     // The Rules table shows its own titles; rules do not rename its columns.
     if (options.labels && table != CatalogTable::Rules)
         options.labels(dataset, tableName);

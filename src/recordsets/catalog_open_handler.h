@@ -32,12 +32,17 @@ using LabelSetup = std::function<void(Engine::Dataset &dataset, const QString &t
 // as words, CurrentLabel); called at every opening.
 using RulesSetup = std::function<void(Engine::Dataset &rules)>;
 
+// Marks a work-request dataset's fields by the work-request form (optional
+// fields off the form hidden); called at every opening, before the labels.
+using FormMarksSetup = std::function<void(Engine::Dataset &workRequests)>;
+
 struct TOptions
 {
     WorkRequestFields::TContext workRequests;
     PeopleSetup people;
     RulesSetup rules;
     LabelSetup labels;
+    FormMarksSetup formMarks;
 };
 
 // Sets a dataset over the named table up (its stored fields made).

@@ -18,8 +18,10 @@
 #include "database/engine_setup.h"
 #include "database/server_info.h"
 #include "database/sql_dialect.h"
+#include "detail/form_definition.h"
 #include "detail/rule_control.h"
 #include "detail/rules_table_display.h"
+#include "detail/table_mapper.h"
 #include "mainview/field_rule_hooks.h"
 #include "mainview/lookup_cache_setup.h"
 #include "mainview/quil_lookup_cache.h"
@@ -172,6 +174,11 @@ void TStartupSequence::setUpCatalog()
         s.forceTransactions = m_sqlConnect.forceTransactions();
     }
     ::setUpCatalog(s.sqlMode, DriverType(s.driverType));
+    // The installation's table and field names, before anything captures a
+    // name (the filter hooks below keep the work-request table's). An illegal
+    // rename stops the start-up with its text.
+    s.fieldRenames = ini.ReadBool(Settings, QStringLiteral("FieldRenames"), false);
+    TableMapper(ini).applyAtStartup(catalog(), s.fieldRenames);
     installFilterHooks();
 }
 
@@ -231,6 +238,8 @@ void TStartupSequence::installFilterHooks()
         if (const auto &apply = FieldRuleHooks::hooks().applyLabels)
             apply(dataset, tableName);
     };
+    // Field lists offer an optional work-request field only while it is on the form.
+    open.formMarks = [](Engine::Dataset &workRequests) { TFormDefinition::instance().applyFieldMarks(workRequests); };
     CatalogOpenHandler::addTo(tableHooks, open);
     FilterTableHooks::install(FilterHooks::withCatalogNames(std::move(tableHooks), catalog()));
     BaseSets::useCatalog(catalog());
@@ -357,6 +366,7 @@ bool TStartupSequence::openTables()
     if (!EngineSetup::openTableWithRecovery(*m_workRequests, recovery))
         return false;
     setUpLookupCache();
+    loadFormDefinition();
 
     m_changePoll = std::make_unique<TChangePoll>(m_workRequests.get());
     m_watchTimer = std::make_unique<TWatchTimer>(*m_systemSettings);
@@ -383,11 +393,23 @@ void TStartupSequence::setUpLookupCache()
     TRuleControl::instance().setDatabase(m_database);
 }
 
+// The work-request form, with its stamp kept beside the lookups' revisions;
+// the work requests opened before it get their field marks again.
+void TStartupSequence::loadFormDefinition()
+{
+    TFormDefinition &form = TFormDefinition::instance();
+    form.setRevisions(&m_lookupCache->revisions());
+    form.load(*m_systemSettings);
+    if (m_workRequests && m_workRequests->isActive())
+        form.applyFieldMarks(*m_workRequests);
+}
+
 // Before the database goes: nobody may reach the cache any more.
 void TStartupSequence::endLookupCache()
 {
     if (!m_lookupCache)
         return;
+    TFormDefinition::instance().setRevisions(nullptr);
     TRuleControl::instance().setDatabase(nullptr);
     LookupCacheSetup::installFilterValueSource(nullptr);
     TQuilLookupCache::setInstance(nullptr);
@@ -487,6 +509,11 @@ TMainViewEnvironment TStartupSequence::environment() const
     env.defaultTabSettingsFile = s.defaultTabSettingsFile;
     env.helpFile = QFileInfo(s.helpFile).isFile() ? s.helpFile : QString();
     env.serverDirectory = s.serverDirectory;
+    TIniMemo *system = m_systemSettings.get();
+    env.applyDefaultWidths = [system](Engine::Dataset &workRequests) {
+        if (system)
+            TableMapper(*system).applyDefaultWidths(workRequests, catalog().tableName(CatalogTable::Log));
+    };
     const QString server = s.serverDirectory;
     const QString settingsFile = s.systemSettingsFile;
     env.endProgram = [] { KestTermination::request(1); };

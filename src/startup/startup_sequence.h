@@ -123,6 +123,7 @@ private:
     void installFilterHooks();
     void attachWriteHandlers(Engine::Table &table);
     void setUpLookupCache();
+    void loadFormDefinition();
     void endLookupCache();
     void traceServerInformation();
 

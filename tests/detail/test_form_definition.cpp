@@ -178,9 +178,8 @@ void TestFormDefinition::loading_data()
     QTest::newRow("sizes: unreadable, negative, too large")
         << QStringLiteral("[LogForm]\nAutosize=0\nColSize0=abc\nColSize1=-5\nColSize2=99999999999\nColSize3=40\n")
         << DefaultColumns << false << QList<int>{25, 25, 25, 40};
-    QTest::newRow("empty Autosize is on")
-        << QStringLiteral("[LogForm]\nAutosize=\nColSize0=50\n") << DefaultColumns << true
-        << QList<int>{50, 25, 25, 25};
+    QTest::newRow("empty Autosize is on") << QStringLiteral("[LogForm]\nAutosize=\nColSize0=50\n") << DefaultColumns
+                                          << true << QList<int>{50, 25, 25, 25};
     QTest::newRow("sizes 0 kept") << QStringLiteral("[LogForm]\nAutosize=0\nColSize0=0\nColSize1=10\n")
                                   << DefaultColumns << false << QList<int>{0, 10, 25, 25};
 }
@@ -247,10 +246,10 @@ void TestFormDefinition::savingWritesTheExactSection()
                             false, {50, 10, -3, 20}));
     const QString text = readFile(path);
     QCOMPARE(sectionBlock(text, QStringLiteral("LogForm")),
-             (QStringList{QStringLiteral("[LogForm]"), QStringLiteral("Col0=status_;owner_"), QStringLiteral("Col1=title_"),
-                          QStringLiteral("Col2=text1_"), QStringLiteral("Col3=est_effort_"), QStringLiteral("Autosize=0"),
-                          QStringLiteral("ColSize0=50"), QStringLiteral("ColSize1=10"), QStringLiteral("ColSize2=25"),
-                          QStringLiteral("ColSize3=20")}));
+             (QStringList{QStringLiteral("[LogForm]"), QStringLiteral("Col0=status_;owner_"),
+                          QStringLiteral("Col1=title_"), QStringLiteral("Col2=text1_"),
+                          QStringLiteral("Col3=est_effort_"), QStringLiteral("Autosize=0"), QStringLiteral("ColSize0=50"),
+                          QStringLiteral("ColSize1=10"), QStringLiteral("ColSize2=25"), QStringLiteral("ColSize3=20")}));
     QCOMPARE(sectionBlock(text, QStringLiteral("Settings")),
              (QStringList{QStringLiteral("[Settings]"), QStringLiteral("UseSQL=0")}));
     // The saved definition is the one in memory now.
@@ -269,9 +268,9 @@ void TestFormDefinition::savingWithAutosizeLeavesSizesOut()
     TFormDefinition definition(catalog);
     QVERIFY(definition.save(ini, DefaultColumns, true, {70, 10, 10, 10}));
     QCOMPARE(sectionBlock(readFile(path), QStringLiteral("LogForm")),
-             (QStringList{QStringLiteral("[LogForm]"), QStringLiteral("Col0=") + DefaultColumns.at(0), QStringLiteral("Col1=") + DefaultColumns.at(1),
-                          QStringLiteral("Col2=") + DefaultColumns.at(2), QStringLiteral("Col3=") + DefaultColumns.at(3),
-                          QStringLiteral("Autosize=1")}));
+             (QStringList{QStringLiteral("[LogForm]"), QStringLiteral("Col0=") + DefaultColumns.at(0),
+                          QStringLiteral("Col1=") + DefaultColumns.at(1), QStringLiteral("Col2=") + DefaultColumns.at(2),
+                          QStringLiteral("Col3=") + DefaultColumns.at(3), QStringLiteral("Autosize=1")}));
     QCOMPARE(definition.sizes(), (QList<int>{25, 25, 25, 25}));
 }
 
@@ -300,10 +299,11 @@ void TestFormDefinition::failedSaveKeepsTheOldSection()
     TFormDefinition definition(catalog);
     definition.load(ini);
     // A line break inside a name cannot be written; nothing of the section may go.
-    QVERIFY_THROWS_EXCEPTION(KestError, definition.save(ini,
-                                                       {QStringLiteral("status_"), QStringLiteral("a_\nb_"),
-                                                        QStringLiteral("c_"), QStringLiteral("d_")},
-                                                       true, {}));
+    QVERIFY_THROWS_EXCEPTION(KestError,
+                             definition.save(ini,
+                                             {QStringLiteral("status_"), QStringLiteral("a_\nb_"), QStringLiteral("c_"),
+                                              QStringLiteral("d_")},
+                                             true, {}));
     QCOMPARE(readFile(path), before);
     QCOMPARE(definition.columns().at(0), QStringLiteral("owner_"));
 }
@@ -410,7 +410,8 @@ void TestFormDefinition::fieldMarks()
         QVERIFY2(visible(name), qPrintable(name));
         QVERIFY2(!(tag(name) & FieldTags::NotOnForm), qPrintable(name));
     }
-    for (const QString &name : {n.intRefId, n.project, n.estEffort, QStringLiteral("Text2_"), QStringLiteral("Marker20_")}) {
+    for (const QString &name :
+         {n.intRefId, n.project, n.estEffort, QStringLiteral("Text2_"), QStringLiteral("Marker20_")}) {
         QVERIFY2(!visible(name), qPrintable(name));
         QVERIFY2(tag(name) & FieldTags::NotOnForm, qPrintable(name));
     }

@@ -222,6 +222,8 @@ void TTimForm::applySystemColumns()
 {
     m_mainTable->ApplyColumns();
     applyRuleLabels();
+    if (m_env.applyDefaultWidths)
+        m_env.applyDefaultWidths(*m_mainTable);
     if (!m_env.systemSettings)
         return;
     const QList<TTabColumn> columns = TTabSettingsStore::readSharedColumns(*m_env.systemSettings);

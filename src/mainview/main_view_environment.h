@@ -50,6 +50,10 @@ struct TMainViewEnvironment
     std::function<void(QWidget *parent, bool atStartup)> showWelcome;
     // The backup reminder: from the menu always, on exit only when a backup is due.
     std::function<void(QWidget *parent, bool atExit)> showBackupReminder;
+    // Opens the Customize Work Request dialog (the detail layer's); the
+    // window's own work request table follows the saved form. Missing: the
+    // Admin menu's item stays disabled.
+    std::function<void(QWidget *parent, Engine::Dataset *workRequests)> customizeWorkRequest;
     // Gives the main work-request table the installation's display widths
     // ("<table>:DefaultWidths"); may be missing.
     std::function<void(Engine::Dataset &workRequests)> applyDefaultWidths;

@@ -186,6 +186,7 @@ private:
     void showLookupEditor(const QString &lookupName);
     void showPeopleEditor();
     void showRules();
+    void showCustomizeWorkRequest();
     void showFieldSetup();
     void minimizeAll();
     void headerMouseDown(const QString &fieldName, Qt::MouseButton button, const QPoint &globalPos);

@@ -358,6 +358,12 @@ void TTimForm::showRules()
         open(m_env.catalog->tableName(CatalogTable::Log), QString(), this);
 }
 
+void TTimForm::showCustomizeWorkRequest()
+{
+    if (m_env.customizeWorkRequest)
+        m_env.customizeWorkRequest(this, m_mainTable.get());
+}
+
 void TTimForm::showPeopleEditor()
 {
     if (m_env.catalog)

@@ -163,7 +163,9 @@ void TTimForm::buildAdminMenu()
     m_adminMenu->addSeparator();
     addItem(m_adminMenu, QStringLiteral("RulesItem"), QStringLiteral("R&ules..."), &TTimForm::showRules,
             bool(FieldRuleHooks::hooks().openRulesWindow));
-    addItem(m_adminMenu, QStringLiteral("CustomizeItem"), QStringLiteral("&Customize Work Request..."));
+    addItem(m_adminMenu, QStringLiteral("CustomizeItem"), QStringLiteral("&Customize Work Request..."),
+            &TTimForm::showCustomizeWorkRequest,
+            bool(m_env.customizeWorkRequest) && m_env.permission && m_env.permission->hasRight(RightEditRules));
     addItem(m_adminMenu, QStringLiteral("AttachmentPathsItem"), QStringLiteral("Change &Attachment Paths..."));
     m_adminMenu->addSeparator();
     // The reminder belongs to the embedded database, whose backups the

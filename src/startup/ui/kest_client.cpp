@@ -11,7 +11,9 @@
 #include "core/trace.h"
 #include "core/ui/trace_form.h"
 #include "database/catalog.h"
+#include "detail/form_definition.h"
 #include "detail/ui/calendar_form.h"
+#include "detail/ui/cust_work_form.h"
 #include "detail/ui/rule_hook_answers.h"
 #include "detail/ui/rules_form.h"
 #include "mainview/field_rule_hooks.h"
@@ -215,6 +217,13 @@ bool KestClient::openMainWindow()
     env.showBackupReminder = [&sequence, startAdministration](QWidget *parent, bool atExit) {
         TBackupReminderForm::open(parent, atExit, startupState().sqlMode, sequence.registry(), sequence.systemSettings(),
                                   [startAdministration] { startAdministration(1, QString()); });
+    };
+
+    // Admin > Customize Work Request: the one form definition, saved in the
+    // system settings text.
+    env.customizeWorkRequest = [&sequence](QWidget *parent, Engine::Dataset *workRequests) {
+        TCustWorkForm::Execute(sequence.environment().database, catalog(), TFormDefinition::instance(),
+                               sequence.systemSettings(), workRequests, parent);
     };
 
     m_splash->setStatus(QStringLiteral("Opening the main window"));

@@ -9,6 +9,7 @@
 #include "core/ini_memo.h"
 #include "core/kest_error.h"
 #include "core/trace.h"
+#include "database/catalog_field_marks.h"
 #include "database/sql_dialect.h"
 #include "platform/engine/database.h"
 #include "platform/engine/field.h"
@@ -397,6 +398,11 @@ void TFilterTable::CopyFieldLooks(const Engine::Dataset &source, bool withOrder)
             continue;
         to->setDisplayLabel(from->displayLabel());
         to->setDisplayWidth(from->displayWidth());
+        // What the catalog and the form say of a field (hidden from lists,
+        // kept by the program, off the form) goes with its looks; the sort
+        // and filter marks are this table's own.
+        constexpr int CatalogMarks = FieldTags::Hidden | FieldTags::Maintained | FieldTags::NotOnForm;
+        to->setTag((to->tag() & ~CatalogMarks) | (from->tag() & CatalogMarks));
         if (withOrder) {
             to->setPosition(from->position());
             to->setVisible(from->isVisible());

@@ -7,7 +7,9 @@
 #include "core/ini_memo.h"
 #include "database/catalog.h"
 #include "database/catalog_field_marks.h"
+#include "detail/cust_work_editor.h"
 #include "detail/form_definition.h"
+#include "detail/ui/cust_work_form.h"
 #include "mainview/ui/tim_form.h"
 #include "platform/engine/field.h"
 #include "recordsets/filter_table.h"
@@ -22,6 +24,8 @@ class TestFormDefinitionSession : public QObject
     Q_OBJECT
 
 private slots:
+    void customizeFromTheAdminMenu_data() { addBackendColumn(); addBackendRows("ADMIN"); }
+    void customizeFromTheAdminMenu();
     void handEditedFormStartsWithoutABox_data()
     {
         addBackendColumn();
@@ -93,6 +97,44 @@ void TestFormDefinitionSession::longFieldRenameStopsTheStartup()
     for (const MessageBoxRequest &box : client->boxes())
         shown = shown || box.text.contains(QStringLiteral("Illegal field rename, field: OWNER_ = ") + longName);
     QVERIFY2(shown, qPrintable(client->boxCaptions().join(u',')));
+}
+
+// As an administrator would: Admin > Customize Work Request..., Text1_ added
+// to column 2, Apply, OK; the stored form lists it, the definition holds it,
+// and the main view's Text1_ field is no longer marked as off the form.
+void TestFormDefinitionSession::customizeFromTheAdminMenu()
+{
+    QFETCH(Backend, backend);
+    KEST_CLIENT_HARNESS(client, backend);
+    QVERIFY(client->start("ADMIN"));
+    bool seen = false;
+    client->whenWindowShows("CustWorkForm", [&](QWidget *window) {
+        auto *dialog = qobject_cast<TCustWorkForm *>(window);
+        QVERIFY(dialog);
+        seen = true;
+        const QStringList available = dialog->editor().available();
+        int row = -1;
+        for (int i = 0; i < available.size() && row < 0; ++i) {
+            if (available.at(i).compare(QStringLiteral("Text1_"), Qt::CaseInsensitive) == 0)
+                row = i;
+        }
+        QVERIFY2(row >= 0, qPrintable(available.join(",")));
+        dialog->selectEntry(CustWorkEditor::AvailableList, row);
+        dialog->setChooseColumn([](const QString &, const QString &, const QString &, const QList<int> &, int) { return 1; });
+        dialog->addField();
+        QVERIFY(!client->grab(dialog, "customize-work-request").isEmpty());
+        QVERIFY(KestClientHarness::clickButton(dialog, "OK"));
+    });
+    QVERIFY(client->triggerMenu({"Admin", "Customize Work Request..."}));
+    QVERIFY(seen);
+    QCOMPARE(client->boxCaptions(), QStringList());
+    QVERIFY(TFormDefinition::instance().columns().at(1).split(u';').contains(QStringLiteral("text1_")));
+    TIniMemo stored(client->installation().settingsFile());
+    QVERIFY(stored.ReadString(QStringLiteral("LogForm"), QStringLiteral("Col1"), QString()).contains(QStringLiteral("text1_")));
+    const Engine::Field *text1 = client->mainWindow()->currentTable()->findField(QStringLiteral("Text1_"));
+    QVERIFY(text1);
+    QVERIFY(!(text1->tag() & FieldTags::NotOnForm));
+    QVERIFY(client->logOut());
 }
 
 KEST_CLIENT_TEST_MAIN(TestFormDefinitionSession)

@@ -93,6 +93,8 @@ TCustWorkForm::TCustWorkForm(Engine::Database *database, const TCatalog &catalog
     m_table = std::make_unique<TFilterTable>(database, catalog.tableName(CatalogTable::Log));
     m_table->setReadOnly(true);
     m_table->open();
+    // Fields without a rule's label show the label derived from their name.
+    m_table->ApplyColumns();
     TRules *rules = TRuleControl::instance().RulesFor(m_table.get());
     if (rules)
         rules->ensureLoaded(m_table.get());

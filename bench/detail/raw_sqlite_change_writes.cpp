@@ -1,0 +1,87 @@
+#include "raw_sqlite_change_writes.h"
+
+#include "common/raw_day_text.h"
+#include "common/raw_sqlite.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <stdexcept>
+
+RawSqliteChangeWrites::RawSqliteChangeWrites(const QString &file) : m_db(RawSqlite::open(file)) {}
+
+RawSqliteChangeWrites::~RawSqliteChangeWrites()
+{
+    for (sqlite3_stmt *s : {m_begin, m_raise, m_insert, m_commit, m_rollback})
+        sqlite3_finalize(s);
+    sqlite3_close_v2(m_db);
+}
+
+sqlite3_stmt *RawSqliteChangeWrites::statement(const QString &sql)
+{
+    sqlite3_stmt *prepared = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr)
+        != SQLITE_OK)
+        RawSqlite::fail(m_db, "prepare");
+    return prepared;
+}
+
+void RawSqliteChangeWrites::prepare(const QString &changeTable, const QString &idField, const QString &changeIdField,
+                                    const QString &changeInfoField, const QString &updatedField,
+                                    const QString &updatedByField, const QString &revTable, const QString &valueField,
+                                    const QString &nameField, const QString &counterName)
+{
+    m_begin = statement(QStringLiteral("BEGIN IMMEDIATE"));
+    m_commit = statement(QStringLiteral("COMMIT"));
+    m_rollback = statement(QStringLiteral("ROLLBACK"));
+    m_raise = statement(QStringLiteral("UPDATE %1 SET %2 = %2 + 1 WHERE %3 = ? RETURNING %2")
+                            .arg(revTable, valueField, nameField));
+    m_insert = statement(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, ?, ?)")
+                             .arg(changeTable, idField, changeIdField, changeInfoField, updatedField, updatedByField));
+    m_counterName = counterName.toUtf8();
+}
+
+void RawSqliteChangeWrites::step(sqlite3_stmt *prepared, const char *what)
+{
+    const int result = sqlite3_step(prepared);
+    sqlite3_reset(prepared);
+    if (result != SQLITE_DONE)
+        RawSqlite::fail(m_db, what);
+}
+
+void RawSqliteChangeWrites::rollback()
+{
+    sqlite3_step(m_rollback);
+    sqlite3_reset(m_rollback);
+}
+
+qint64 RawSqliteChangeWrites::write(const Row &row)
+{
+    step(m_begin, "begin");
+    try {
+        sqlite3_bind_text(m_raise, 1, m_counterName.constData(), int(m_counterName.size()), SQLITE_STATIC);
+        if (sqlite3_step(m_raise) != SQLITE_ROW) {
+            sqlite3_reset(m_raise);
+            throw std::runtime_error("the raw change writes found no counter row");
+        }
+        const qint64 number = std::llround(sqlite3_column_double(m_raise, 0));
+        step(m_raise, "counter");
+
+        const QByteArray text = row.text.toUtf8();
+        const QByteArray user = row.updatedBy.toUtf8();
+        char updated[32];
+        const int updatedLength = RawDayText::format(row.updated, true, updated);
+        sqlite3_bind_int64(m_insert, 1, row.id);
+        sqlite3_bind_int64(m_insert, 2, number);
+        sqlite3_bind_text(m_insert, 3, text.constData(), int(text.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 4, updated, updatedLength, SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 5, user.constData(), int(user.size()), SQLITE_STATIC);
+        step(m_insert, "insert");
+        step(m_commit, "commit");
+        return number;
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}

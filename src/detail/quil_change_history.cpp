@@ -3,15 +3,16 @@
 #include "core/day_number.h"
 #include "database/catalog.h"
 #include "database/catalog_table.h"
+#include "database/catalog_table_defs.h"
 #include "database/change_number.h"
+#include "database/high_water_mark.h"
 #include "database/sql_transactions.h"
-#include "database/unique_id.h"
 #include "detail/change_text.h"
 #include "platform/engine/database.h"
 #include "platform/engine/dataset.h"
 #include "platform/engine/field.h"
 #include "platform/engine/query.h"
-#include "platform/engine/table.h"
+#include "platform/engine/text_size.h"
 
 #include <stdexcept>
 
@@ -158,27 +159,26 @@ qint64 TQuilChangeHistory::writeDeleted(qint64 id)
 qint64 TQuilChangeHistory::writeRow(qint64 id, const QString &text, double updated)
 {
     const auto &f = m_catalog.fields();
+    const QString table = m_catalog.tableName(CatalogTable::LogChg);
+    // Not every database refuses a text longer than its field.
+    if (Engine::textLength(m_loginName) > CatalogSizes::UserId)
+        throw Engine::textTooLong(f.updatedBy, CatalogSizes::UserId);
     OwnTransaction transaction(m_database);
-    // A table of this write only: nothing it caches outlives a rollback of
-    // the caller's transaction.
-    Engine::Table changes(&m_database, m_catalog.tableName(CatalogTable::LogChg));
-    TQuilUniqueID numbers(m_catalog);
-    setUpChangeNumbers(numbers, &changes, m_catalog);
-    changes.open();
-    changes.insert();
-    changes.fieldByName(f.id)->setValue(id);
-    changes.fieldByName(f.updated)->setAsDateTime(updated);
-    changes.fieldByName(f.updatedBy)->setValue(m_loginName);
-    changes.fieldByName(f.changeInfo)->setValue(text);
-    try {
-        changes.post();
-    } catch (...) {
-        if (changes.isEditing())
-            changes.cancel();
-        throw;
-    }
-    const qint64 changeId = changes.fieldByName(f.changeId)->asInteger();
-    changes.close();
+    // The number is taken in the transaction that writes the row: the counter
+    // row stays locked until the row is committed, so no watcher sees a higher
+    // number before this one. A plain INSERT, not a table: a change row is
+    // written on every save, and nothing of it is read back.
+    THighWaterMark counter(&m_database, changeNumberCounterName(), table, f.changeId, m_catalog);
+    const qint64 changeId = counter.take();
+    Engine::Query insert(&m_database, QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) "
+                                                     "VALUES (:id, :change, :updated, :updatedBy, :text)")
+                                          .arg(table, f.id, f.changeId, f.updated, f.updatedBy, f.changeInfo));
+    insert.setParam(QStringLiteral("id"), id, Engine::FieldType::Integer);
+    insert.setParam(QStringLiteral("change"), changeId, Engine::FieldType::Integer);
+    insert.setParam(QStringLiteral("updated"), updated, Engine::FieldType::DateTime);
+    insert.setParam(QStringLiteral("updatedBy"), m_loginName, Engine::FieldType::String);
+    insert.setParam(QStringLiteral("text"), text, Engine::FieldType::Memo);
+    insert.execSql();
     transaction.commit();
     return changeId;
 }

@@ -1,6 +1,7 @@
 #include "detail/change_html.h"
 
 #include "database/catalog.h"
+#include "detail/change_text.h"
 #include "platform/engine/day_text.h"
 #include "platform/engine/field.h"
 #include "platform/engine/identifiers.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <climits>
 #include <optional>
 
 namespace {
@@ -46,60 +48,30 @@ QString lineBreaks(QString escaped)
     return escaped;
 }
 
+// A section of a change text, its name split at the first ".".
 struct Section
 {
-    QString table; // before the first "."
-    QString name;  // after it: "Edits" or a memo field
-    QStringList lines;
-    // Memo sections: the header's items, kept as written.
-    QStringList header;
+    QString table; // "Log", "LogCmt", ...
+    QString name;  // "Edits" or a memo field
+    QStringList lines;              // Edits: its "key=value" lines
+    const ChangeText::MemoHeader *header = nullptr; // memo sections
+    QString excerpt;                // memo sections, lines joined with "\n"
 };
 
-// Splits a change text into its sections. A memo section is read by the line
-// count of its header, so excerpt lines starting with "[" or a blank stay text;
-// a count that cannot be read, or -1, reads up to the next line starting "[".
-QList<Section> readSections(const QString &info)
+QList<Section> readSections(const ChangeText::Document &document)
 {
-    QStringList lines = info.split(u'\n');
-    for (QString &line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    }
     QList<Section> sections;
-    qsizetype i = 0;
-    const auto untilNextSection = [&](QStringList &into) {
-        while (i < lines.size() && !lines.at(i).startsWith(u'['))
-            into.append(lines.at(i++));
-    };
-    while (i < lines.size()) {
-        const QString line = lines.at(i++);
-        if (!line.startsWith(u'[') || !line.endsWith(u']') || line.size() < 3)
-            continue; // text outside a section is not read
-        const QString name = line.mid(1, line.size() - 2);
-        const qsizetype dot = name.indexOf(u'.');
+    for (const ChangeText::Section &read : document.sections) {
         Section section;
-        section.table = dot < 0 ? name : name.left(dot);
-        section.name = dot < 0 ? QString() : name.mid(dot + 1);
-        if (section.name.compare(QLatin1String("Edits"), Qt::CaseInsensitive) == 0) {
-            untilNextSection(section.lines);
-            sections.append(section);
-            continue;
-        }
-        if (i >= lines.size() || !lines.at(i).startsWith(QLatin1String("Inf="), Qt::CaseInsensitive)) {
-            QStringList skipped; // no header: the section cannot be read
-            untilNextSection(skipped);
-            continue;
-        }
-        section.header = lines.at(i++).mid(4).split(u',');
-        bool ok = false;
-        const qint64 count = section.header.value(5).trimmed().toLongLong(&ok);
-        if (!ok || count < 0) {
-            untilNextSection(section.lines);
+        const qsizetype dot = read.name.indexOf(u'.');
+        section.table = dot < 0 ? read.name : read.name.left(dot);
+        section.name = dot < 0 ? QString() : read.name.mid(dot + 1);
+        if (read.isMemo) {
+            section.header = &read.header;
+            section.excerpt = read.excerpt;
         } else {
-            const qsizetype available = lines.size() - i;
-            const qsizetype take = count < available ? qsizetype(count) : available;
-            section.lines = lines.mid(i, take);
-            i += take;
+            for (const ChangeText::EditLine &line : read.edits)
+                section.lines.append(line.key + u'=' + line.value);
         }
         sections.append(section);
     }
@@ -362,34 +334,27 @@ public:
     // that cannot be trusted shows the text without markup.
     void memo(const Section &section, const QString &fieldLabel, QList<Entry> &out)
     {
-        const QString text = section.lines.join(QStringLiteral("\r\n"));
-        const QString note = section.header.value(6).trimmed();
+        const ChangeText::MemoHeader &header = *section.header;
+        const QString &text = section.excerpt;
+        const QString &note = header.noteNumber;
         if (!note.isEmpty())
             noteNumber = note;
         const QString label = note.isEmpty() ? fieldLabel : fieldLabel + u' ' + note;
         if (text.isEmpty())
             return;
-        const auto item = [&section](int index, qint64 &value) {
-            bool ok = false;
-            value = section.header.value(index).trimmed().toLongLong(&ok);
-            return ok;
-        };
-        qint64 s = 0, e = 0, b = 0, d = 0, ins = 0;
-        const bool marked = item(0, s) && item(1, e) && item(2, b) && item(3, d) && item(4, ins)
-            && (s == 0 || s == 1) && (e == 0 || e == 1) && b >= 0 && d >= 0 && ins >= 0
-            && b <= text.size() && d <= text.size() - b && ins <= text.size() - b - d;
-        if (!marked) {
+        if (!header.markupFits(int(std::min<qsizetype>(text.size(), INT_MAX)))) {
             out.append({label, lineBreaks(TQuilChangeHTML::escape(text))});
             return;
         }
-        QString after = text.mid(b + d + ins);
-        QString html = s == 0 ? QStringLiteral("...") : QString();
+        const qsizetype b = header.before, d = header.removed, ins = header.inserted;
+        const QString after = text.mid(b + d + ins);
+        QString html = header.fromStart ? QString() : QStringLiteral("...");
         html += lineBreaks(TQuilChangeHTML::escape(text.left(b)));
         if (d > 0)
             html += removed(lineBreaks(TQuilChangeHTML::escape(text.mid(b, d))));
         if (ins > 0)
             html += inserted(lineBreaks(TQuilChangeHTML::escape(text.mid(b + d, ins))));
-        if (e == 0) {
+        if (!header.toEnd) {
             if (after.isEmpty())
                 html += QStringLiteral("...");
             else
@@ -404,7 +369,8 @@ public:
     // The entries of one change row, its sections in the order the page shows them.
     QList<Entry> row(const TChangeRow &change)
     {
-        const QList<Section> sections = readSections(change.info);
+        const ChangeText::Document document = ChangeText::parse(change.info);
+        const QList<Section> sections = readSections(document);
         QList<Entry> entries;
         const auto each = [&sections](auto match, auto action) {
             for (const Section &section : sections) {
@@ -421,15 +387,14 @@ public:
         const auto isMemo = [](const char *table, const char *field) {
             return [table, field](const Section &section) {
                 return section.table.compare(QLatin1String(table), Qt::CaseInsensitive) == 0
-                    && !section.header.isEmpty() && canon(section.name) == QLatin1String(field);
+                    && section.header && canon(section.name) == QLatin1String(field);
             };
         };
         // Note sections first give the page its note number for the markers.
         for (const Section &section : sections) {
             if (isMemo("Comment", "COMMENTS")(section) || isMemo("LogCmt", "COMMENTS")(section)) {
-                const QString note = section.header.value(6).trimmed();
-                if (!note.isEmpty())
-                    noteNumber = note;
+                if (!section.header->noteNumber.isEmpty())
+                    noteNumber = section.header->noteNumber;
             }
         }
         each(isEdits("Log"), [&](const Section &s) { edits(s, true, entries); });

@@ -5,6 +5,7 @@
 #include "database/catalog.h"
 #include "database/catalog_table_defs.h"
 #include "detail/change_html.h"
+#include "detail/change_text.h"
 #include "platform/engine/database.h"
 #include "platform/engine/field.h"
 #include "platform/engine/session.h"
@@ -61,6 +62,7 @@ private slots:
     void rendersEntries_data();
     void rendersEntries();
     void groupsByUserAndMinute();
+    void marksWhatTheWriterRecorded();
     void wholePageMatchesFixture();
     void reportsWhetherThePageChanged();
     void readsRowsInKeyOrder_data() { addBackendColumn(); addBackendRows("change rows"); }
@@ -146,6 +148,28 @@ void TestChangeHtml::rendersEntries()
     }
     QCOMPARE(values(html.HTMLLines), expected);
     QVERIFY(!html.html().contains(QLatin1String("<script")));
+}
+
+// Texts the writer produced: the marked parts land on the changed words
+// across line breaks, and a deleted note shows whole and struck through.
+void TestChangeHtml::marksWhatTheWriterRecorded()
+{
+    ChangeText::Writer log(QStringLiteral("Log"));
+    log.addEdit(QStringLiteral("PRIORITY_"), QStringLiteral("High"), QString());
+    log.addMemo(QStringLiteral("DESCRIPTION_"), QStringLiteral("first line\r\nsecond <old> end"),
+                QStringLiteral("first line\r\nsecond <new> end"));
+    ChangeText::Writer note(QStringLiteral("LogCmt"));
+    note.addEdit(QStringLiteral("_Comments"), QStringLiteral("x"), QString());
+    note.addMemo(QStringLiteral("_Comments"), QStringLiteral("a & b"), QString(), QStringLiteral("3"));
+    TQuilChangeHTML html;
+    html.renderRows(1, QStringLiteral("T"), {row(log.text()), row(note.text())});
+    const QStringList cells = values(html.HTMLLines);
+    QCOMPARE(cells.size(), 3);
+    QCOMPARE(cells.at(0), Marker + "&lt;Cleared&gt;</font>  " + Strike + "High</font></strike>");
+    QVERIFY2(cells.at(1).contains(Strike + "old") && cells.at(1).contains(Under + "new"), qPrintable(cells.at(1)));
+    QVERIFY2(cells.at(1).startsWith("first line<br>second &lt;"), qPrintable(cells.at(1)));
+    QCOMPARE(cells.at(2), Strike + "a &amp; b</font></strike>");
+    QVERIFY(html.html().contains(QLatin1String(">Note 3</font>")));
 }
 
 void TestChangeHtml::groupsByUserAndMinute()

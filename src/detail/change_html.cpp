@@ -2,6 +2,8 @@
 
 #include "database/catalog.h"
 #include "detail/change_text.h"
+#include "detail/rule_control.h"
+#include "detail/rules.h"
 #include "platform/engine/day_text.h"
 #include "platform/engine/field.h"
 #include "platform/engine/identifiers.h"
@@ -521,6 +523,11 @@ QString TQuilChangeHTML::readTitle(Engine::Database *database, const TCatalog &c
                                            Engine::checkedIdentifier(f.id)));
     query.setParam(QStringLiteral("id"), id, Engine::FieldType::Integer);
     query.open();
+    // The field rules' labels come first, as everywhere a work request field is named.
+    if (labels) {
+        if (TRules *rules = TRuleControl::instance().RulesFor(catalog.tableName(CatalogTable::Log)))
+            rules->LabelsOnly(&query);
+    }
     for (const auto &field : query.fields()) {
         if (types)
             types->insert(canon(field->fieldName()), field->dataType());

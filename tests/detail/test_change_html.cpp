@@ -6,6 +6,7 @@
 #include "database/catalog_table_defs.h"
 #include "detail/change_html.h"
 #include "detail/change_text.h"
+#include "detail/rule_control.h"
 #include "platform/engine/database.h"
 #include "platform/engine/field.h"
 #include "platform/engine/session.h"
@@ -217,13 +218,29 @@ void TestChangeHtml::readsRowsInKeyOrder()
 {
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
-    const TCatalog catalog(backend != Backend::SQLite, DriverType::PostgreSql);
+    TCatalog catalog(backend != Backend::SQLite, DriverType::PostgreSql);
     const TFieldNames &f = catalog.fields();
     Engine::Session session;
     session.addAlias(QStringLiteral("Kest"), db->params());
     Engine::Database *database = session.database(QStringLiteral("Kest"));
     database->createTable(catalogTableDef(catalog, CatalogTable::Log));
     database->createTable(catalogTableDef(catalog, CatalogTable::LogChg));
+    database->createTable(catalogTableDef(catalog, CatalogTable::Rules));
+    {
+        // The status field carries a rule's label.
+        Engine::Table rules(database, catalog.tableName(CatalogTable::Rules));
+        rules.open();
+        rules.insert();
+        rules.fieldByName(f.ruleTableName)->setValue(catalog.tableName(CatalogTable::Log).toUpper());
+        rules.fieldByName(f.ruleFieldName)->setValue(f.status);
+        rules.fieldByName(f.ruleLabel)->setValue(QStringLiteral("State <now>"));
+        rules.post();
+    }
+    TRuleControl::instance().setDatabase(database, &catalog);
+    struct Reset
+    {
+        ~Reset() { TRuleControl::instance().setDatabase(nullptr); }
+    } reset;
     {
         Engine::Table log(database, catalog.tableName(CatalogTable::Log));
         log.open();
@@ -260,6 +277,7 @@ void TestChangeHtml::readsRowsInKeyOrder()
     QCOMPARE(values(html.HTMLLines), (QStringList{"Open", "Pending", "Closed"}));
     QVERIFY(!html.html().contains(QLatin1String("<script>")));
     QVERIFY(html.html().contains(QLatin1String("Change History: 5 &lt;script&gt;x&lt;/script&gt;")));
+    QVERIFY(html.html().contains(QLatin1String(">State &lt;now&gt;</font></td>")));
 
     // A work request that is not (or no longer) in Log.
     QVERIFY(html.render(6));

@@ -11,6 +11,7 @@
 #include "platform/engine/table.h"
 #include "support/test_databases.h"
 
+#include <QClipboard>
 #include <QMimeData>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -113,6 +114,22 @@ void TestChangeInfoForm::followsWhileShown()
     QVERIFY(mime->html().endsWith(QLatin1String("<!--EndFragment--></body></html>")));
     QVERIFY(mime->text().contains(QLatin1String("Gone")));
     QVERIFY(!mime->text().contains(u'<'));
+
+    // Copy: the selection as plain text; without one, Copy HTML.
+    form->selectAll();
+    form->copy();
+    QVERIFY(!QApplication::clipboard()->mimeData()->hasHtml());
+    QVERIFY(QApplication::clipboard()->text().contains(QLatin1String("Gone")));
+    form->viewer()->moveCursor(QTextCursor::Start);
+    form->copy();
+    QVERIFY(QApplication::clipboard()->mimeData()->html().contains(QLatin1String("<!--StartFragment-->")));
+
+    // Help is there once the program has a help file.
+    QVERIFY(!form->action("HelpButton")->isEnabled());
+    int helped = 0;
+    form->setHelp([&helped] { ++helped; });
+    form->action("HelpButton")->trigger();
+    QCOMPARE(helped, 1);
 
     // Printing goes to a PDF file.
     QTemporaryDir dir;

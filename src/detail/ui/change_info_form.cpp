@@ -68,11 +68,10 @@ TChangeInfoForm::TChangeInfoForm(Engine::Database *database, const TCatalog *cat
     tool("PrintButton", QStringLiteral("  Print  "), QStringLiteral("Print|Prints the document"), [this] { printWithDialog(); });
     tool("CloseButton", QStringLiteral("  Close  "), QStringLiteral("Close|Closes this window"), [this] { close(); });
     QAction *helpButton = tool("HelpButton", QStringLiteral("  Help  "), QStringLiteral("Help|Displays window help"), [this] {
-        if (help)
-            help();
+        if (m_help)
+            m_help();
     });
     helpButton->setEnabled(false);
-    QTimer::singleShot(0, this, [this, helpButton] { helpButton->setEnabled(bool(help)); });
 
     const auto popupItem = [this](const char *name, const QString &text, auto slot) {
         QAction *item = new QAction(text, this);
@@ -138,6 +137,12 @@ QAction *TChangeInfoForm::action(const QString &objectName) const
     return findChild<QAction *>(objectName);
 }
 
+void TChangeInfoForm::setHelp(std::function<void()> help)
+{
+    m_help = std::move(help);
+    action(QStringLiteral("HelpButton"))->setEnabled(bool(m_help));
+}
+
 void TChangeInfoForm::setId(qint64 id)
 {
     m_id = id;
@@ -199,7 +204,12 @@ void TChangeInfoForm::copy()
         copyHtml();
         return;
     }
-    m_viewer->copy();
+    // The selection as plain text, its paragraph ends as line breaks.
+    QString text = m_viewer->textCursor().selectedText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::Nbsp, u' ');
+    QApplication::clipboard()->setText(text);
 }
 
 void TChangeInfoForm::copyHtml()

@@ -74,8 +74,8 @@ public:
     // cell end as ten blanks, the entities decoded.
     static QString plainText(const QString &page);
 
-    // Help for this window; the Help button is disabled while it is missing.
-    std::function<void()> help;
+    // Help for this window; the Help button is disabled while there is none.
+    void setHelp(std::function<void()> help);
 
 protected:
     bool event(QEvent *event) override;
@@ -91,4 +91,5 @@ private:
     qint64 m_id = 0;
     TChangeBrowser *m_viewer = nullptr;
     QTimer *m_renderTimer = nullptr;
+    std::function<void()> m_help;
 };

@@ -30,11 +30,13 @@
 #include "startup/ui/welcome_form.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextStream>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -230,7 +232,11 @@ bool KestClient::openMainWindow()
     // Tools > Change History and the main view's current row: the one Changes
     // window, which keeps its place in the user's registry.
     env.showChangeHistory = [&sequence](QWidget *parent, qint64 id, bool show) {
-        TChangeInfoForm::Open(sequence.environment().database, &catalog(), &sequence.registry(), id, show, parent);
+        TChangeInfoForm *form =
+            TChangeInfoForm::Open(sequence.environment().database, &catalog(), &sequence.registry(), id, show, parent);
+        const QString helpFile = sequence.environment().helpFile;
+        if (form && !helpFile.isEmpty())
+            form->setHelp([helpFile] { QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile)); });
     };
 
     m_splash->setStatus(QStringLiteral("Opening the main window"));

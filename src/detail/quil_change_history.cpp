@@ -1,0 +1,221 @@
+#include "detail/quil_change_history.h"
+
+#include "core/day_number.h"
+#include "database/catalog.h"
+#include "database/catalog_table.h"
+#include "database/change_number.h"
+#include "database/sql_transactions.h"
+#include "database/unique_id.h"
+#include "detail/change_text.h"
+#include "platform/engine/database.h"
+#include "platform/engine/dataset.h"
+#include "platform/engine/field.h"
+#include "platform/engine/query.h"
+#include "platform/engine/table.h"
+
+#include <stdexcept>
+
+using Engine::Dataset;
+using Engine::Field;
+
+namespace {
+
+// Fields a change row never lists: calculated ones, blobs, and the stamps of
+// the save itself.
+bool isRecorded(const Field &field, const TCatalog &catalog)
+{
+    if (field.isCalculated() || ChangeText::recordingOf(field.dataType()) == ChangeText::Recording::None)
+        return false;
+    const QString &name = field.fieldName();
+    return name.compare(catalog.fields().updated, Qt::CaseInsensitive) != 0
+           && name.compare(catalog.fields().updatedBy, Qt::CaseInsensitive) != 0;
+}
+
+using ValueOf = std::function<QVariant(const Field &)>;
+
+TQuilChangeHistory::Values valuesOf(const Dataset &source, const TCatalog &catalog, const ValueOf &valueOf)
+{
+    TQuilChangeHistory::Values values;
+    const Field *targetDate = source.findField(catalog.fields().targetDate);
+    for (const auto &field : source.fields()) {
+        if (!isRecorded(*field, catalog))
+            continue;
+        QString text = ChangeText::valueText(field->dataType(), valueOf(*field));
+        // A target whose delivery date is known is recorded as that date.
+        if (targetDate && field->fieldName().compare(catalog.fields().target, Qt::CaseInsensitive) == 0) {
+            const QString date = ChangeText::valueText(targetDate->dataType(), valueOf(*targetDate));
+            if (!date.isEmpty())
+                text = date;
+        }
+        values.insert(field->fieldName().toUpper(), text);
+    }
+    return values;
+}
+
+// Begins a transaction unless the caller has one; commits or rolls back only its own.
+class OwnTransaction
+{
+public:
+    explicit OwnTransaction(Engine::Database &db)
+        : m_db(db), m_own(!db.inTransaction())
+    {
+        if (m_own)
+            m_db.startTransaction();
+    }
+    ~OwnTransaction()
+    {
+        if (m_own && m_db.inTransaction()) {
+            try {
+                m_db.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit()
+    {
+        if (m_own)
+            m_db.commit();
+    }
+
+private:
+    Engine::Database &m_db;
+    bool m_own;
+};
+
+} // namespace
+
+struct TQuilChangeHistory::Pending
+{
+    Values before;
+    qint64 id = 0;
+};
+
+TQuilChangeHistory::TQuilChangeHistory(Engine::Database &database, const TCatalog &catalog)
+    : m_database(database), m_catalog(catalog)
+{
+}
+
+TQuilChangeHistory::~TQuilChangeHistory() = default;
+
+TQuilChangeHistory::Values TQuilChangeHistory::currentValues(const Dataset &source) const
+{
+    return valuesOf(source, m_catalog, [](const Field &f) { return f.value(); });
+}
+
+TQuilChangeHistory::Values TQuilChangeHistory::originalValues(const Dataset &source) const
+{
+    return valuesOf(source, m_catalog, [&source](const Field &f) { return source.originalValue(f.index()); });
+}
+
+QString TQuilChangeHistory::changeText(const Values &before, bool deleted, const QString &section,
+                                       const Dataset &source) const
+{
+    const Values after = deleted ? Values() : currentValues(source);
+    ChangeText::Writer writer(section);
+    // Plain fields first, in field order; memo sections follow the Edits section.
+    for (const auto &field : source.fields()) {
+        if (!isRecorded(*field, m_catalog))
+            continue;
+        const QString key = field->fieldName().toUpper();
+        const QString oldText = before.value(key);
+        const QString newText = after.value(key);
+        if (oldText == newText)
+            continue;
+        if (ChangeText::recordingOf(field->dataType()) == ChangeText::Recording::Memo)
+            writer.addMemo(field->fieldName(), oldText, newText);
+        else
+            writer.addEdit(field->fieldName(), oldText, newText);
+    }
+    return writer.text();
+}
+
+qint64 TQuilChangeHistory::writeChange(qint64 id, const Values &before, bool deleted, const QString &section,
+                                       const Dataset &source)
+{
+    const QString text = changeText(before, deleted, section, source);
+    if (text.isEmpty() && !m_alwaysWrite)
+        return 0;
+    double updated = 0;
+    if (!deleted)
+        if (const Field *stamp = source.findField(m_catalog.fields().updated); stamp && !stamp->isNull())
+            updated = stamp->asDateTime();
+    return writeRow(id, text, updated != 0 ? updated : now());
+}
+
+qint64 TQuilChangeHistory::writeDeleted(qint64 id)
+{
+    OwnTransaction transaction(m_database);
+    const auto &f = m_catalog.fields();
+    Engine::Query remove(&m_database, QStringLiteral("DELETE FROM %1 WHERE %2 = :id")
+                                          .arg(m_catalog.tableName(CatalogTable::LogChg), f.id));
+    remove.setParam(QStringLiteral("id"), id, Engine::FieldType::Integer);
+    remove.execSql();
+    const qint64 changeId = writeRow(id, QStringLiteral("Deleted"), now());
+    transaction.commit();
+    return changeId;
+}
+
+qint64 TQuilChangeHistory::writeRow(qint64 id, const QString &text, double updated)
+{
+    const auto &f = m_catalog.fields();
+    OwnTransaction transaction(m_database);
+    // A table of this write only: nothing it caches outlives a rollback of
+    // the caller's transaction.
+    Engine::Table changes(&m_database, m_catalog.tableName(CatalogTable::LogChg));
+    TQuilUniqueID numbers(m_catalog);
+    setUpChangeNumbers(numbers, &changes, m_catalog);
+    changes.open();
+    changes.insert();
+    changes.fieldByName(f.id)->setValue(id);
+    changes.fieldByName(f.updated)->setAsDateTime(updated);
+    changes.fieldByName(f.updatedBy)->setValue(m_loginName);
+    changes.fieldByName(f.changeInfo)->setValue(text);
+    try {
+        changes.post();
+    } catch (...) {
+        if (changes.isEditing())
+            changes.cancel();
+        throw;
+    }
+    const qint64 changeId = changes.fieldByName(f.changeId)->asInteger();
+    changes.close();
+    transaction.commit();
+    return changeId;
+}
+
+double TQuilChangeHistory::now() const
+{
+    return DayNumber::fromDateTime(m_clock ? m_clock() : QDateTime::currentDateTime());
+}
+
+void TQuilChangeHistory::attach(Dataset &source, Engine::Database &database, const QString &section,
+                                const QString &idField, OnDelete onDelete)
+{
+    if (!source.writeTransaction.begin)
+        SqlTransactions::install(source, database);
+    auto pending = std::make_shared<Pending>();
+    const auto chain = [](Dataset::Event &slot, Dataset::Event added) {
+        slot = [earlier = std::move(slot), added = std::move(added)](Dataset &ds) {
+            if (earlier)
+                earlier(ds);
+            added(ds);
+        };
+    };
+    chain(source.beforePost, [this, pending](Dataset &ds) {
+        // A new record has no old values.
+        pending->before = ds.state() == Engine::DatasetState::Edit ? originalValues(ds) : Values();
+    });
+    chain(source.afterPost, [this, pending, section, idField](Dataset &ds) {
+        writeChange(ds.fieldByName(idField)->asInteger(), pending->before, false, section, ds);
+    });
+    chain(source.beforeDelete, [this, pending, idField](Dataset &ds) {
+        pending->before = currentValues(ds);
+        pending->id = ds.fieldByName(idField)->asInteger();
+    });
+    chain(source.afterDelete, [this, pending, section, onDelete](Dataset &ds) {
+        if (onDelete == OnDelete::ReplaceHistory)
+            writeDeleted(pending->id);
+        else
+            writeChange(pending->id, pending->before, true, section, ds);
+    });
+}

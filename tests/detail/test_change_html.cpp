@@ -6,6 +6,7 @@
 #include "database/catalog_table_defs.h"
 #include "detail/change_html.h"
 #include "detail/change_text.h"
+#include "detail/quil_change_history.h"
 #include "detail/rule_control.h"
 #include "platform/engine/database.h"
 #include "platform/engine/field.h"
@@ -68,6 +69,8 @@ private slots:
     void reportsWhetherThePageChanged();
     void readsRowsInKeyOrder_data() { addBackendColumn(); addBackendRows("change rows"); }
     void readsRowsInKeyOrder();
+    void rendersWhatSavesWrote_data() { addBackendColumn(); addBackendRows("saves"); }
+    void rendersWhatSavesWrote();
 };
 
 void TestChangeHtml::rendersEntries_data()
@@ -285,6 +288,44 @@ void TestChangeHtml::readsRowsInKeyOrder()
     QCOMPARE(values(html.HTMLLines), (QStringList{"Other"}));
     QVERIFY(html.render(99));
     QVERIFY(html.HTMLLines.isEmpty());
+}
+
+// Saves of a work request through the change history, then its page: the
+// new request's text unmarked, then the priority pair and the appended word.
+void TestChangeHtml::rendersWhatSavesWrote()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    const TCatalog catalog(backend != Backend::SQLite, DriverType::PostgreSql);
+    const TFieldNames &f = catalog.fields();
+    Engine::Session session;
+    session.addAlias(QStringLiteral("Kest"), db->params());
+    Engine::Database *database = session.database(QStringLiteral("Kest"));
+    for (CatalogTable t : {CatalogTable::Log, CatalogTable::LogCmt, CatalogTable::LogChg, CatalogTable::RevTable})
+        database->createTable(catalogTableDef(catalog, t));
+    TQuilChangeHistory history(*database, catalog);
+    history.setLoginName(QStringLiteral("ann"));
+    history.setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 0)); });
+    Engine::Table log(database, catalog.tableName(CatalogTable::Log));
+    history.attach(log, *database, QStringLiteral("Log"), f.id, TQuilChangeHistory::OnDelete::ReplaceHistory);
+    log.open();
+    log.insert();
+    log.fieldByName(f.id)->setValue(8);
+    log.fieldByName(f.title)->setValue(QStringLiteral("Jam"));
+    log.fieldByName(f.priority)->setValue(QStringLiteral("High"));
+    log.fieldByName(f.description)->setValue(QStringLiteral("Paper <jams>\r\nin tray"));
+    log.post();
+    log.edit();
+    log.fieldByName(f.priority)->setValue(QStringLiteral("Low"));
+    log.fieldByName(f.description)->setValue(QStringLiteral("Paper <jams>\r\nin tray two"));
+    log.post();
+
+    TQuilChangeHTML html(database, &catalog);
+    QVERIFY(html.render(8));
+    const QStringList cells = values(html.HTMLLines);
+    QVERIFY2(cells.contains(QStringLiteral("Paper &lt;jams&gt;<br>in tray")), qPrintable(cells.join(u'|')));
+    QVERIFY2(cells.contains("Low  " + Strike + "High</font></strike>"), qPrintable(cells.join(u'|')));
+    QVERIFY2(cells.contains("Paper &lt;jams&gt;<br>in tray" + Under + " two</font></u>"), qPrintable(cells.join(u'|')));
 }
 
 QTEST_GUILESS_MAIN(TestChangeHtml)

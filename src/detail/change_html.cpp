@@ -283,7 +283,7 @@ public:
                     const int type = int(number(text).value_or(-1));
                     const QString prefix = type == 0 ? QStringLiteral("Linked to: ")
                         : type == 1 ? QStringLiteral("Copied from: ")
-                        : type == 2 ? QStringLiteral("Copied and linked") : QString();
+                        : type == 2 ? QStringLiteral("Copied and linked: ") : QString();
                     QString file = valueOf(QStringLiteral("LONG_NAME"));
                     if (file.isEmpty())
                         file = valueOf(QStringLiteral("OBJECT"));

@@ -137,7 +137,13 @@ void TestChangeHtml::rendersEntries_data()
         << "[LogAtt.Edits]\r\n_Name.2=Plan\r\n_Object.2=\\\\srv\\plan.txt\r\n" << QStringList{"Linked to: Plan  (plan.txt)"};
     QTest::newRow("copied and linked file loses its stored prefix")
         << "[LogAtt.Edits]\r\n_Name.2=N\r\n_Object.2=Req_5_2_my_file.txt\r\n_Type.2=2\r\n"
-        << QStringList{"Copied and linkedN  (my_file.txt)"};
+        << QStringList{"Copied and linked: N  (my_file.txt)"};
+    QTest::newRow("date-time and date fields as dates, 0 as stored")
+        << "[Log.Edits]\r\n_Open_Date.1=0\r\n_Open_Date.2=46085.5\r\n_Target.2=46090\r\n_Target_Date.2=46090\r\n"
+        << QStringList{"4 Mar 2026 12:00:00  " + s + "0" + e, "9 Mar 2026", "9 Mar 2026"};
+    QTest::newRow("small integers are checked or nothing")
+        << "[Log.Edits]\r\nMarker1_.2=1\r\nMarker2_.1=1\r\nMarker3_.1=0\r\nMarker3_.2=0\r\n"
+        << QStringList{"Checked", m + "&lt;Cleared&gt;</font>  " + s + "Checked" + e};
 }
 
 void TestChangeHtml::rendersEntries()
@@ -145,6 +151,9 @@ void TestChangeHtml::rendersEntries()
     QFETCH(QString, info);
     QFETCH(QStringList, expected);
     TQuilChangeHTML html;
+    html.logFieldTypes = {{"OPEN_DATE", Engine::FieldType::DateTime}, {"TARGET_DATE", Engine::FieldType::Date},
+                          {"TARGET", Engine::FieldType::String}, {"MARKER1", Engine::FieldType::SmallInt},
+                          {"MARKER2", Engine::FieldType::SmallInt}, {"MARKER3", Engine::FieldType::SmallInt}};
     html.renderRows(5, QStringLiteral("T"), {row(info)});
     if (expected.isEmpty()) {
         QVERIFY(html.HTMLLines.isEmpty());

@@ -54,6 +54,11 @@ struct TMainViewEnvironment
     // window's own work request table follows the saved form. Missing: the
     // Admin menu's item stays disabled.
     std::function<void(QWidget *parent, Engine::Dataset *workRequests)> customizeWorkRequest;
+    // The change history window (the detail layer's) on a work request ID.
+    // `show` true opens it (Tools > Change History); false only brings an
+    // open, shown window to the row the view moved to. Missing: the Tools
+    // menu's item stays disabled.
+    std::function<void(QWidget *parent, qint64 id, bool show)> showChangeHistory;
     // Gives the main work-request table the installation's display widths
     // ("<table>:DefaultWidths"); may be missing.
     std::function<void(Engine::Dataset &workRequests)> applyDefaultWidths;

@@ -174,6 +174,7 @@ private slots:
     void failedAutomaticSaveStillLetsTheWindowClose();
     void backupReminderOnlyForAdministrators_data();
     void backupReminderOnlyForAdministrators();
+    void changeHistoryFollowsTheCurrentRow();
 };
 
 void TestTimForm::opensOnTheUsersTabs()
@@ -841,6 +842,35 @@ void TestTimForm::backupReminderOnlyForAdministrators()
     QVERIFY(reminder);
     QCOMPARE(reminder->isEnabled(), !offered);
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.captions().join(QLatin1Char(','))));
+}
+
+// Tools > Change History opens the history of the current row; moving to
+// another row asks an open history window to follow, without opening one.
+void TestTimForm::changeHistoryFollowsTheCurrentRow()
+{
+    KEST_TEST_DATABASE(db, Engine::Backend::SQLite);
+    MainViewFixture fixture(*db, 5, QStringLiteral("ADMIN"));
+    writeTabs(fixture, fixture.defaultTabFile(), {{QStringLiteral("Everything"), BaseSets::AllRecords}});
+    {
+        TTimForm without(fixture.environment);
+        QVERIFY(!without.action(QStringLiteral("ChangeHistoryItem"))->isEnabled());
+    }
+    QList<std::pair<qint64, bool>> calls;
+    fixture.environment.showChangeHistory = [&calls](QWidget *, qint64 id, bool show) { calls.append({id, show}); };
+    TTimForm form(fixture.environment);
+    QAction *item = form.action(QStringLiteral("ChangeHistoryItem"));
+    QVERIFY(item->isEnabled());
+    form.grid()->first();
+    calls.clear();
+    item->trigger();
+    QCOMPARE(calls.size(), 1);
+    const qint64 first = form.grid()->currentId().toLongLong();
+    QVERIFY(first > 0);
+    QCOMPARE(calls.last(), std::make_pair(first, true));
+    form.grid()->last();
+    QVERIFY(!calls.isEmpty());
+    QVERIFY(calls.last().first != first);
+    QCOMPARE(calls.last(), std::make_pair(qint64(form.grid()->currentId().toLongLong()), false));
 }
 
 QTEST_MAIN(TestTimForm)

@@ -187,6 +187,9 @@ private:
     void showPeopleEditor();
     void showRules();
     void showCustomizeWorkRequest();
+    void showChangeHistory();
+    // The work request ID of the grid's current row; 0 when there is none.
+    qint64 currentWorkRequestId() const;
     void showFieldSetup();
     void minimizeAll();
     void headerMouseDown(const QString &fieldName, Qt::MouseButton button, const QPoint &globalPos);

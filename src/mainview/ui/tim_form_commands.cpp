@@ -67,7 +67,12 @@ void TTimForm::configureGrid()
     applyTitleFont();
 
     connect(m_grid, &TFilterDBGrid::doubleClicked, this, [this] { /* the detail window opens here once it exists */ });
-    connect(m_grid, &TFilterDBGrid::rowChanged, this, [this] { updateGridPopup(); });
+    connect(m_grid, &TFilterDBGrid::rowChanged, this, [this] {
+        updateGridPopup();
+        // An open change history window follows the current row.
+        if (m_env.showChangeHistory)
+            m_env.showChangeHistory(this, currentWorkRequestId(), false);
+    });
     connect(m_grid, &TFilterDBGrid::headerMouseDown, this,
             [this](int, const QString &fieldName, Qt::MouseButton button, const QPoint &globalPos) {
                 headerMouseDown(fieldName, button, globalPos);
@@ -356,6 +361,21 @@ void TTimForm::showRules()
     const auto &open = FieldRuleHooks::hooks().openRulesWindow;
     if (open && m_env.catalog)
         open(m_env.catalog->tableName(CatalogTable::Log), QString(), this);
+}
+
+qint64 TTimForm::currentWorkRequestId() const
+{
+    if (!m_current || !m_current->isActive() || m_current->isEmpty())
+        return 0;
+    bool ok = false;
+    const qint64 id = m_grid->currentId().toLongLong(&ok);
+    return ok ? id : 0;
+}
+
+void TTimForm::showChangeHistory()
+{
+    if (m_env.showChangeHistory)
+        m_env.showChangeHistory(this, currentWorkRequestId(), true);
 }
 
 void TTimForm::showCustomizeWorkRequest()

@@ -96,7 +96,8 @@ void TTimForm::buildMenus()
     addItem(tools, QStringLiteral("NewWorkRequestWindowItem"), QStringLiteral("New &Work Request Window..."));
     addItem(tools, QStringLiteral("FindItem"), QStringLiteral("&Find..."));
     addItem(tools, QStringLiteral("ProjectTreeItem"), QStringLiteral("&Project Tree..."));
-    addItem(tools, QStringLiteral("ChangeHistoryItem"), QStringLiteral("Change &History..."));
+    addItem(tools, QStringLiteral("ChangeHistoryItem"), QStringLiteral("Change &History..."), &TTimForm::showChangeHistory,
+            bool(m_env.showChangeHistory));
     tools->addSeparator();
     addItem(tools, QStringLiteral("OptionsItem"), QStringLiteral("&Options..."));
 

@@ -12,6 +12,7 @@
 #include "core/ui/trace_form.h"
 #include "database/catalog.h"
 #include "detail/form_definition.h"
+#include "detail/ui/change_info_form.h"
 #include "detail/ui/calendar_form.h"
 #include "detail/ui/cust_work_form.h"
 #include "detail/ui/rule_hook_answers.h"
@@ -29,11 +30,13 @@
 #include "startup/ui/welcome_form.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextStream>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -224,6 +227,16 @@ bool KestClient::openMainWindow()
     env.customizeWorkRequest = [&sequence](QWidget *parent, Engine::Dataset *workRequests) {
         TCustWorkForm::Execute(sequence.environment().database, catalog(), TFormDefinition::instance(),
                                sequence.systemSettings(), workRequests, parent);
+    };
+
+    // Tools > Change History and the main view's current row: the one Changes
+    // window, which keeps its place in the user's registry.
+    env.showChangeHistory = [&sequence](QWidget *parent, qint64 id, bool show) {
+        TChangeInfoForm *form =
+            TChangeInfoForm::Open(sequence.environment().database, &catalog(), &sequence.registry(), id, show, parent);
+        const QString helpFile = sequence.environment().helpFile;
+        if (form && !helpFile.isEmpty())
+            form->setHelp([helpFile] { QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile)); });
     };
 
     m_splash->setStatus(QStringLiteral("Opening the main window"));

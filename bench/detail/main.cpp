@@ -6,8 +6,10 @@
 //                   work request, counter included, in a transaction of its
 //                   own / the raw counter UPDATE (and read) and INSERT of the
 //                   same row, in one transaction
-//   render_history  (not measured yet) 1,000 change rows of one request
-//                   rendered / the raw read of those rows in key order
+//   render_history  the change history page of a request with 1,000 change
+//                   rows (TQuilChangeHTML::render: rows read in key order,
+//                   texts parsed, the page built) / the raw read of those
+//                   rows in key order
 
 #include "raw_postgres_change_writes.h"
 #include "raw_sqlite_change_writes.h"
@@ -21,6 +23,7 @@
 #include "database/catalog_table_defs.h"
 #include "database/change_number.h"
 #include "database/high_water_mark.h"
+#include "detail/change_html.h"
 #include "detail/quil_change_history.h"
 #include "platform/engine/backends.h"
 #include "platform/engine/database.h"
@@ -52,6 +55,7 @@ const char *const User = "BENCH";
 
 struct DetailBenchOptions : BenchBasics
 {
+    int rounds = 7; // render_history: the median of these rounds per side
 };
 
 std::optional<DetailBenchOptions> parseOptions(const QStringList &arguments, QString *error)
@@ -263,12 +267,50 @@ void writeChangeCase(const DetailBenchOptions &options, Backend backend, Engine:
                             QStringLiteral("kest_ms"), double(kestNs) / 1e6);
 }
 
-// Rendering a request's change history lands with its renderer; until then the
-// case says so instead of printing a figure.
-void renderHistoryCaseNotMeasuredYet(Backend backend)
+// The page of a request with 1,000 change rows against reading those rows.
+void renderHistoryCase(const DetailBenchOptions &options, Backend backend, Engine::Database &database,
+                       const TCatalog &catalog, const Engine::ConnectionParams &params)
 {
-    std::printf("BENCH render_history %s not measured yet\n", qPrintable(BenchReport::backendLabel(backend)));
-    std::fflush(stdout);
+    constexpr qint64 RenderRequest = 3;
+    constexpr int HistoryRows = 1000;
+    const TFieldNames &f = catalog.fields();
+    Engine::Table request(&database, catalog.tableName(CatalogTable::Log));
+    request.open();
+    TQuilChangeHistory history(database, catalog);
+    history.setLoginName(QString::fromLatin1(User));
+    RawChangeWrites::Row row;
+    row.id = RenderRequest;
+    row.text = history.changeText(valuesBefore(history, request, catalog), false, QString::fromLatin1(Section), request);
+    row.updated = request.fieldByName(f.updated)->asFloat();
+    row.updatedBy = QString::fromLatin1(User);
+    const std::unique_ptr<RawChangeWrites> raw = rawSide(params);
+    raw->prepare(catalog.tableName(CatalogTable::LogChg), f.id, f.changeId, f.changeInfo, f.updated, f.updatedBy,
+                 catalog.tableName(CatalogTable::RevTable), f.revision, f.revisionName, changeNumberCounterName());
+    for (int i = 0; i < HistoryRows; ++i)
+        raw->write(row);
+
+    QList<double> rawMs, kestMs;
+    qsizetype pageLines = 0;
+    for (int round = 0; round < options.rounds; ++round) {
+        qint64 rows = 0;
+        qint64 characters = 0;
+        rawMs << double(timed([&] { rows = raw->readHistory(RenderRequest, characters); })) / 1e6;
+        if (rows != HistoryRows)
+            throw std::runtime_error(QStringLiteral("render_history: the raw read found %1 rows, not %2")
+                                         .arg(rows)
+                                         .arg(HistoryRows)
+                                         .toStdString());
+        TQuilChangeHTML page(&database, &catalog);
+        kestMs << double(timed([&] { page.render(RenderRequest); })) / 1e6;
+        pageLines = page.HTMLLines.size();
+        if (pageLines == 0)
+            throw std::runtime_error("render_history: the page is empty");
+    }
+    BenchReport::progress(QStringLiteral("  a page of %1 lines").arg(pageLines));
+    std::sort(rawMs.begin(), rawMs.end());
+    std::sort(kestMs.begin(), kestMs.end());
+    BenchReport::printRatio(QStringLiteral("render_history"), backend, QStringLiteral("raw_ms"),
+                            rawMs.at(rawMs.size() / 2), QStringLiteral("kest_ms"), kestMs.at(kestMs.size() / 2));
 }
 
 void runBackend(const DetailBenchOptions &options, Backend backend)
@@ -290,7 +332,7 @@ void runBackend(const DetailBenchOptions &options, Backend backend)
         QStringLiteral("%1: writing %2 change rows per side (target: within 2x)").arg(label).arg(options.rows));
     writeChangeCase(options, backend, database, catalog, params);
     BenchReport::progress(QStringLiteral("%1: rendering 1000 change rows (target: within 3x)").arg(label));
-    renderHistoryCaseNotMeasuredYet(backend);
+    renderHistoryCase(options, backend, database, catalog, params);
 }
 
 } // namespace

@@ -26,4 +26,8 @@ public:
                          const QString &counterName) = 0;
     // Writes one row; returns the number it got.
     virtual qint64 write(const Row &row) = 0;
+    // Reads every change row of a request in key order, as a page of its
+    // history needs them (number, date, author, text); returns how many rows
+    // and adds the characters of their texts to `characters`.
+    virtual qint64 readHistory(qint64 id, qint64 &characters) = 0;
 };

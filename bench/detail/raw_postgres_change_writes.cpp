@@ -38,7 +38,25 @@ void RawPostgresChangeWrites::prepare(const QString &changeTable, const QString 
     prepareOne("insert", QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES ($1, $2, $3, $4, $5)")
                              .arg(changeTable, idField, changeIdField, changeInfoField, updatedField, updatedByField),
                5);
+    prepareOne("history",
+               QStringLiteral("SELECT %2, %3, %4, %5 FROM %1 WHERE %6 = $1 ORDER BY %6, %2")
+                   .arg(changeTable, changeIdField, updatedField, updatedByField, changeInfoField, idField),
+               1);
     m_counterName = counterName.toUtf8();
+}
+
+qint64 RawPostgresChangeWrites::readHistory(qint64 id, qint64 &characters)
+{
+    const QByteArray idText = QByteArray::number(id);
+    const char *values[] = {idText.constData()};
+    PGresult *result = PQexecPrepared(m_connection, "history", 1, values, nullptr, nullptr, 0);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK)
+        RawPostgres::fail(m_connection, "history", result);
+    const int rows = PQntuples(result);
+    for (int row = 0; row < rows; ++row)
+        characters += QString::fromUtf8(PQgetvalue(result, row, 3), PQgetlength(result, row, 3)).size();
+    PQclear(result);
+    return rows;
 }
 
 qint64 RawPostgresChangeWrites::write(const Row &row)

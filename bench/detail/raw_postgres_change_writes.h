@@ -18,6 +18,7 @@ public:
                  const QString &revTable, const QString &valueField, const QString &nameField,
                  const QString &counterName) override;
     qint64 write(const Row &row) override;
+    qint64 readHistory(qint64 id, qint64 &characters) override;
 
 private:
     void prepareOne(const char *name, const QString &sql, int parameters);

@@ -12,7 +12,7 @@ RawSqliteChangeWrites::RawSqliteChangeWrites(const QString &file) : m_db(RawSqli
 
 RawSqliteChangeWrites::~RawSqliteChangeWrites()
 {
-    for (sqlite3_stmt *s : {m_begin, m_raise, m_insert, m_commit, m_rollback})
+    for (sqlite3_stmt *s : {m_begin, m_raise, m_insert, m_commit, m_rollback, m_history})
         sqlite3_finalize(s);
     sqlite3_close_v2(m_db);
 }
@@ -39,7 +39,32 @@ void RawSqliteChangeWrites::prepare(const QString &changeTable, const QString &i
                             .arg(revTable, valueField, nameField));
     m_insert = statement(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, ?, ?)")
                              .arg(changeTable, idField, changeIdField, changeInfoField, updatedField, updatedByField));
+    m_history = statement(QStringLiteral("SELECT %2, %3, %4, %5 FROM %1 WHERE %6 = ? ORDER BY %6, %2")
+                              .arg(changeTable, changeIdField, updatedField, updatedByField, changeInfoField, idField));
     m_counterName = counterName.toUtf8();
+}
+
+qint64 RawSqliteChangeWrites::readHistory(qint64 id, qint64 &characters)
+{
+    sqlite3_bind_int64(m_history, 1, id);
+    qint64 rows = 0;
+    int result = SQLITE_ROW;
+    while ((result = sqlite3_step(m_history)) == SQLITE_ROW) {
+        ++rows;
+        // What a page needs of each row: its number, date, author and text.
+        const auto text = [this](int column) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_history, column)),
+                                     sqlite3_column_bytes(m_history, column));
+        };
+        (void)sqlite3_column_int64(m_history, 0);
+        (void)text(1);
+        (void)text(2);
+        characters += text(3).size();
+    }
+    sqlite3_reset(m_history);
+    if (result != SQLITE_DONE)
+        RawSqlite::fail(m_db, "history");
+    return rows;
 }
 
 void RawSqliteChangeWrites::step(sqlite3_stmt *prepared, const char *what)

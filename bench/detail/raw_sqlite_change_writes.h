@@ -17,6 +17,7 @@ public:
                  const QString &revTable, const QString &valueField, const QString &nameField,
                  const QString &counterName) override;
     qint64 write(const Row &row) override;
+    qint64 readHistory(qint64 id, qint64 &characters) override;
 
 private:
     sqlite3_stmt *statement(const QString &sql);
@@ -29,5 +30,6 @@ private:
     sqlite3_stmt *m_insert = nullptr;
     sqlite3_stmt *m_commit = nullptr;
     sqlite3_stmt *m_rollback = nullptr;
+    sqlite3_stmt *m_history = nullptr;
     QByteArray m_counterName;
 };

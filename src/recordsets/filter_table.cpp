@@ -13,7 +13,6 @@
 #include "recordsets/filter_table_hooks.h"
 #include "recordsets/filter_table_rows.h"
 
-#include <QRegularExpression>
 
 using Engine::FieldType;
 
@@ -468,10 +467,21 @@ QString TFilterTable::labelFromFieldName(const QString &fieldName)
         name.remove(0, 1);
     if (name.endsWith(u'_'))
         name.chop(1);
-    QStringList words;
-    for (const QString &word : name.split(QRegularExpression(QStringLiteral("[_ ]")), Qt::SkipEmptyParts))
-        words << word.left(1).toUpper() + word.mid(1).toLower();
-    const QString label = words.join(u' ');
+    // Words split at "_" and blanks, each capitalised (no pattern compiled per
+    // call: pages of history and lists of fields ask for many labels).
+    QString label;
+    label.reserve(name.size());
+    bool wordStart = true;
+    for (const QChar c : std::as_const(name)) {
+        if (c == u'_' || c == u' ') {
+            wordStart = true;
+            continue;
+        }
+        if (wordStart && !label.isEmpty())
+            label += u' ';
+        label += wordStart ? c.toUpper() : c.toLower();
+        wordStart = false;
+    }
     if (label == QLatin1String("Desc"))
         return QStringLiteral("Description");
     if (label == QLatin1String("Mi"))

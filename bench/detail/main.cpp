@@ -17,6 +17,7 @@
 #include "common/bench_command_line.h"
 #include "common/bench_main.h"
 #include "common/bench_report.h"
+#include "common/scratch_database.h"
 
 #include "core/day_number.h"
 #include "database/catalog.h"
@@ -34,9 +35,6 @@
 #include "platform/engine/table.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -70,55 +68,6 @@ std::optional<DetailBenchOptions> parseOptions(const QStringList &arguments, QSt
     static_cast<BenchBasics &>(options) = *basics;
     return options;
 }
-
-template<typename Work>
-qint64 timed(Work &&work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return clock.nsecsElapsed();
-}
-
-Engine::ConnectionParams freshDatabase(const DetailBenchOptions &options, Backend backend)
-{
-    Engine::ConnectionParams params;
-    if (backend == Backend::SQLite) {
-        QDir().mkpath(options.workFolder);
-        params.backend = Backend::SQLite;
-        params.databaseFile = QDir(options.workFolder).filePath(QStringLiteral("detail.db"));
-        params.createIfMissing = true;
-        QFile::remove(params.databaseFile);
-        QFile::remove(params.databaseFile + QStringLiteral("-journal"));
-    } else {
-        params = options.postgres;
-        params.schema = QStringLiteral("kest_bench_detail_%1").arg(QCoreApplication::applicationPid());
-    }
-    return params;
-}
-
-// Drops the PostgreSQL schema of a run, whatever way the run ends.
-class SchemaCleanup
-{
-public:
-    explicit SchemaCleanup(const Engine::ConnectionParams &params) : m_params(params) {}
-    ~SchemaCleanup()
-    {
-        if (m_params.backend != Backend::PostgreSQL)
-            return;
-        try {
-            Engine::ConnectionParams admin = m_params;
-            admin.schema.clear();
-            Engine::openConnection(admin)->execute(
-                QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(m_params.schema));
-        } catch (const Engine::EngineError &error) {
-            BenchReport::progress(QStringLiteral("could not drop the benchmark schema: ") + error.message());
-        }
-    }
-
-private:
-    Engine::ConnectionParams m_params;
-};
 
 std::unique_ptr<RawChangeWrites> rawSide(const Engine::ConnectionParams &params)
 {
@@ -240,11 +189,11 @@ void writeChangeCase(const DetailBenchOptions &options, Backend backend, Engine:
     qint64 lastRaw = 0, lastKest = 0;
     for (int first = 0; first < options.rows; first += WritesPerTurn) {
         const int count = std::min(WritesPerTurn, options.rows - first);
-        rawNs += timed([&] {
+        rawNs += timedNs([&] {
             for (int i = 0; i < count; ++i)
                 lastRaw = raw->write(row);
         });
-        kestNs += timed([&] {
+        kestNs += timedNs([&] {
             for (int i = 0; i < count; ++i)
                 lastKest = history.writeChange(KestRequest, before, false, QString::fromLatin1(Section), request);
         });
@@ -294,14 +243,14 @@ void renderHistoryCase(const DetailBenchOptions &options, Backend backend, Engin
     for (int round = 0; round < options.rounds; ++round) {
         qint64 rows = 0;
         qint64 characters = 0;
-        rawMs << double(timed([&] { rows = raw->readHistory(RenderRequest, characters); })) / 1e6;
+        rawMs << double(timedNs([&] { rows = raw->readHistory(RenderRequest, characters); })) / 1e6;
         if (rows != HistoryRows)
             throw std::runtime_error(QStringLiteral("render_history: the raw read found %1 rows, not %2")
                                          .arg(rows)
                                          .arg(HistoryRows)
                                          .toStdString());
         TQuilChangeHTML page(&database, &catalog);
-        kestMs << double(timed([&] { page.render(RenderRequest); })) / 1e6;
+        kestMs << double(timedNs([&] { page.render(RenderRequest); })) / 1e6;
         pageLines = page.HTMLLines.size();
         if (pageLines == 0)
             throw std::runtime_error("render_history: the page is empty");
@@ -317,8 +266,8 @@ void runBackend(const DetailBenchOptions &options, Backend backend)
 {
     const QString label = BenchReport::backendLabel(backend);
     const TCatalog catalog(backend != Backend::SQLite, DriverType::PostgreSql);
-    const Engine::ConnectionParams params = freshDatabase(options, backend);
-    const SchemaCleanup cleanup(params);
+    const Engine::ConnectionParams params = ScratchDatabase::fresh(options, backend, QStringLiteral("detail"));
+    const ScratchDatabase::Cleanup cleanup(params);
 
     Engine::Session session;
     session.setUserName(QString::fromLatin1(User));

@@ -18,6 +18,7 @@
 #include "common/bench_command_line.h"
 #include "common/bench_main.h"
 #include "common/bench_report.h"
+#include "common/scratch_database.h"
 
 #include "database/catalog.h"
 #include "mainview/check_value.h"
@@ -29,9 +30,6 @@
 #include "platform/engine/session.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -85,55 +83,6 @@ double medianMs(QList<qint64> ns)
     return (ns.size() % 2 ? double(ns.at(middle)) : (double(ns.at(middle - 1)) + double(ns.at(middle))) / 2) / 1e6;
 }
 
-template<typename Work>
-qint64 timed(Work &&work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return clock.nsecsElapsed();
-}
-
-Engine::ConnectionParams freshDatabase(const LookupBenchOptions &options, Backend backend)
-{
-    Engine::ConnectionParams params;
-    if (backend == Backend::SQLite) {
-        QDir().mkpath(options.workFolder);
-        params.backend = Backend::SQLite;
-        params.databaseFile = QDir(options.workFolder).filePath(QStringLiteral("lookups.db"));
-        params.createIfMissing = true;
-        QFile::remove(params.databaseFile);
-        QFile::remove(params.databaseFile + QStringLiteral("-journal"));
-    } else {
-        params = options.postgres;
-        params.schema = QStringLiteral("kest_bench_lookups_%1").arg(QCoreApplication::applicationPid());
-    }
-    return params;
-}
-
-// Drops the PostgreSQL schema of a run, whatever way the run ends.
-class SchemaCleanup
-{
-public:
-    explicit SchemaCleanup(const Engine::ConnectionParams &params) : m_params(params) {}
-    ~SchemaCleanup()
-    {
-        if (m_params.backend != Backend::PostgreSQL)
-            return;
-        try {
-            Engine::ConnectionParams admin = m_params;
-            admin.schema.clear();
-            Engine::openConnection(admin)->execute(
-                QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(m_params.schema));
-        } catch (const Engine::EngineError &error) {
-            BenchReport::progress(QStringLiteral("could not drop the benchmark schema: ") + error.message());
-        }
-    }
-
-private:
-    Engine::ConnectionParams m_params;
-};
-
 std::unique_ptr<RawLookups> rawSide(const Engine::ConnectionParams &params)
 {
     if (params.backend == Backend::SQLite)
@@ -174,8 +123,8 @@ void loadCase(const QString &caseName, const char *lookup, const LookupBenchOpti
     QList<qint64> rawNs, kestNs;
     for (int round = 0; round < options.rounds; ++round) {
         ReadTotals rawValues, rawAll, kestValues;
-        rawNs << timed([&] { raw.load(sql, types, sharedKey, rawValues, rawAll); });
-        kestNs << timed([&] {
+        rawNs << timedNs([&] { raw.load(sql, types, sharedKey, rawValues, rawAll); });
+        kestNs << timedNs([&] {
             TQuilLookupCache cache(&database, catalog);
             TQuilTableCache *table = cache.CacheFor(QString::fromLatin1(lookup));
             table->EnsureCurrent();
@@ -204,11 +153,11 @@ void checkValueCase(const LookupBenchData &data, Backend backend, Engine::Databa
     qint64 rawNs = 0, kestNs = 0;
     for (qsizetype first = 0; first < data.typed.size(); first += ValuesPerTurn) {
         const qsizetype last = std::min(data.typed.size(), first + ValuesPerTurn);
-        rawNs += timed([&] {
+        rawNs += timedNs([&] {
             for (qsizetype i = first; i < last; ++i)
                 rawCodes.integers += 1 << (2 * raw.check(data.typed.at(i)));
         });
-        kestNs += timed([&] {
+        kestNs += timedNs([&] {
             for (qsizetype i = first; i < last; ++i)
                 kestCodes.integers += 1 << (2 * CheckValue(cache, lookup, nullptr, nullptr, data.typed.at(i)));
         });
@@ -234,11 +183,11 @@ void revisionCase(const LookupBenchOptions &options, Backend backend, Engine::Da
     qint64 rawNs = 0, kestNs = 0;
     for (int first = 0; first < options.revisionChecks; first += ChecksPerTurn) {
         const int count = std::min(ChecksPerTurn, options.revisionChecks - first);
-        rawNs += timed([&] {
+        rawNs += timedNs([&] {
             for (int i = 0; i < count; ++i)
                 rawRead.numbers += raw.revision(name);
         });
-        kestNs += timed([&] {
+        kestNs += timedNs([&] {
             for (int i = 0; i < count; ++i)
                 kestRead.numbers += revisions.IsCurrent(item).latest;
         });
@@ -252,8 +201,8 @@ void runBackend(const LookupBenchOptions &options, Backend backend)
 {
     const QString label = BenchReport::backendLabel(backend);
     const TCatalog catalog(backend != Backend::SQLite, DriverType::PostgreSql);
-    const Engine::ConnectionParams params = freshDatabase(options, backend);
-    const SchemaCleanup cleanup(params);
+    const Engine::ConnectionParams params = ScratchDatabase::fresh(options, backend, QStringLiteral("lookups"));
+    const ScratchDatabase::Cleanup cleanup(params);
     const LookupBenchData data = LookupBenchData::make(options.rows, options.typed, options.seed);
 
     Engine::Session session;

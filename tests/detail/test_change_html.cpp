@@ -131,8 +131,8 @@ void TestChangeHtml::rendersEntries_data()
     QTest::newRow("relation") << "[LogRel.Edits]\r\n_ID.2=5\r\n_OTHER_ID.2=12\r\n_Relation.2=1\r\n"
                               << QStringList{"Child of 12"};
     QTest::newRow("attachment copied")
-        << "[LogAtt.Edits]\r\n_Name.2=Spec <v2>\r\n_Object.2=C:\\Kest\\Attach\\spec.doc\r\n_Type.2=1\r\n"
-        << QStringList{"Copied from: Spec &lt;v2&gt;  (spec.doc)"};
+        << "[LogAtt.Edits]\r\n_Name.2=Plan <v2>\r\n_Object.2=C:\\Kest\\Attach\\plan.doc\r\n_Type.2=1\r\n"
+        << QStringList{"Copied from: Plan &lt;v2&gt;  (plan.doc)"};
     QTest::newRow("attachment of an older client: linked")
         << "[LogAtt.Edits]\r\n_Name.2=Plan\r\n_Object.2=\\\\srv\\plan.txt\r\n" << QStringList{"Linked to: Plan  (plan.txt)"};
     QTest::newRow("copied and linked file loses its stored prefix")

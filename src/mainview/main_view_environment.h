@@ -9,6 +9,7 @@ class TIniMemo;
 class TLoginSession;
 class TQuilLookupCache;
 class TQuilPermission;
+class TFilterTable;
 class TSettingsStore;
 class QWidget;
 namespace Engine {
@@ -59,6 +60,15 @@ struct TMainViewEnvironment
     // open, shown window to the row the view moved to. Missing: the Tools
     // menu's item stays disabled.
     std::function<void(QWidget *parent, qint64 id, bool show)> showChangeHistory;
+    // The detail window (the detail layer's) on a work request: "-1" starts a
+    // new one, "0" keeps the record it shows, any other text is an ID.
+    // `recordSet` is the record set the window moves in (it copies the
+    // definition). `show` false only re-targets a window that is open and
+    // shown. Returns false when no detail window took it. Missing: New and
+    // Open stay disabled.
+    std::function<bool(QWidget *parent, const QString &idText, bool show, const TFilterTable *recordSet)> openDetail;
+    // Whether the detail window is shown and is the active window.
+    std::function<bool()> detailWindowActive;
     // Gives the main work-request table the installation's display widths
     // ("<table>:DefaultWidths"); may be missing.
     std::function<void(Engine::Dataset &workRequests)> applyDefaultWidths;

@@ -161,6 +161,10 @@ private:
 
     // commands (tim_form_commands.cpp)
     void saveAsCommand();
+    // The current row's work request in the detail window; a new one.
+    void openWorkRequest();
+    void newWorkRequest();
+    void followInDetailWindow();
     void exitCommand() { close(); }
     // Grid paging buttons: 0 first, 1 prior page, 2 prior, 3 next, 4 next page, 5 last.
     void pageGrid(int move);
@@ -199,6 +203,7 @@ private:
     bool m_ready = false;
     bool m_haltRequested = false;
     bool m_busy = false;
+    qint64 m_lastDetailId = 0; // the work request last shown in a detail window that followed the grid
     bool m_switching = false;
     bool m_refreshing = false;
     bool m_fitWidth = false;

@@ -66,9 +66,10 @@ void TTimForm::configureGrid()
     m_grid->setFont(stored.font);
     applyTitleFont();
 
-    connect(m_grid, &TFilterDBGrid::doubleClicked, this, [this] { /* the detail window opens here once it exists */ });
+    connect(m_grid, &TFilterDBGrid::doubleClicked, this, [this] { openWorkRequest(); });
     connect(m_grid, &TFilterDBGrid::rowChanged, this, [this] {
         updateGridPopup();
+        followInDetailWindow();
         // An open change history window follows the current row.
         if (m_env.showChangeHistory)
             m_env.showChangeHistory(this, currentWorkRequestId(), false);
@@ -370,6 +371,32 @@ qint64 TTimForm::currentWorkRequestId() const
     bool ok = false;
     const qint64 id = m_grid->currentId().toLongLong(&ok);
     return ok ? id : 0;
+}
+
+void TTimForm::newWorkRequest()
+{
+    if (m_env.openDetail && m_env.permission && m_env.permission->hasRight(RightEditRecords))
+        m_env.openDetail(this, QStringLiteral("-1"), true, m_current);
+}
+
+void TTimForm::openWorkRequest()
+{
+    const qint64 id = currentWorkRequestId();
+    if (m_env.openDetail && id != 0)
+        m_env.openDetail(this, QString::number(id), true, m_current);
+}
+
+void TTimForm::followInDetailWindow()
+{
+    // A detail window that is open but not the one the user works in shows
+    // the row clicked, once per new work request.
+    const qint64 id = currentWorkRequestId();
+    if (!m_env.openDetail || id == 0 || id == m_lastDetailId)
+        return;
+    if (m_env.detailWindowActive && m_env.detailWindowActive())
+        return;
+    if (m_env.openDetail(this, QString::number(id), false, m_current))
+        m_lastDetailId = id;
 }
 
 void TTimForm::showChangeHistory()

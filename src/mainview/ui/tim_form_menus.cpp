@@ -45,8 +45,10 @@ void TTimForm::buildMenus()
     QMenuBar *bar = menuBar();
 
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
-    addItem(file, QStringLiteral("NewWorkRequestItem"), QStringLiteral("&New Work Request..."));
-    addItem(file, QStringLiteral("OpenWorkRequestItem"), QStringLiteral("Open &Work Request..."));
+    addItem(file, QStringLiteral("NewWorkRequestItem"), QStringLiteral("&New Work Request..."), &TTimForm::newWorkRequest,
+            bool(m_env.openDetail));
+    addItem(file, QStringLiteral("OpenWorkRequestItem"), QStringLiteral("Open &Work Request..."), &TTimForm::openWorkRequest,
+            bool(m_env.openDetail));
     addItem(file, QStringLiteral("ViewDetailItem"), QStringLiteral("&View Detail..."));
     addItem(file, QStringLiteral("OpenFileItem"), QStringLiteral("&Open..."));
     addItem(file, QStringLiteral("SaveAsItem"), QStringLiteral("&Save As..."), &TTimForm::saveAsCommand);
@@ -123,7 +125,8 @@ void TTimForm::buildMenus()
 
     // The grid popup: the current row's commands, then the view's.
     m_gridPopup = new QMenu(this);
-    addItem(m_gridPopup, QStringLiteral("PopupOpenItem"), QStringLiteral("Open..."));
+    addItem(m_gridPopup, QStringLiteral("PopupOpenItem"), QStringLiteral("Open..."), &TTimForm::openWorkRequest,
+            bool(m_env.openDetail));
     addItem(m_gridPopup, QStringLiteral("PopupViewDetailItem"), QStringLiteral("View Detail..."));
     addItem(m_gridPopup, QStringLiteral("PopupPrintItem"), QStringLiteral("Print..."));
     addItem(m_gridPopup, QStringLiteral("PopupDetailReportItem"), QStringLiteral("Detail Report..."));
@@ -334,6 +337,7 @@ void TTimForm::updateCommandStates()
             item->setEnabled(on && item->property("kestAvailable").toBool());
     };
     enable(QStringLiteral("NewWorkRequestItem"), canWrite);
+    enable(QStringLiteral("OpenWorkRequestItem"), hasTable && !m_current->isEmpty());
     enable(QStringLiteral("SaveAsItem"), hasTable);
     enable(QStringLiteral("NewTabItem"), tabRight);
     enable(QStringLiteral("ModifyTabItem"), tabRight && m_tabs->Count() > 0);

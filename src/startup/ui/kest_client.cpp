@@ -15,6 +15,7 @@
 #include "detail/ui/change_info_form.h"
 #include "detail/ui/calendar_form.h"
 #include "detail/ui/cust_work_form.h"
+#include "detail/ui/prob_form.h"
 #include "detail/ui/rule_hook_answers.h"
 #include "detail/ui/rules_form.h"
 #include "mainview/field_rule_hooks.h"
@@ -213,8 +214,17 @@ bool KestClient::openMainWindow()
                 if (people && people->isEnabled())
                     people->trigger();
             };
+        // "New Work Request" does what the main window's New does.
+        const QPointer<QAction> newItem =
+            parent ? parent->findChild<QAction *>(QStringLiteral("NewWorkRequestItem")) : nullptr;
+        std::function<void()> newWorkRequest;
+        if (newItem && newItem->isEnabled())
+            newWorkRequest = [newItem] {
+                if (newItem && newItem->isEnabled())
+                    newItem->trigger();
+            };
         TWelcomeForm::open(parent, atStartup, sequence.registry(), sequence.environment().helpFile,
-                           std::move(registerPeople));
+                           std::move(registerPeople), std::move(newWorkRequest));
     };
     const auto startAdministration = env.startAdministration;
     env.showBackupReminder = [&sequence, startAdministration](QWidget *parent, bool atExit) {
@@ -237,6 +247,18 @@ bool KestClient::openMainWindow()
         const QString helpFile = sequence.environment().helpFile;
         if (form && !helpFile.isEmpty())
             form->setHelp([helpFile] { QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile)); });
+    };
+
+    // New, Open and the grid's double-click: the one detail window.
+    env.openDetail = [this](QWidget *parent, const QString &idText, bool show, const TFilterTable *recordSet) {
+        if (!show && (!TProbForm::instance() || !TProbForm::instance()->isVisible()))
+            return false;
+        TProbForm::OpenDetail(detailEnvironment(), recordSet, idText, show, parent);
+        return true;
+    };
+    env.detailWindowActive = [] {
+        TProbForm *window = TProbForm::instance();
+        return window && window->isVisible() && window->isActiveWindow();
     };
 
     m_splash->setStatus(QStringLiteral("Opening the main window"));
@@ -287,6 +309,27 @@ bool KestClient::openMainWindow()
     return true;
 }
 
+TDetailWindowEnvironment KestClient::detailEnvironment()
+{
+    const TMainViewEnvironment env = m_sequence.environment();
+    TDetailWindowEnvironment detail;
+    detail.database = env.database;
+    detail.catalog = env.catalog;
+    detail.registry = env.registry;
+    detail.userSettings = env.userSettings;
+    detail.systemSettings = env.systemSettings;
+    detail.permission = env.permission;
+    detail.lookupCache = env.lookupCache;
+    detail.form = &TFormDefinition::instance();
+    detail.helpFile = env.helpFile;
+    detail.changeUser = [this] { return TLoginForm::changeUser(*m_sequence.loginSession(), TProbForm::instance()); };
+    TStartupSequence &sequence = m_sequence;
+    detail.showChangeHistory = [&sequence](QWidget *parent, qint64 id, bool show) {
+        TChangeInfoForm::Open(sequence.environment().database, &catalog(), &sequence.registry(), id, show, parent);
+    };
+    return detail;
+}
+
 int KestClient::end(int exitCode)
 {
     if (!m_stepsBegun || m_ended)
@@ -297,6 +340,8 @@ int KestClient::end(int exitCode)
     FieldRuleHooks::Hooks rules = FieldRuleHooks::hooks();
     rules.openRulesWindow = nullptr;
     FieldRuleHooks::install(std::move(rules));
+    if (TProbForm *detail = TProbForm::instance())
+        delete detail;
     m_main.reset();
     m_splash.reset();
     try {

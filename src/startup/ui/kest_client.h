@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings_store.h"
+#include "detail/ui/detail_window_environment.h"
 #include "startup/startup_sequence.h"
 
 #include <QString>
@@ -54,6 +55,8 @@ public:
 private:
     bool startUp(const QString &programFile);
     bool openMainWindow();
+    // What the detail window works with, from the logged-in session.
+    TDetailWindowEnvironment detailEnvironment();
 
     KestApplication &m_app;
     TStartupSequence m_sequence;

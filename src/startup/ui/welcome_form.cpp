@@ -16,7 +16,7 @@ const QString Key = QStringLiteral("ShowIntro");
 } // namespace
 
 TWelcomeForm::TWelcomeForm(TSettingsStore &registry, const QString &helpFile, QWidget *parent,
-                           std::function<void()> registerPeople)
+                           std::function<void()> registerPeople, std::function<void()> newWorkRequest)
     : QDialog(parent)
     , m_registry(registry)
     , m_helpFile(helpFile)
@@ -27,8 +27,9 @@ TWelcomeForm::TWelcomeForm(TSettingsStore &registry, const QString &helpFile, QW
     m_newWorkRequest = new QPushButton(QStringLiteral("New Work Request"), this);
     m_registerPeople = new QPushButton(QStringLiteral("Register People"), this);
     m_viewHelp = new QPushButton(QStringLiteral("View Help"), this);
-    // The detail window is not part of the program yet.
-    m_newWorkRequest->setEnabled(false);
+    m_newWorkRequest->setEnabled(bool(newWorkRequest));
+    if (newWorkRequest)
+        connect(m_newWorkRequest, &QPushButton::clicked, this, std::move(newWorkRequest));
     m_registerPeople->setEnabled(bool(registerPeople));
     if (registerPeople)
         connect(m_registerPeople, &QPushButton::clicked, this, std::move(registerPeople));
@@ -71,11 +72,11 @@ bool TWelcomeForm::showsAtStartup(TSettingsStore &registry)
 }
 
 TWelcomeForm *TWelcomeForm::open(QWidget *parent, bool atStartup, TSettingsStore &registry, const QString &helpFile,
-                                 std::function<void()> registerPeople)
+                                 std::function<void()> registerPeople, std::function<void()> newWorkRequest)
 {
     if (atStartup && !showsAtStartup(registry))
         return nullptr;
-    auto *form = new TWelcomeForm(registry, helpFile, parent, std::move(registerPeople));
+    auto *form = new TWelcomeForm(registry, helpFile, parent, std::move(registerPeople), std::move(newWorkRequest));
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     if (parent) {

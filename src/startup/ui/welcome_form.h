@@ -13,14 +13,15 @@ class TSettingsStore;
 // help, and a box to stop showing it (per-user [Settings] ShowIntro).
 // "Register People" opens the People table in the lookup editor when the
 // caller gives the way there (users who may not edit People get none);
-// "New Work Request" stays disabled until the detail window exists.
+// "New Work Request" starts one in the detail window when the caller gives
+// the way there (users who may not edit records get none).
 class TWelcomeForm : public QDialog
 {
     Q_OBJECT
 
 public:
     TWelcomeForm(TSettingsStore &registry, const QString &helpFile, QWidget *parent = nullptr,
-                 std::function<void()> registerPeople = {});
+                 std::function<void()> registerPeople = {}, std::function<void()> newWorkRequest = {});
 
     QPushButton *newWorkRequestButton() const { return m_newWorkRequest; }
     QPushButton *registerPeopleButton() const { return m_registerPeople; }
@@ -33,7 +34,7 @@ public:
     // At start-up only when the user wants it; from a menu always. Not modal:
     // the main window stays usable beside it.
     static TWelcomeForm *open(QWidget *parent, bool atStartup, TSettingsStore &registry, const QString &helpFile,
-                              std::function<void()> registerPeople = {});
+                              std::function<void()> registerPeople = {}, std::function<void()> newWorkRequest = {});
 
 private:
     TSettingsStore &m_registry;

@@ -1,0 +1,344 @@
+// What the detail window shows (captions, pages, markers, hints) and the
+// events it answers: window messages, keys, closing and dropped files.
+
+#include "detail/ui/prob_form.h"
+
+#include "access/login_info.h"
+#include "controls/kest_db_combo_edit.h"
+#include "controls/kest_db_edit.h"
+#include "controls/kest_db_memo.h"
+#include "core/changed_records_notice.h"
+#include "core/message_box.h"
+#include "core/trace.h"
+#include "core/window_message.h"
+#include "database/catalog.h"
+#include "detail/detail_captions.h"
+#include "detail/rules.h"
+#include "detail/work_request_editor.h"
+#include "detail/work_request_save.h"
+#include "detail/ui/lookup_values_on_save.h"
+#include "detail/ui/quil_form_panel.h"
+#include "detail/ui/rule_widget_window.h"
+#include "platform/engine/database.h"
+#include "platform/engine/identifiers.h"
+#include "platform/engine/query.h"
+#include "recordsets/filter_table.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+
+namespace {
+
+enum Page { DescriptionPage = 0, NotesPage = 1, ResolutionPage = 2, RelatedPage = 3, AttachmentsPage = 4 };
+
+} // namespace
+
+void TProbForm::connectEditor()
+{
+    TWorkRequestEditor::TView view;
+    view.beep = [] { QApplication::beep(); };
+    view.focusTitle = [this] {
+        if (isVisible())
+            m_titleEdit->setFocus();
+    };
+    view.focusGoto = [this] { m_gotoBox->setFocus(); };
+    view.showDescriptionPage = [this] { m_pages->setCurrentIndex(DescriptionPage); };
+    view.writeFocusedControl = [this] { writeFocusedControl(); };
+    view.closeWindow = [this] { hide(); };
+    view.redisplay = [this] { redisplay(); };
+    view.lookupDroppedDown = [] {
+        QWidget *popup = QApplication::activePopupWidget();
+        return popup != nullptr;
+    };
+    m_editor->view() = view;
+
+    TWorkRequestSave::TView save;
+    save.showRequiredField = [this](const QString &field) {
+        QWidget *control = m_panel->FindControl(field);
+        if (!control) {
+            for (auto *data : findChildren<QWidget *>()) {
+                TKestDataControl *bound = TKestDataControl::fromWidget(data);
+                if (bound && bound->DataField().compare(field, Qt::CaseInsensitive) == 0) {
+                    control = bound->control();
+                    break;
+                }
+            }
+        }
+        if (!control)
+            return;
+        for (int page = 0; page < m_pages->count(); ++page)
+            if (m_pages->widget(page)->isAncestorOf(control) || m_pages->widget(page) == control)
+                m_pages->setCurrentIndex(page);
+        control->setFocus();
+    };
+    save.checkLookupValues = [this] { return LookupValuesOnSave::check(this, m_rules) == nullptr; };
+    save.setStatusText = [this](const QString &text) { setStatusMessage(text); };
+    save.restoreToolbar = [this] { updateCommandStates(); };
+    save.saved = [this] {
+        updateCommandStates();
+        redisplay();
+    };
+    save.caption = [this] { return m_editor->caption(); };
+    m_save->setView(save);
+
+    // The record moving or changing state redisplays the window.
+    const auto previousScroll = m_tabLog->afterScroll;
+    m_tabLog->afterScroll = [this, previousScroll](Engine::Dataset &dataset) {
+        if (previousScroll)
+            previousScroll(dataset);
+        if (!m_created)
+            return;
+        const qint64 id = m_editor->currentIdValue();
+        if (id != m_lastShownId) {
+            m_lastShownId = id;
+            m_pages->setCurrentIndex(DescriptionPage);
+            if (m_env.showChangeHistory && id > 0)
+                m_env.showChangeHistory(this, id, false);
+        }
+        updateCommandStates();
+        redisplay();
+    };
+}
+
+void TProbForm::writeFocusedControl()
+{
+    if (TKestDataControl *control = TKestDataControl::fromWidget(QApplication::focusWidget()))
+        control->updateRecord();
+}
+
+// --- display
+
+void TProbForm::redisplay()
+{
+    if (!m_editor || !m_tabLog)
+        return;
+    setWindowTitle(m_editor->caption());
+    static const char *const modes[] = {"View", "Edit", "Insert"};
+    m_modePanel->setText(QLatin1String(modes[int(m_editor->mode())]));
+    m_userPanel->setText(loginInfo().userName.isEmpty() ? loginInfo().userId : loginInfo().userName);
+    showPageCaptions();
+    showMarkers();
+    showNameHints();
+    showDaysOpenHint();
+    if (m_rules && m_tabLog->isActive())
+        m_rules->MarkRequired(m_tabLog.get());
+    updateCommandStates();
+}
+
+void TProbForm::showPageCaptions()
+{
+    m_pages->setTabText(DescriptionPage, DetailCaptions::descriptionPage(m_editor->caption()));
+    const qint64 id = m_editor->currentIdValue();
+    const auto count = [this, id](CatalogTable table) -> int {
+        if (id <= 0 || !m_env.database)
+            return 0;
+        try {
+            const TCatalog &catalog = *m_env.catalog;
+            Engine::Query query(m_env.database);
+            query.setSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :id")
+                             .arg(Engine::checkedIdentifier(catalog.tableName(table)),
+                                  Engine::checkedIdentifier(catalog.fields().id)));
+            query.setParam(QStringLiteral("id"), id, Engine::FieldType::Integer);
+            query.open();
+            return query.isEmpty() ? 0 : query.field(0)->asInteger();
+        } catch (const std::exception &error) {
+            trace(QStringLiteral("Detail"), QString::fromUtf8(error.what()));
+            return 0;
+        }
+    };
+    const int notes = count(CatalogTable::LogCmt);
+    const int relations = count(CatalogTable::LogRel);
+    const int attachments = count(CatalogTable::LogAtt);
+    m_pages->setTabText(NotesPage, DetailCaptions::notesPage(notes));
+    m_pages->setTabText(RelatedPage, DetailCaptions::relatedPage(relations));
+    m_pages->setTabText(AttachmentsPage, DetailCaptions::attachmentsPage(attachments));
+    m_pages->setTabText(ResolutionPage, m_editor->resolutionPageCaption(m_pages->tabText(ResolutionPage)));
+    const auto pageText = [](int n, const QString &what) {
+        return n == 0 ? QStringLiteral("No %1.").arg(what) : QStringLiteral("%1 %2.").arg(n).arg(what);
+    };
+    if (auto *page = qobject_cast<QLabel *>(m_pages->widget(NotesPage)))
+        page->setText(pageText(notes, QStringLiteral("note(s)")));
+    if (auto *page = qobject_cast<QLabel *>(m_pages->widget(RelatedPage)))
+        page->setText(pageText(relations, QStringLiteral("related item(s)")));
+    if (auto *page = qobject_cast<QLabel *>(m_pages->widget(AttachmentsPage)))
+        page->setText(pageText(attachments, QStringLiteral("attachment(s)")));
+}
+
+void TProbForm::showMarkers()
+{
+    const QString hints[3] = {m_editor->flagHint(), m_editor->overdueHint(), m_editor->discussHint()};
+    static const QStyle::StandardPixmap onImages[3] = {QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical,
+                                                       QStyle::SP_MessageBoxInformation};
+    for (int i = 0; i < 3; ++i) {
+        const QString &hint = hints[i];
+        m_markerPanels[i]->setToolTip(hint.left(hint.indexOf(u'|')));
+        m_markerPanels[i]->setStatusTip(hint);
+        const bool on = !hint.startsWith(QLatin1String("Not "));
+        m_markerPanels[i]->setPixmap(on ? style()->standardIcon(onImages[i]).pixmap(16) : QPixmap());
+    }
+}
+
+void TProbForm::showNameHints()
+{
+    const TFieldNames &names = m_env.catalog->fields();
+    for (const QString &fieldName : {names.coOwner, names.owner, names.closedBy, names.author, names.approveBy,
+                                     names.descAuthor}) {
+        QWidget *control = m_panel->FindControl(fieldName);
+        TKestDataControl *bound = TKestDataControl::fromWidget(control);
+        if (!bound || !m_tabLog->isActive())
+            continue;
+        const Engine::Field *field = m_tabLog->findField(fieldName);
+        control->setToolTip(m_editor->userHint(bound->rememberedHint(), field ? field->asString() : QString()));
+    }
+}
+
+void TProbForm::showDaysOpenHint()
+{
+    m_daysOpenEdit->setToolTip(m_editor->daysOpenHint());
+}
+
+void TProbForm::setStatusMessage(const QString &text)
+{
+    if (m_messagePanel)
+        m_messagePanel->setText(text);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString TProbForm::modeText() const
+{
+    return m_modePanel->text();
+}
+
+QString TProbForm::markerHint(int index) const
+{
+    return index >= 0 && index < 3 ? m_markerPanels[index]->statusTip() : QString();
+}
+
+QString TProbForm::statusText() const
+{
+    return m_messagePanel->text();
+}
+
+// --- events
+
+void TProbForm::handleMessage(int code, qint64 parameter)
+{
+    switch (KestMessage(code)) {
+    case KestMessage::FieldSetupChanged: {
+        // The form definition changed: the panel is built again from it.
+        if (!m_editor->enterViewMode())
+            return;
+        setUpdatesEnabled(false);
+        m_panel->ClearForm();
+        buildFieldPanel();
+        applyRules();
+        setUpdatesEnabled(true);
+        break;
+    }
+    case KestMessage::Reset:
+        applyRules();
+        break;
+    case KestMessage::RecordsChanged: {
+        ChangedRecordsNotice &notice = changedRecordsNotice();
+        m_editor->otherUsersChanged(notice.ids());
+        notice.markTaken(KestWindows::Role::Detail);
+        break;
+    }
+    case KestMessage::SelectNote:
+        if (parameter < 0)
+            m_pages->setCurrentIndex(NotesPage);
+        break;
+    case KestMessage::RefreshRecord:
+        if (m_editor->isBrowsing())
+            m_editor->refresh();
+        break;
+    default:
+        return;
+    }
+    updateCommandStates();
+    redisplay();
+}
+
+bool TProbForm::event(QEvent *event)
+{
+    if (event->type() == KestMessageEvent::eventType()) {
+        const auto *message = static_cast<KestMessageEvent *>(event);
+        try {
+            handleMessage(int(message->code()), message->parameter());
+        } catch (const std::exception &error) {
+            trace(QStringLiteral("Detail"), QString::fromUtf8(error.what()));
+        }
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool TProbForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window's keys come first wherever its focus is: a text field's own
+    // Shift+Ins, Ctrl+Ins or Esc would otherwise take them.
+    if (event->type() == QEvent::ShortcutOverride && isActiveWindow()) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this) {
+            const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+            for (QAction *item : std::as_const(m_actions))
+                if (!item->shortcut().isEmpty() && item->shortcut() == pressed && item->isEnabled()) {
+                    event->accept();
+                    return false;
+                }
+        }
+    }
+    if (watched == m_daysOpenEdit && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
+        // The date information window comes with the side windows; the hint lists the dates.
+        m_daysOpenEdit->setToolTip(m_editor->daysOpenHint());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TProbForm::closeEvent(QCloseEvent *event)
+{
+    try {
+        writeFocusedControl();
+        if (!m_editor->queryClose()) {
+            event->ignore();
+            return;
+        }
+    } catch (const std::exception &error) {
+        showMessageBox(MessageBoxRequest(QStringLiteral("Work Request"), QString::fromUtf8(error.what()), MsgIconStop));
+        event->ignore();
+        return;
+    }
+    writeSettings();
+    // The one detail window is only hidden.
+    event->ignore();
+    hide();
+}
+
+void TProbForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TProbForm::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    if (m_editor->mode() == TWorkRequestEditor::InsertMode) {
+        showMessageBox(MessageBoxRequest(QStringLiteral("Cannot Attach"),
+                                         QStringLiteral("You cannot attach files until the Work Request is saved."),
+                                         MsgIconStop));
+        return;
+    }
+    // Attaching dropped files comes with the Attachments page.
+    event->ignore();
+}

@@ -12,6 +12,9 @@ class TFilterTable;
 class TRules;
 class TWorkData;
 class TWorkRequestSave;
+namespace Engine {
+class Field;
+}
 
 // What the work request's detail window does, without its widgets: its
 // modes, its commands (New, New Peer/Child/Parent, the Duplicates, Edit,
@@ -126,9 +129,10 @@ public:
     bool deleteCommand();
 
     // --- moving
-    enum class GotoResult { Found, NotValid, NotFound };
-    // The Goto box's Enter: NotValid keeps the text (selected), the others
-    // clear the box; the focus stays there.
+    enum class GotoResult { Found, NotValid, NotFound, NotSaved };
+    // The Goto box's Enter: NotValid keeps the text (selected), and so does
+    // NotSaved (the record being edited could not be saved, nothing moved);
+    // the others clear the box. The focus stays there.
     GotoResult gotoId(const QString &text);
     // Refresh (F5): when browsing, re-reads the record and redisplays.
     void refresh();
@@ -161,11 +165,17 @@ public:
     QString userHint(const QString &hint, const QString &login) const;
 
 private:
+    // New without the checks of the commands around it.
     void startInsert();
-    void setPendingRelation(qint64 otherId, int code, const QString &title);
-    void copyFrom(const QVariantList &source);
+    // Saves what is being edited before the record is left; false (with the
+    // reason shown) when it stays.
+    bool saveBeforeLeaving(bool fromSaveCommand = false);
+    // Drops the edit or insert and what goes with it, without asking.
+    void dropEdits();
+    // After a cancel: a record the filter no longer takes gives way to the last.
     void afterCancel();
-    void moveAfterDelete(qint64 deletedId, const QVariant &neighbourId);
+    void moveAfterDelete(const QVariant &neighbourId);
+    Engine::Field *nextActionField() const;
     QString text(const QString &fieldName) const;
     bool isProtected(const QString &fieldName) const;
     void call(const std::function<void()> &function) const

@@ -7,6 +7,7 @@
 #include "controls/kest_db_edit.h"
 #include "controls/kest_db_memo.h"
 #include "controls/kest_label.h"
+#include "core/changed_records_notice.h"
 #include "core/ini_memo.h"
 #include "core/kest_error.h"
 #include "core/settings_store.h"
@@ -163,7 +164,6 @@ void TProbForm::openTables(const TFilterTable *recordSet)
     // The window moves through the work requests in key order: a copy of a
     // tab's sorted or filtered record set would scan it again on every open.
     m_tabLog = std::make_unique<TFilterTable>(m_env.database, catalog.tableName(CatalogTable::Log));
-    m_tabLog->setObjectName(QStringLiteral("TabLog"));
     m_dataLog = std::make_unique<Engine::DataSource>(m_tabLog.get());
 
     m_history = std::make_unique<TQuilChangeHistory>(*m_env.database, catalog);
@@ -192,7 +192,19 @@ void TProbForm::openTables(const TFilterTable *recordSet)
     };
     TFormDefinition *form = m_env.form;
     save.isOnForm = [form](const QString &field) { return form && form->isOnForm(field); };
-    save.recordSetChanged = m_env.recordSetChanged;
+    // The main view and the list windows show the saved values at once; other
+    // clients learn of them through their watch timer.
+    save.recordSetChanged = [this, outer = m_env.recordSetChanged] {
+        const qint64 id = m_editor ? m_editor->currentIdValue() : 0;
+        if (id > 0) {
+            ChangedRecordsNotice &notice = changedRecordsNotice();
+            notice.add({id});
+            notice.markTaken(KestWindows::Role::Detail);
+            KestWindows::broadcast({KestWindows::Role::Main, KestWindows::Role::List}, KestMessage::RecordsChanged);
+        }
+        if (outer)
+            outer();
+    };
     m_save = std::make_unique<TWorkRequestSave>(*m_tabLog, save);
 
     TWorkRequestEditor::TEnvironment editor;

@@ -313,7 +313,7 @@ void TProbForm::closeEvent(QCloseEvent *event)
             return;
         }
     } catch (const std::exception &error) {
-        showMessageBox(MessageBoxRequest(QStringLiteral("Work Request"), QString::fromUtf8(error.what()), MsgIconStop));
+        messageBox(QStringLiteral("Work Request"), QString::fromUtf8(error.what()), MsgIconStop);
         event->ignore();
         return;
     }
@@ -334,9 +334,8 @@ void TProbForm::dropEvent(QDropEvent *event)
     if (!event->mimeData()->hasUrls())
         return;
     if (m_editor->mode() == TWorkRequestEditor::InsertMode) {
-        showMessageBox(MessageBoxRequest(QStringLiteral("Cannot Attach"),
-                                         QStringLiteral("You cannot attach files until the Work Request is saved."),
-                                         MsgIconStop));
+        messageBox(QStringLiteral("Cannot Attach"),
+                   QStringLiteral("You cannot attach files until the Work Request is saved."), MsgIconStop);
         return;
     }
     // Attaching dropped files comes with the Attachments page.

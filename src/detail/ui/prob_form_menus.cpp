@@ -62,10 +62,9 @@ QAction *TProbForm::addItem(QMenu *menu, const QString &name, const QString &tex
             } catch (const Engine::AbortOperation &) {
                 // A check refused and said why.
             } catch (const KestError &error) {
-                showMessageBox(MessageBoxRequest(QStringLiteral("Work Request"), error.message(), MsgIconStop));
+                messageBox(QStringLiteral("Work Request"), error.message(), MsgIconStop);
             } catch (const std::exception &error) {
-                showMessageBox(
-                    MessageBoxRequest(QStringLiteral("Work Request"), QString::fromUtf8(error.what()), MsgIconStop));
+                messageBox(QStringLiteral("Work Request"), QString::fromUtf8(error.what()), MsgIconStop);
             }
             updateCommandStates();
             redisplay();

@@ -27,23 +27,30 @@ namespace {
 // case says otherwise) and the work data over it.
 struct Fixture
 {
-    explicit Fixture(const TestDatabase &db)
-        : history(*(database = openDatabase(db)), catalog), data(*database, catalog, &history)
+    // `lockWaitMs` (when set) is how long this client waits for another's
+    // locks; a second client finds the tables made by the first.
+    explicit Fixture(const TestDatabase &db, int lockWaitMs = -1)
+        : history(*(database = openDatabase(db, lockWaitMs)), catalog), data(*database, catalog, &history)
     {
         history.setLoginName(QStringLiteral("ANN"));
+        data.relationsChanged = [this](qint64 id) { changedIds << id; };
+        if (lockWaitMs >= 0)
+            return;
         for (CatalogTable t : {CatalogTable::Log, CatalogTable::LogCmt, CatalogTable::LogRel, CatalogTable::LogAtt,
                                CatalogTable::LogChg, CatalogTable::RevTable})
             database->createTable(catalogTableDef(catalog, t));
         for (int id = 1; id <= 6; ++id)
             exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(table(CatalogTable::Log), f().id, f().status),
                  {id, QStringLiteral("Open")});
-        data.relationsChanged = [this](qint64 id) { changedIds << id; };
     }
 
-    Database *openDatabase(const TestDatabase &db)
+    Database *openDatabase(const TestDatabase &db, int lockWaitMs)
     {
+        ConnectionParams params = db.params();
+        if (lockWaitMs >= 0)
+            params.busyTimeoutMs = lockWaitMs;
         session.setUserName(QStringLiteral("ANN"));
-        session.addAlias(QStringLiteral("Kest"), db.params());
+        session.addAlias(QStringLiteral("Kest"), params);
         return session.database(QStringLiteral("Kest"));
     }
 
@@ -156,6 +163,8 @@ private slots:
     void relationChangeRows();
     void relationJoinsCallersTransaction_data() { backendRows("caller's transaction"); }
     void relationJoinsCallersTransaction();
+    void twoClientsGiveOneParent_data() { backendRows("two clients"); }
+    void twoClientsGiveOneParent();
     void deleteTakesDependentsAlong_data() { backendRows("delete"); }
     void deleteTakesDependentsAlong();
     void failedDeleteLeavesEverything_data() { backendRows("failed delete"); }
@@ -346,6 +355,26 @@ void TestWorkData::relationJoinsCallersTransaction()
     fx.database->rollback();
     QCOMPARE(fx.relations(), QString());
     QCOMPARE(fx.changes(1), QStringList());
+}
+
+void TestWorkData::twoClientsGiveOneParent()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    Fixture first(*db);
+    Fixture second(*db, 300);
+
+    // The first client's relation is written, not committed yet: the second
+    // client's checks wait for it rather than read around it.
+    first.database->startTransaction();
+    QVERIFY(!first.data.createRelation(1, 2, TWorkData::OtherIsParent).refused());
+    QVERIFY_THROWS_EXCEPTION(EngineError, second.data.createRelation(1, 3, TWorkData::OtherIsParent));
+    first.database->commit();
+
+    const TWorkData::TRefusal refusal = second.data.createRelation(1, 3, TWorkData::OtherIsParent);
+    QCOMPARE(refusal.text, QStringLiteral("Cannot relate items.\rWork Request 1 already has a parent."));
+    QCOMPARE(second.relations(), QStringLiteral("1 1 2;2 2 1"));
+    QVERIFY(!second.database->inTransaction());
 }
 
 namespace {

@@ -42,11 +42,11 @@ QString scalar(KestClientHarness &client, const QString &sql, const QVariantList
     return client.installation().rows(sql, values).value(0);
 }
 
-void press(QWidget *window, int key, Qt::KeyboardModifiers modifiers = {})
+void press(TProbForm *window, int key, Qt::KeyboardModifiers modifiers = {})
 {
     QWidget *target = QApplication::focusWidget();
     if (!target || target->window() != window)
-        target = window;
+        target = window->titleControl();
     QTest::keyClick(target, Qt::Key(key), modifiers);
 }
 
@@ -58,6 +58,8 @@ void TestDetailWindowSession::editCreateCancelAndFollow()
     KEST_CLIENT_HARNESS(client, backend);
     QVERIFY(client->start("ADMIN"));
     TTimForm *main = client->mainWindow();
+    // The third tab lists every work request of the demo.
+    QTest::mouseClick(main->tabBar(), Qt::LeftButton, {}, main->tabBar()->tabRect(2).center());
     TFilterDBGrid *grid = main->grid();
     grid->first();
     const QString id = grid->currentId().toString();
@@ -73,8 +75,8 @@ void TestDetailWindowSession::editCreateCancelAndFollow()
     emit grid->doubleClicked();
     auto *window = qobject_cast<TProbForm *>(client->waitForWindow("DetailView"));
     QVERIFY(window);
-    QTRY_VERIFY(window->isActiveWindow() || window->isVisible());
     window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
     QCOMPARE(window->windowTitle(), "Work Request " + id);
     QCOMPARE(window->shownId(), id);
     QCOMPARE(window->modeText(), QStringLiteral("View"));
@@ -85,6 +87,9 @@ void TestDetailWindowSession::editCreateCancelAndFollow()
     const QString oldPriority = scalar(*client, "SELECT " + f.priority + " FROM " + log + " WHERE " + f.id + " = " + id);
     const QString newPriority = oldPriority == "1-Urgent" ? "4-Low" : "1-Urgent";
     const int changesBefore = changeRows(id);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_COMPARE(QApplication::activeWindow(), window);
     press(window, Qt::Key_F9);
     QCOMPARE(window->modeText(), QStringLiteral("Edit"));
     auto *priority = window->findChild<TKestDBComboEdit *>("PriorityCombo");

@@ -292,8 +292,9 @@ bool TProbForm::eventFilter(QObject *watched, QEvent *event)
             const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
             for (QAction *item : std::as_const(m_actions))
                 if (!item->shortcut().isEmpty() && item->shortcut() == pressed && item->isEnabled()) {
-                    event->accept();
-                    return false;
+                    // Not overridden: the shortcut runs the window's command.
+                    event->ignore();
+                    return true;
                 }
         }
     }

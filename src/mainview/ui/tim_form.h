@@ -207,7 +207,6 @@ private:
     bool m_switching = false;
     bool m_refreshing = false;
     bool m_fitWidth = false;
-    QString m_lastDetailId;
 
     std::unique_ptr<TFilterTable> m_mainTable;   // the work-request table whose looks every tab copies
     std::unique_ptr<Engine::Table> m_changeTable; // LogChg, the change table of every tab

@@ -39,6 +39,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -192,16 +193,8 @@ void TProbForm::openTables(const TFilterTable *recordSet)
     };
     TFormDefinition *form = m_env.form;
     save.isOnForm = [form](const QString &field) { return form && form->isOnForm(field); };
-    // The main view and the list windows show the saved values at once; other
-    // clients learn of them through their watch timer.
     save.recordSetChanged = [this, outer = m_env.recordSetChanged] {
-        const qint64 id = m_editor ? m_editor->currentIdValue() : 0;
-        if (id > 0) {
-            ChangedRecordsNotice &notice = changedRecordsNotice();
-            notice.add({id});
-            notice.markTaken(KestWindows::Role::Detail);
-            KestWindows::broadcast({KestWindows::Role::Main, KestWindows::Role::List}, KestMessage::RecordsChanged);
-        }
+        announceChange(m_editor ? m_editor->currentIdValue() : 0);
         if (outer)
             outer();
     };
@@ -373,6 +366,49 @@ void TProbForm::buildFieldPanel()
         FormPanelControls::detailWindowSetUp(*m_env.catalog, m_env.lookupCache, [rules] { return rules; },
                                              m_env.openLookupEditor);
     m_panel->BuildForm();
+    attachNextActionStepper();
+}
+
+void TProbForm::attachNextActionStepper()
+{
+    delete m_nextActionStepper;
+    QWidget *control = m_panel->FindControl(m_env.catalog->fields().nxtAction);
+    if (!control)
+        return;
+    // Two small arrows inside the box's right edge, left of any date button.
+    auto *stepper = new QWidget(control);
+    stepper->setObjectName(QStringLiteral("NextActionStepper"));
+    auto *column = new QVBoxLayout(stepper);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const auto arrow = [this, stepper, column](Qt::ArrowType type, const char *name, bool up) {
+        auto *button = new QToolButton(stepper);
+        button->setObjectName(QLatin1String(name));
+        button->setArrowType(type);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoRepeat(true);
+        button->setFixedSize(14, 9);
+        connect(button, &QToolButton::clicked, this, [this, up] {
+            writeFocusedControl();
+            if (!(up ? m_editor->nextActionUp() : m_editor->nextActionDown()))
+                return;
+            updateCommandStates();
+            redisplay();
+        });
+        column->addWidget(button);
+    };
+    arrow(Qt::UpArrow, "NextActionUp", true);
+    arrow(Qt::DownArrow, "NextActionDown", false);
+    stepper->setFixedSize(14, 18);
+    m_nextActionStepper = stepper;
+    control->installEventFilter(this);
+    const auto place = [stepper, control] {
+        stepper->move(control->width() - stepper->width() - 2, (control->height() - stepper->height()) / 2);
+        stepper->raise();
+        stepper->show();
+    };
+    place();
+    m_stepperPlace = place;
 }
 
 void TProbForm::applyRules()
@@ -414,6 +450,18 @@ void TProbForm::writeSettings()
     if (!id.isEmpty())
         m_env.registry->WriteInteger(Section, QStringLiteral("LastProb"), id.toInt());
     saveWindowGeometry(this, *m_env.registry, Section, true);
+}
+
+void TProbForm::announceChange(qint64 id)
+{
+    // The main view and the list windows show a saved (or deleted) request
+    // at once; other clients learn of it through their watch timer.
+    if (id <= 0)
+        return;
+    ChangedRecordsNotice &notice = changedRecordsNotice();
+    notice.add({id});
+    notice.markTaken(KestWindows::Role::Detail);
+    KestWindows::broadcast({KestWindows::Role::Main, KestWindows::Role::List}, KestMessage::RecordsChanged);
 }
 
 QWidget *TProbForm::titleControl() const

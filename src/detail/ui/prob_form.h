@@ -6,13 +6,13 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QSpinBox;
 class QTabWidget;
 class QToolBar;
 class TFilterTable;
@@ -115,6 +115,10 @@ private:
     void showDaysOpenHint();
     void setStatusMessage(const QString &text);
     void handleMessage(int code, qint64 parameter);
+    // Tells the windows that show work requests that this one changed.
+    void announceChange(qint64 id);
+    // The up/down control beside the next-action date.
+    void attachNextActionStepper();
     // The focused entry control writes its text into the record.
     void writeFocusedControl();
 
@@ -142,7 +146,8 @@ private:
     QLabel *m_markerPanels[3] = {nullptr, nullptr, nullptr};
     QLabel *m_userPanel = nullptr;
     QLabel *m_messagePanel = nullptr;
-    QSpinBox *m_nextActionStepper = nullptr;
+    QPointer<QWidget> m_nextActionStepper;
+    std::function<void()> m_stepperPlace; // keeps the stepper at its box's right edge
     int m_zoom = 100;
     bool m_boldFont = false;
     bool m_created = false;

@@ -298,6 +298,9 @@ bool TProbForm::eventFilter(QObject *watched, QEvent *event)
                 }
         }
     }
+    if (m_nextActionStepper && watched == m_nextActionStepper->parent() && event->type() == QEvent::Resize
+        && m_stepperPlace)
+        m_stepperPlace();
     if (watched == m_daysOpenEdit && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
         // The date information window comes with the side windows; the hint lists the dates.
         m_daysOpenEdit->setToolTip(m_editor->daysOpenHint());

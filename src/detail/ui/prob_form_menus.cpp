@@ -140,7 +140,11 @@ void TProbForm::buildMenus()
             QKeySequence(Qt::Key_Escape));
     addItem(file, QStringLiteral("DeleteItem"), QStringLiteral("Dele&te"),
             QStringLiteral("Delete Work Request|Permanently deletes the Work Request (Restricted to System Users)"),
-            [this] { m_editor->deleteCommand(); });
+            [this] {
+                const qint64 id = m_editor->currentIdValue();
+                if (m_editor->deleteCommand())
+                    announceChange(id);
+            });
     file->addSeparator();
     addItem(file, QStringLiteral("PrintItem"), QStringLiteral("&Print"), QString(), {}, QKeySequence(Qt::CTRL | Qt::Key_P));
     QMenu *send = file->addMenu(QStringLiteral("Sen&d To"));

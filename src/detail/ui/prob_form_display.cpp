@@ -14,14 +14,12 @@
 #include "database/catalog.h"
 #include "detail/detail_captions.h"
 #include "detail/rules.h"
+#include "detail/work_data.h"
 #include "detail/work_request_editor.h"
 #include "detail/work_request_save.h"
 #include "detail/ui/lookup_values_on_save.h"
 #include "detail/ui/quil_form_panel.h"
 #include "detail/ui/rule_widget_window.h"
-#include "platform/engine/database.h"
-#include "platform/engine/identifiers.h"
-#include "platform/engine/query.h"
 #include "recordsets/filter_table.h"
 
 #include <QAction>
@@ -138,26 +136,17 @@ void TProbForm::showPageCaptions()
 {
     m_pages->setTabText(DescriptionPage, DetailCaptions::descriptionPage(m_editor->caption()));
     const qint64 id = m_editor->currentIdValue();
-    const auto count = [this, id](CatalogTable table) -> int {
-        if (id <= 0 || !m_env.database)
-            return 0;
+    TWorkData::TDependentCounts counts;
+    if (id > 0) {
         try {
-            const TCatalog &catalog = *m_env.catalog;
-            Engine::Query query(m_env.database);
-            query.setSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :id")
-                             .arg(Engine::checkedIdentifier(catalog.tableName(table)),
-                                  Engine::checkedIdentifier(catalog.fields().id)));
-            query.setParam(QStringLiteral("id"), id, Engine::FieldType::Integer);
-            query.open();
-            return query.isEmpty() ? 0 : query.field(0)->asInteger();
+            counts = m_workData->dependentCounts(id);
         } catch (const std::exception &error) {
             trace(QStringLiteral("Detail"), QString::fromUtf8(error.what()));
-            return 0;
         }
-    };
-    const int notes = count(CatalogTable::LogCmt);
-    const int relations = count(CatalogTable::LogRel);
-    const int attachments = count(CatalogTable::LogAtt);
+    }
+    const int notes = counts.notes;
+    const int relations = counts.relations;
+    const int attachments = counts.attachments;
     m_pages->setTabText(NotesPage, DetailCaptions::notesPage(notes));
     m_pages->setTabText(RelatedPage, DetailCaptions::relatedPage(relations));
     m_pages->setTabText(AttachmentsPage, DetailCaptions::attachmentsPage(attachments));

@@ -60,33 +60,47 @@ qint64 TWorkRequestNumber::proposal()
     return std::max<qint64>(highest, 0) + 1;
 }
 
+bool TWorkRequestNumber::numbers(const Dataset &workRequest) const
+{
+    if (workRequest.state() != Engine::DatasetState::Insert || workRequest.fieldCount() == 0)
+        return false;
+    const Engine::Field *id = workRequest.field(0);
+    return isWorkRequestNumberType(
+        m_catalog.fieldType(m_catalog.tableName(CatalogTable::Log), id->fieldName(), id->dataType()));
+}
+
+void TWorkRequestNumber::propose(Dataset &workRequest)
+{
+    workRequest.field(0)->setValue(proposal());
+    m_attempts = 1;
+}
+
+DataAction TWorkRequestNumber::nextNumber(Dataset &workRequest)
+{
+    Engine::Field *id = workRequest.field(0);
+    if (m_attempts > m_maxRetries)
+        throw NumberAllocation::retriesExhausted(m_catalog.tableName(CatalogTable::Log), m_catalog.fields().id,
+                                                 id->asInteger(), m_attempts);
+    ++m_attempts;
+    // Stepping by one would chase the numbers of clients that keep saving;
+    // the proposal catches up at once and skips only numbers that are taken.
+    id->setValue(std::max(id->asInteger() + 1, proposal()));
+    return DataAction::Retry;
+}
+
 void TWorkRequestNumber::post(Dataset &workRequest)
 {
     m_attempts = 0;
-    if (workRequest.state() != Engine::DatasetState::Insert || workRequest.fieldCount() == 0) {
+    if (!numbers(workRequest)) {
         workRequest.post();
         return;
     }
-    Engine::Field *id = workRequest.field(0);
-    const QString logTable = m_catalog.tableName(CatalogTable::Log);
-    if (!isWorkRequestNumberType(m_catalog.fieldType(logTable, id->fieldName(), id->dataType()))) {
-        workRequest.post();
-        return;
-    }
-
-    id->setValue(proposal());
+    propose(workRequest);
     PostErrorHandlerGuard guard(workRequest);
     workRequest.onPostError = [&](Dataset &dataset, const EngineError &error) {
         if (error.code() != ErrorCode::KeyViolation)
             return guard.saved() ? guard.saved()(dataset, error) : DataAction::Fail;
-        if (m_attempts > m_maxRetries)
-            throw NumberAllocation::retriesExhausted(logTable, m_catalog.fields().id, id->asInteger(), m_attempts);
-        ++m_attempts;
-        // Stepping by one would chase the numbers of clients that keep saving;
-        // the proposal catches up at once and skips only numbers that are taken.
-        id->setValue(std::max(id->asInteger() + 1, proposal()));
-        return DataAction::Retry;
+        return nextNumber(dataset);
     };
-    m_attempts = 1;
     workRequest.post();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/number_allocation.h"
+#include "platform/engine/dataset.h"
 
 #include <QString>
 
@@ -37,6 +38,17 @@ public:
     // insert state. Post errors other than key violations go to the
     // dataset's own post-error handler, which is restored afterwards.
     void post(Engine::Dataset &workRequest);
+
+    // The same numbering for a caller that posts the dataset itself and
+    // handles its post errors (the detail window's save, whatever path
+    // posts): numbers() tells whether a post of the dataset numbers a new
+    // work request, propose() writes the first number just before the post,
+    // and nextNumber() answers a key violation of that post with the next
+    // number and Retry (throwing the KeyViolation post() would after
+    // maxRetries() refused numbers).
+    bool numbers(const Engine::Dataset &workRequest) const;
+    void propose(Engine::Dataset &workRequest);
+    Engine::DataAction nextNumber(Engine::Dataset &workRequest);
 
     int maxRetries() const { return m_maxRetries; }
     void setMaxRetries(int retries) { m_maxRetries = std::max(0, retries); }

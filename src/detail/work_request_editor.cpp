@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 
+#include <limits>
 #include <utility>
 
 TWorkRequestEditor::TWorkRequestEditor(TFilterTable &tabLog, TWorkRequestSave &save, TEnvironment environment,
@@ -189,6 +190,22 @@ QString TWorkRequestEditor::userHint(const QString &hint, const QString &login) 
 
 // ---------------------------------------------------------------- moving
 
+bool TWorkRequestEditor::idFieldHolds(qint64 id) const
+{
+    const Engine::Field *field = m_tabLog.idField() ? m_tabLog.idField() : m_tabLog.field(0);
+    switch (field->dataType()) {
+    case Engine::FieldType::SmallInt:
+        return id >= std::numeric_limits<qint16>::min() && id <= std::numeric_limits<qint16>::max();
+    case Engine::FieldType::Word:
+        return id >= 0 && id <= std::numeric_limits<quint16>::max();
+    case Engine::FieldType::Integer:
+    case Engine::FieldType::AutoInc:
+        return id >= std::numeric_limits<qint32>::min() && id <= std::numeric_limits<qint32>::max();
+    default:
+        return true;
+    }
+}
+
 TWorkRequestEditor::GotoResult TWorkRequestEditor::gotoId(const QString &typed)
 {
     const QString text = typed.trimmed();
@@ -201,10 +218,10 @@ TWorkRequestEditor::GotoResult TWorkRequestEditor::gotoId(const QString &typed)
     call(m_view.writeFocusedControl);
     if (m_tabLog.isEditing() && !saveBeforeLeaving())
         return GotoResult::NotSaved;
-    // A number too large for any ID is simply one that is not there.
+    // A number too large for the ID field is simply one that is not there.
     bool fits = false;
     const qint64 id = text.toLongLong(&fits);
-    if (fits && m_tabLog.isActive() && m_tabLog.LocateID(id)) {
+    if (fits && m_tabLog.isActive() && idFieldHolds(id) && m_tabLog.LocateID(id)) {
         call(m_view.redisplay);
         return GotoResult::Found;
     }

@@ -176,6 +176,8 @@ private:
     void afterCancel();
     void moveAfterDelete(const QVariant &neighbourId);
     Engine::Field *nextActionField() const;
+    // Whether the ID field's type can hold the number at all.
+    bool idFieldHolds(qint64 id) const;
     QString text(const QString &fieldName) const;
     bool isProtected(const QString &fieldName) const;
     void call(const std::function<void()> &function) const

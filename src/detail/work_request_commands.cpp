@@ -207,12 +207,15 @@ void TWorkRequestEditor::dropEdits()
 
 void TWorkRequestEditor::afterCancel()
 {
+    // Another user may have changed the record out of the record set while
+    // it was being edited: then the last record is shown. Re-reading a
+    // filtered set already passes over such a record, so having moved off
+    // it counts as not matching too.
+    const QString shown = currentId();
     if (!m_tabLog.isEmpty())
         m_tabLog.refresh();
-    // Another user may have changed the record out of the record set while
-    // it was being edited.
     if (!m_tabLog.isEmpty() && m_tabLog.SortOrFilter() && m_tabLog.filter().HasConditions()
-        && !m_tabLog.filter().Matches())
+        && (currentId() != shown || !m_tabLog.filter().Matches()))
         m_tabLog.GotoLast();
     m_save.clearDetailChanged();
     call(m_view.redisplay);

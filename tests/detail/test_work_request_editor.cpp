@@ -473,12 +473,23 @@ void TestWorkRequestEditor::cancelLeavesARecordTheFilterDropped()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     Fixture x(*db, true);
+    x.addRequest(16, QStringLiteral("Sixteen"));
+    x.tabLog->Scan();
+    QVERIFY(x.tabLog->LocateID(12));
     OtherUser other(*db);
     MessageBoxRecorder boxes({IdYes});
     x.editor->editCommand();
     x.tabLog->fieldByName(x.f().title)->setValue(QStringLiteral("typed"));
     other.setField(12, x.f().status, QStringLiteral("Closed"));
 
+    QVERIFY(x.editor->cancelCommand());
+    QCOMPARE(x.editor->currentId(), QStringLiteral("16"));
+
+    // A record still in the set stays shown.
+    QVERIFY(x.tabLog->LocateID(14));
+    x.editor->editCommand();
+    x.tabLog->fieldByName(x.f().title)->setValue(QStringLiteral("typed"));
+    boxes.addAnswers({IdYes});
     QVERIFY(x.editor->cancelCommand());
     QCOMPARE(x.editor->currentId(), QStringLiteral("14"));
 }

@@ -259,8 +259,13 @@ bool TWorkRequestEditor::deleteCommand()
         return false;
     }
     TWorkData::TDependentCounts counts;
-    if (!inserting && m_env.workData)
-        counts = m_env.workData->dependentCounts(id.toLongLong());
+    try {
+        if (!inserting && m_env.workData)
+            counts = m_env.workData->dependentCounts(id.toLongLong());
+    } catch (const KestError &error) {
+        showError(error.message());
+        return false;
+    }
     const QString description = recordDescription();
     if (messageBox(QStringLiteral("Confirm Delete Work Request"),
                    DetailCaptions::deleteFirstQuestion(description, counts.notes, counts.relations,

@@ -231,6 +231,8 @@ private slots:
     void deleteListsAndRemovesEverything();
     void deleteStopsAtEitherNo_data();
     void deleteStopsAtEitherNo();
+    void deleteErrorKeepsEverything_data() { backendRows("delete error"); }
+    void deleteErrorKeepsEverything();
     void deleteOfTheLastRecordClosesTheWindow_data() { backendRows("last"); }
     void deleteOfTheLastRecordClosesTheWindow();
     void nextActionSteps_data();
@@ -623,6 +625,39 @@ void TestWorkRequestEditor::deleteStopsAtEitherNo()
     QCOMPARE(boxes.captions(), captions);
     QCOMPARE(x.ids(), QStringList({"10", "12", "14"}));
     QCOMPARE(x.editor->currentId(), QStringLiteral("12"));
+}
+
+void TestWorkRequestEditor::deleteErrorKeepsEverything()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    Fixture x(*db);
+    x.addNote(12, -1);
+    QVERIFY(!x.data.createRelation(12, 10, TWorkData::Peer).refused());
+    const QStringList changesBefore = x.changes(12);
+    // The attachments go after the relations: their table dropped while the
+    // second question is on screen fails the delete half-way.
+    QList<MessageBoxRequest> boxes;
+    const MessageBoxPresenter previous = setMessageBoxPresenter([&](const MessageBoxRequest &request) {
+        boxes << request;
+        if (request.caption == QStringLiteral("Confirm Work Request Delete"))
+            x.exec(QStringLiteral("DROP TABLE %1").arg(x.table(CatalogTable::LogAtt)));
+        return MessageBoxResult{IdYes, false};
+    });
+    const bool deleted = x.editor->deleteCommand();
+    setMessageBoxPresenter(previous);
+
+    QVERIFY(!deleted);
+    QCOMPARE(boxes.size(), 3);
+    QCOMPARE(boxes.at(2).icon, int(MsgIconStop));
+    QVERIFY(boxes.at(2).text.contains(x.table(CatalogTable::LogAtt), Qt::CaseInsensitive));
+    QCOMPARE(x.ids(), QStringList({"10", "12", "14"}));
+    QCOMPARE(x.relations(), QStringLiteral("10 0 12;12 0 10"));
+    QCOMPARE(x.changes(12), changesBefore);
+    QCOMPARE(x.strings(QStringLiteral("SELECT %1 FROM %2").arg(x.f().id, x.table(CatalogTable::LogCmt))),
+             QStringList{QStringLiteral("12")});
+    QCOMPARE(x.editor->currentId(), QStringLiteral("12"));
+    QVERIFY(!x.closed);
 }
 
 void TestWorkRequestEditor::deleteOfTheLastRecordClosesTheWindow()

@@ -213,21 +213,51 @@ TWorkRequestEditor::GotoResult TWorkRequestEditor::gotoId(const QString &typed)
     if (!integer.match(text).hasMatch()) {
         call(m_view.beep);
         messageBox(QStringLiteral("Not Found"), DetailCaptions::gotoNotValid(text), MsgIconInformation);
+        call(m_view.focusGoto);
         return GotoResult::NotValid;
     }
     call(m_view.writeFocusedControl);
-    if (m_tabLog.isEditing() && !saveBeforeLeaving())
+    if (m_tabLog.isEditing() && !saveBeforeLeaving()) {
+        call(m_view.focusGoto);
         return GotoResult::NotSaved;
+    }
     // A number too large for the ID field is simply one that is not there.
     bool fits = false;
     const qint64 id = text.toLongLong(&fits);
     if (fits && m_tabLog.isActive() && idFieldHolds(id) && m_tabLog.LocateID(id)) {
         call(m_view.redisplay);
+        call(m_view.focusGoto);
         return GotoResult::Found;
     }
     call(m_view.beep);
     messageBox(QStringLiteral("Not Found"), DetailCaptions::gotoNotFound(text), MsgIconInformation);
+    call(m_view.focusGoto);
     return GotoResult::NotFound;
+}
+
+bool TWorkRequestEditor::moveTo(Move where)
+{
+    if (!m_tabLog.isActive())
+        return false;
+    call(m_view.writeFocusedControl);
+    if (m_tabLog.isEditing() && !saveBeforeLeaving())
+        return false;
+    switch (where) {
+    case Move::First:
+        m_tabLog.GotoFirst();
+        break;
+    case Move::Prior:
+        m_tabLog.GotoPrior();
+        break;
+    case Move::Next:
+        m_tabLog.GotoNext();
+        break;
+    case Move::Last:
+        m_tabLog.GotoLast();
+        break;
+    }
+    call(m_view.redisplay);
+    return true;
 }
 
 void TWorkRequestEditor::refresh()

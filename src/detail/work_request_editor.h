@@ -134,6 +134,11 @@ public:
     // NotSaved (the record being edited could not be saved, nothing moved);
     // the others clear the box. The focus stays there.
     GotoResult gotoId(const QString &text);
+    // First / Prior / Next / Last (PgUp, PgDn): the focused control's text
+    // goes into the record and a pending edit is saved first. False when the
+    // save stopped it (nothing moved).
+    enum class Move { First, Prior, Next, Last };
+    bool moveTo(Move where);
     // Refresh (F5): when browsing, re-reads the record and redisplays.
     void refresh();
     // Other users changed these work requests: re-reads the current record

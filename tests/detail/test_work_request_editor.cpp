@@ -239,6 +239,8 @@ private slots:
     void nextActionSteps();
     void queryClose_data();
     void queryClose();
+    void movingSavesFirst_data() { backendRows("moving"); }
+    void movingSavesFirst();
     void saveCommandClosesFromTheToolbar_data() { backendRows("save"); }
     void saveCommandClosesFromTheToolbar();
     void otherUsersChangedRereadsOnlyWhenBrowsing_data() { backendRows("message 6"); }
@@ -766,6 +768,28 @@ void TestWorkRequestEditor::queryClose()
     QCOMPARE(x.strings(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 12")
                            .arg(x.f().title, x.table(CatalogTable::Log), x.f().id)),
              QStringList{stored});
+}
+
+void TestWorkRequestEditor::movingSavesFirst()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    Fixture x(*db);
+    int written = 0;
+    x.editor->view().writeFocusedControl = [&] {
+        // A control writes only what was typed into it, while editing.
+        if (x.tabLog->isEditing() && ++written)
+            x.tabLog->fieldByName(x.f().title)->setValue(QStringLiteral("from the control"));
+    };
+    x.editor->editCommand();
+    QVERIFY(x.editor->moveTo(TWorkRequestEditor::Move::Next));
+    QCOMPARE(written, 1);
+    QCOMPARE(x.editor->currentId(), QStringLiteral("14"));
+    QCOMPARE(x.strings(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 12")
+                           .arg(x.f().title, x.table(CatalogTable::Log), x.f().id)),
+             QStringList{QStringLiteral("from the control")});
+    QVERIFY(x.editor->moveTo(TWorkRequestEditor::Move::First));
+    QCOMPARE(x.editor->currentId(), QStringLiteral("10"));
 }
 
 void TestWorkRequestEditor::saveCommandClosesFromTheToolbar()

@@ -7,7 +7,10 @@
 
 #include "core/day_number.h"
 #include "database/catalog.h"
+#include "access/permission.h"
 #include "database/catalog_table_defs.h"
+#include "detail/rule_control.h"
+#include "detail/rules.h"
 #include "detail/detail_captions.h"
 #include "detail/quil_change_history.h"
 #include "detail/work_data.h"
@@ -35,13 +38,18 @@ const QDate Today(2026, 3, 10);
 // editor the window would have.
 struct Fixture
 {
-    explicit Fixture(const TestDatabase &db, bool onlyOpen = false)
+    // `ruleRows`: field rules of the work requests (field, column -> value),
+    // stored before the rules are read.
+    using RuleRows = QList<QPair<QString, QVariantMap>>;
+    explicit Fixture(const TestDatabase &db, bool onlyOpen = false, const RuleRows &ruleRows = {})
         : history(*(database = openDatabase(db, QStringLiteral("ANN"))), catalog), data(*database, catalog, &history)
     {
         history.setLoginName(QStringLiteral("ANN"));
         for (CatalogTable t : {CatalogTable::Log, CatalogTable::LogCmt, CatalogTable::LogRel, CatalogTable::LogAtt,
-                               CatalogTable::LogChg, CatalogTable::RevTable})
+                               CatalogTable::LogChg, CatalogTable::RevTable, CatalogTable::Rules})
             database->createTable(catalogTableDef(catalog, t));
+        for (const auto &[field, values] : ruleRows)
+            addRule(field, values);
         addRequest(10, QStringLiteral("Ten"));
         addRequest(12, QStringLiteral("Twelve"));
         addRequest(14, QStringLiteral("Fourteen"));
@@ -56,8 +64,14 @@ struct Fixture
             tabLog->setSortOrFilter(true);
         }
         tabLog->open();
+        if (!ruleRows.isEmpty()) {
+            ruleControl.setDatabase(database, &catalog);
+            rules = ruleControl.RulesFor(tabLog.get());
+            rules->ApplyToDataset(tabLog.get());
+        }
 
         TWorkRequestSave::TEnvironment saving;
+        saving.rules = rules;
         saving.database = database;
         saving.catalog = &catalog;
         saving.workData = &data;
@@ -69,6 +83,7 @@ struct Fixture
 
         TWorkRequestEditor::TEnvironment environment;
         environment.catalog = &catalog;
+        environment.rules = rules;
         environment.workData = &data;
         environment.login = [] { return QStringLiteral("ANN"); };
         environment.level = [this] { return level; };
@@ -126,6 +141,18 @@ struct Fixture
              {id, title, QStringLiteral("Open"), QStringLiteral("BOB")});
     }
 
+    void addRule(const QString &field, const QVariantMap &values)
+    {
+        Table rows(database, table(CatalogTable::Rules));
+        rows.open();
+        rows.insert();
+        rows.fieldByName(f().ruleTableName)->setValue(table(CatalogTable::Log).toUpper());
+        rows.fieldByName(f().ruleFieldName)->setValue(field.toUpper());
+        for (auto it = values.begin(); it != values.end(); ++it)
+            rows.fieldByName(it.key())->setValue(it.value());
+        rows.post();
+    }
+
     void addNote(qint64 id, int noteId)
     {
         exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
@@ -154,11 +181,13 @@ struct Fixture
 
     QString current(const QString &field) const { return tabLog->fieldByName(field)->asString(); }
 
-    const TCatalog catalog;
+    TCatalog catalog;
     Session session;
     Database *database = nullptr;
     TQuilChangeHistory history;
     TWorkData data;
+    TRuleControl ruleControl;
+    TRules *rules = nullptr;
     std::unique_ptr<TFilterTable> tabLog;
     std::unique_ptr<TWorkRequestSave> save;
     std::unique_ptr<TWorkRequestEditor> editor;
@@ -217,6 +246,8 @@ private slots:
 
     void duplicateAsChildRelatesOnFirstSave_data() { backendRows("duplicate as child"); }
     void duplicateAsChildRelatesOnFirstSave();
+    void duplicateLeavesOutProtectedFields_data() { backendRows("protected"); }
+    void duplicateLeavesOutProtectedFields();
     void duplicateAsksToSaveAPendingEdit_data() { backendRows("pending edit"); }
     void duplicateAsksToSaveAPendingEdit();
     void newChildCaption_data() { backendRows("new child"); }
@@ -383,6 +414,31 @@ void TestWorkRequestEditor::duplicateAsChildRelatesOnFirstSave()
     QCOMPARE(x.ids(), QStringList({"10", "12", "14", "15"}));
     QCOMPARE(x.relations(), QStringLiteral("12 2 15;15 1 12"));
     QCOMPARE(boxes.captions().last(), QStringLiteral("Confirm Cancel Changes"));
+}
+
+void TestWorkRequestEditor::duplicateLeavesOutProtectedFields()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    const TFieldNames names = TCatalog().fields();
+    quilPermission().setGroup(TQuilPermission::User);
+    const auto guest = qScopeGuard([] { quilPermission().setGroup(TQuilPermission::Guest); });
+    Fixture x(*db, false,
+              {{names.owner, {{names.ruleProtected, RuleAccessAdmin}}},
+               {names.approved, {{names.ruleProtected, RuleAccessAdmin}}}});
+    QVERIFY(x.rules);
+    QVERIFY(x.editor->canDiscuss());
+    QVERIFY(!x.editor->canApprove());
+
+    QVERIFY(x.editor->duplicate(TWorkRequestEditor::PeerRelation));
+    QCOMPARE(x.current(x.f().title), QStringLiteral("Twelve"));
+    QCOMPARE(x.current(x.f().owner), QString());
+    // What the program put there is no change of the user's.
+    QVERIFY(x.editor->saveCommand(false).saved);
+    QCOMPARE(x.relations(), QStringLiteral("12 0 15;15 0 12"));
+
+    quilPermission().setGroup(TQuilPermission::Admin);
+    QVERIFY(x.editor->canApprove());
 }
 
 void TestWorkRequestEditor::duplicateAsksToSaveAPendingEdit()

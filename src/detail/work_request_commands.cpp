@@ -90,8 +90,7 @@ void TWorkRequestEditor::newRelated(int relationCode)
     if (relationCode < PeerRelation || relationCode > ParentRelation)
         return;
     // A relation needs a saved record to point to.
-    if (!m_tabLog.isActive() || !canEdit() || m_tabLog.state() == Engine::DatasetState::Insert
-        || currentId().isEmpty()) {
+    if (!m_tabLog.isActive() || !canEdit() || m_tabLog.state() == Engine::DatasetState::Insert || currentId().isEmpty()) {
         call(m_view.beep);
         return;
     }
@@ -268,8 +267,7 @@ bool TWorkRequestEditor::deleteCommand()
     }
     const QString description = recordDescription();
     if (messageBox(QStringLiteral("Confirm Delete Work Request"),
-                   DetailCaptions::deleteFirstQuestion(description, counts.notes, counts.relations,
-                                                       counts.attachments),
+                   DetailCaptions::deleteFirstQuestion(description, counts.notes, counts.relations, counts.attachments),
                    MsgIconQuestion, MsgButtons::YesNo)
         != IdYes)
         return false;

@@ -15,8 +15,7 @@
 #include <limits>
 #include <utility>
 
-TWorkRequestEditor::TWorkRequestEditor(TFilterTable &tabLog, TWorkRequestSave &save, TEnvironment environment,
-                                       TView view)
+TWorkRequestEditor::TWorkRequestEditor(TFilterTable &tabLog, TWorkRequestSave &save, TEnvironment environment, TView view)
     : m_tabLog(tabLog), m_save(save), m_env(std::move(environment)), m_view(std::move(view))
 {
     if (!m_env.catalog)
@@ -27,8 +26,10 @@ TWorkRequestEditor::TWorkRequestEditor(TFilterTable &tabLog, TWorkRequestSave &s
         m_env.rules = m_save.environment().rules;
     if (!m_env.login)
         m_env.login = m_save.environment().login;
-    if (!m_env.login)
-        m_env.login = [] { return QString(); };
+    if (!m_env.login) {
+        const TQuilChangeHistory *history = m_save.environment().history;
+        m_env.login = [history] { return history ? history->loginName() : QString(); };
+    }
     if (!m_env.level)
         m_env.level = [] { return quilPermission().level(); };
     if (!m_env.canEditRecords)
@@ -136,8 +137,7 @@ QString TWorkRequestEditor::recordDescription() const
 
 QString TWorkRequestEditor::resolutionPageCaption(const QString &currentCaption) const
 {
-    const Engine::Field *field =
-        m_tabLog.isActive() ? m_tabLog.findField(m_env.catalog->fields().resolution) : nullptr;
+    const Engine::Field *field = m_tabLog.isActive() ? m_tabLog.findField(m_env.catalog->fields().resolution) : nullptr;
     const QString label = field ? field->displayLabel() : QStringLiteral("Resolution");
     return DetailCaptions::resolutionPage(currentCaption, label, field && !field->asString().isEmpty());
 }

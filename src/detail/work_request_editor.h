@@ -110,7 +110,7 @@ public:
     // --- saving, cancelling, closing
     struct TSaveResult
     {
-        bool saved = false;       // nothing is left being edited
+        bool saved = false; // nothing is left being edited
         bool closeWindow = false; // the toolbar's Save with "CloseWorkOnSave" on
     };
     // The Save command (F2, menu, toolbar button).
@@ -124,8 +124,11 @@ public:
 
     // --- deleting (permanent)
     // Asks twice, then deletes the record with its notes, relations,
-    // attachments and change rows in one transaction. Refused without the
-    // delete permission. True when the record was deleted.
+    // attachments and change rows in one transaction, and shows the next
+    // record (the one before when it was the last; the window closes when
+    // none is left). Refused with a message without the delete permission;
+    // a failure is shown and leaves everything stored. A record not yet
+    // saved is only dropped. True when a stored record was deleted.
     bool deleteCommand();
 
     // --- moving

@@ -5,14 +5,14 @@
 
 #include "detail/work_request_editor.h"
 
+#include "access/permission.h"
 #include "core/day_number.h"
 #include "database/catalog.h"
-#include "access/permission.h"
 #include "database/catalog_table_defs.h"
-#include "detail/rule_control.h"
-#include "detail/rules.h"
 #include "detail/detail_captions.h"
 #include "detail/quil_change_history.h"
+#include "detail/rule_control.h"
+#include "detail/rules.h"
 #include "detail/work_data.h"
 #include "detail/work_request_save.h"
 #include "platform/engine/database.h"
@@ -210,8 +210,9 @@ struct OtherUser
 
     void setField(qint64 id, const QString &field, const QVariant &value)
     {
-        Query query(database, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                                  .arg(catalog.tableName(CatalogTable::Log), field, catalog.fields().id));
+        Query query(database,
+                    QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                        .arg(catalog.tableName(CatalogTable::Log), field, catalog.fields().id));
         query.setParam(0, value);
         query.setParam(1, id);
         query.execSql();
@@ -315,10 +316,8 @@ void TestWorkRequestEditor::texts_data()
     QTest::newRow("notes page") << notesPage(3) << " Notes - 3 ";
     QTest::newRow("related page") << relatedPage(0) << " Related - 0 ";
     QTest::newRow("attachments page") << attachmentsPage(2) << " Attachments - 2";
-    QTest::newRow("resolution with text") << resolutionPage(" Resolution - none ", "Resolution", true)
-                                          << " Resolution ";
-    QTest::newRow("resolution empty") << resolutionPage(" Resolution ", "Resolution", false)
-                                      << " Resolution - none ";
+    QTest::newRow("resolution with text") << resolutionPage(" Resolution - none ", "Resolution", true) << " Resolution ";
+    QTest::newRow("resolution empty") << resolutionPage(" Resolution ", "Resolution", false) << " Resolution - none ";
     QTest::newRow("resolution keeps the required mark")
         << resolutionPage("* Resolution - none ", "Fix", true) << "* Fix ";
 
@@ -374,8 +373,7 @@ void TestWorkRequestEditor::duplicateAsChildRelatesOnFirstSave()
     KEST_TEST_DATABASE(db, backend);
     Fixture x(*db);
     x.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ?, %5 = ? WHERE %6 = 12")
-               .arg(x.table(CatalogTable::Log), x.f().approved, x.f().approveBy, x.f().author, x.f().descAuthor,
-                    x.f().id),
+               .arg(x.table(CatalogTable::Log), x.f().approved, x.f().approveBy, x.f().author, x.f().descAuthor, x.f().id),
            {1, QStringLiteral("BOB"), QStringLiteral("BOB"), QStringLiteral("BOB")});
     x.tabLog->refresh();
     MessageBoxRecorder boxes({IdYes});
@@ -464,8 +462,8 @@ void TestWorkRequestEditor::duplicateAsksToSaveAPendingEdit()
     QVERIFY(x.editor->duplicate(TWorkRequestEditor::NoRelation));
     QCOMPARE(x.editor->mode(), TWorkRequestEditor::InsertMode);
     // The edit was saved first; a plain duplicate relates to nothing.
-    QCOMPARE(x.strings(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 12")
-                           .arg(x.f().title, x.table(CatalogTable::Log), x.f().id)),
+    QCOMPARE(x.strings(
+                 QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 12").arg(x.f().title, x.table(CatalogTable::Log), x.f().id)),
              QStringList{QStringLiteral("Twelve, edited")});
     QCOMPARE(x.current(x.f().title), QStringLiteral("Twelve, edited"));
     QCOMPARE(x.editor->caption(), QStringLiteral("New Work Request"));
@@ -578,8 +576,8 @@ void TestWorkRequestEditor::gotoId_data()
         {"empty", "", R::NotValid, " is not a valid ID", "12"},
         {"absent", "13", R::NotFound, "Work Request 13 not found.", "12"},
         {"eleven digits", "99999999999", R::NotFound, "Work Request 99999999999 not found.", "12"},
-        {"beyond 64 bits", "99999999999999999999999", R::NotFound,
-         "Work Request 99999999999999999999999 not found.", "12"},
+        {"beyond 64 bits", "99999999999999999999999", R::NotFound, "Work Request 99999999999999999999999 not found.",
+         "12"},
     };
     for (const Backend backend : testBackends()) {
         for (const Row &row : rows)
@@ -643,8 +641,7 @@ void TestWorkRequestEditor::deleteListsAndRemovesEverything()
     // The other item's reciprocal row went too; the history is one "Deleted" row.
     QCOMPARE(x.relations(), QString());
     QCOMPARE(x.changes(12), QStringList{QStringLiteral("Deleted")});
-    QCOMPARE(x.strings(QStringLiteral("SELECT %1 FROM %2").arg(x.f().id, x.table(CatalogTable::LogCmt))),
-             QStringList());
+    QCOMPARE(x.strings(QStringLiteral("SELECT %1 FROM %2").arg(x.f().id, x.table(CatalogTable::LogCmt))), QStringList());
     // The next record is shown.
     QCOMPARE(x.editor->currentId(), QStringLiteral("14"));
     QVERIFY(!x.closed);
@@ -749,13 +746,14 @@ void TestWorkRequestEditor::nextActionSteps_data()
     QTest::addColumn<bool>("changed");
     for (const Backend backend : testBackends()) {
         QTest::newRow(rowName(backend, "up from empty")) << backend << QDate() << true << Today.addDays(1) << true;
-        QTest::newRow(rowName(backend, "up from a date")) << backend << Today.addDays(-3) << true << Today.addDays(-2) << true;
+        QTest::newRow(rowName(backend, "up from a date"))
+            << backend << Today.addDays(-3) << true << Today.addDays(-2) << true;
         QTest::newRow(rowName(backend, "down from empty")) << backend << QDate() << false << Today << true;
-        QTest::newRow(rowName(backend, "down from a later date")) << backend << Today.addDays(2) << false << Today.addDays(1)
-                                                       << true;
+        QTest::newRow(rowName(backend, "down from a later date"))
+            << backend << Today.addDays(2) << false << Today.addDays(1) << true;
         QTest::newRow(rowName(backend, "down on today beeps")) << backend << Today << false << Today << false;
-        QTest::newRow(rowName(backend, "down from the past beeps")) << backend << Today.addDays(-1) << false
-                                                         << Today.addDays(-1) << false;
+        QTest::newRow(rowName(backend, "down from the past beeps"))
+            << backend << Today.addDays(-1) << false << Today.addDays(-1) << false;
     }
 }
 
@@ -821,8 +819,8 @@ void TestWorkRequestEditor::queryClose()
              QStringLiteral("Do you want to save the changes you made to Work Request 12?"));
     QCOMPARE(boxes.requests().first().buttons, MsgButtons::YesNoCancel);
     QCOMPARE(x.editor->mode(), mayClose ? TWorkRequestEditor::ViewMode : TWorkRequestEditor::EditMode);
-    QCOMPARE(x.strings(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 12")
-                           .arg(x.f().title, x.table(CatalogTable::Log), x.f().id)),
+    QCOMPARE(x.strings(
+                 QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 12").arg(x.f().title, x.table(CatalogTable::Log), x.f().id)),
              QStringList{stored});
 }
 
@@ -841,8 +839,8 @@ void TestWorkRequestEditor::movingSavesFirst()
     QVERIFY(x.editor->moveTo(TWorkRequestEditor::Move::Next));
     QCOMPARE(written, 1);
     QCOMPARE(x.editor->currentId(), QStringLiteral("14"));
-    QCOMPARE(x.strings(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 12")
-                           .arg(x.f().title, x.table(CatalogTable::Log), x.f().id)),
+    QCOMPARE(x.strings(
+                 QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 12").arg(x.f().title, x.table(CatalogTable::Log), x.f().id)),
              QStringList{QStringLiteral("from the control")});
     QVERIFY(x.editor->moveTo(TWorkRequestEditor::Move::First));
     QCOMPARE(x.editor->currentId(), QStringLiteral("10"));

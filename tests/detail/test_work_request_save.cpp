@@ -233,6 +233,13 @@ void TestWorkRequestSave::oneSave_data()
          {{"confirm", true}, {"viaMove", true}}, {IdYes}, true, {"Confirm Save Changes"}, {{f.title, "Jam 2"}}, 1},
         {"ConfirmWorkSave does not ask the Save command", {plain}, {}, false, {{f.title, "Jam 2"}},
          {{"confirm", true}}, {}, true, {}, {{f.title, "Jam 2"}}, 1},
+        {"a protected field the user changed is refused", {plain}, {}, false, {{f.owner, "BOB"}},
+         {{"protect", QStringList{f.owner}}}, {}, false, {"Protected Field"}, {{f.owner, "BOB"}, {f.updated, null}},
+         0},
+        {"what a new request is given in protected fields is the program's", {}, {}, true, {{f.title, "Jam"}},
+         {{"protect", QStringList{f.author, f.approved, f.openDate}}}, {}, true, {}, {{f.author, user}}, 1},
+        {"a bad lookup value stops the save", {plain}, {}, false, {{f.priority, "Urgent!"}}, {{"badLookup", true}},
+         {}, false, {}, {{f.priority, "Urgent!"}, {f.updated, null}}, 0},
         {"a required field left empty stops the save", {}, {}, true, {{f.owner, "abc"}}, {{"requireTitle", true}},
          {}, false, {"Required Field"}, {{f.owner, "abc"}, {f.createDate, null}, {f.updated, null}}, -1},
     };
@@ -261,6 +268,8 @@ void TestWorkRequestSave::oneSave()
     const TFieldNames &f = fx.f();
     if (setup.value("requireTitle").toBool())
         fx.addRule(f.title, {{f.ruleRequired, 1}});
+    for (const QString &field : setup.value("protect").toStringList())
+        fx.addRule(field, {{f.ruleProtected, 1}});
     for (const QVariant &row : stored)
         fx.storeRaw(row.toMap());
     for (const QVariant &relation : relations) {
@@ -273,6 +282,13 @@ void TestWorkRequestSave::oneSave()
     c.confirm = setup.value("confirm").toBool();
     for (const QString &field : setup.value("offForm").toStringList())
         c.offForm.insert(field);
+    int lookupChecks = 0;
+    if (setup.value("badLookup").toBool()) {
+        // The window opens the list of the bad value itself; the save stops quietly.
+        TWorkRequestSave::TView view;
+        view.checkLookupValues = [&lookupChecks] { return ++lookupChecks == 0; };
+        c.save->setView(view);
+    }
 
     Table &log = *fx.a.log;
     RulesWindow window(&fx.a.source, f);
@@ -308,6 +324,7 @@ void TestWorkRequestSave::oneSave()
     }
     QCOMPARE(result, saved);
     QCOMPARE(boxes.captions(), captions);
+    QCOMPARE(lookupChecks, setup.value("badLookup").toBool() ? 1 : 0);
     QCOMPARE(log.isEditing(), !saved);
     QVERIFY(!fx.a.database->inTransaction());
     QVERIFY(!c.save->inSave());

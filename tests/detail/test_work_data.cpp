@@ -19,6 +19,9 @@
 
 #include <QtTest>
 
+#include <chrono>
+#include <future>
+
 using namespace Engine;
 
 namespace {
@@ -362,16 +365,20 @@ void TestWorkData::twoClientsGiveOneParent()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     Fixture first(*db);
-    Fixture second(*db, 300);
+    Fixture second(*db, 5000);
 
-    // The first client's relation is written, not committed yet: the second
-    // client's checks wait for it rather than read around it.
+    // The first client's relation is written, not committed yet, when the
+    // second client (on a thread of its own) relates the same item: its
+    // checks wait for the first client's commit rather than read around it.
     first.database->startTransaction();
     QVERIFY(!first.data.createRelation(1, 2, TWorkData::OtherIsParent).refused());
-    QVERIFY_THROWS_EXCEPTION(EngineError, second.data.createRelation(1, 3, TWorkData::OtherIsParent));
+    auto secondRelation = std::async(std::launch::async, [&second] {
+        return second.data.createRelation(1, 3, TWorkData::OtherIsParent);
+    });
+    QCOMPARE(secondRelation.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     first.database->commit();
 
-    const TWorkData::TRefusal refusal = second.data.createRelation(1, 3, TWorkData::OtherIsParent);
+    const TWorkData::TRefusal refusal = secondRelation.get();
     QCOMPARE(refusal.text, QStringLiteral("Cannot relate items.\rWork Request 1 already has a parent."));
     QCOMPARE(second.relations(), QStringLiteral("1 1 2;2 2 1"));
     QVERIFY(!second.database->inTransaction());

@@ -127,6 +127,8 @@ class TestWorkRequestSave : public QObject
 private slots:
     void oneSave_data();
     void oneSave();
+    void stoppedSaveCanBeRetried_data() { backendRows("retry"); }
+    void stoppedSaveCanBeRetried();
     void numbersNewRequests_data() { backendRows("numbers"); }
     void numbersNewRequests();
     void otherClientChangedTheRecord_data();
@@ -367,6 +369,30 @@ void TestWorkRequestSave::oneSave()
             QCOMPARE(log.fieldByName(it.key())->asString(), it.value().toString());
         QVERIFY(c.notified.isEmpty());
     }
+}
+
+// What the save itself left in the record of a stopped save (the closed
+// mark follows the status at once) is no user's change the next time.
+void TestWorkRequestSave::stoppedSaveCanBeRetried()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    SaveFixture fx(*db);
+    const TFieldNames &f = fx.f();
+    fx.addRule(f.closed, {{f.ruleProtected, 1}});
+    Table &log = *fx.a.log;
+    RulesWindow window(&fx.a.source, f);
+    applyRules(fx.a.rules(), &log, &window);
+
+    log.insert();
+    log.fieldByName(f.status)->setValue(QStringLiteral("Closed"));
+    MessageBoxRecorder boxes;
+    QVERIFY(!fx.ca->save->save(true));
+    QCOMPARE(log.fieldByName(f.closed)->asInteger(), 1);
+    log.fieldByName(f.closedBy)->setValue(User);
+    QVERIFY(fx.ca->save->save(true));
+    QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Cannot Close")});
+    QCOMPARE(fx.storedText(1, f.closed), QStringLiteral("1"));
 }
 
 void TestWorkRequestSave::numbersNewRequests()

@@ -112,6 +112,24 @@ struct SaveFixture : RulesFixture
     std::unique_ptr<SaveClient> cb;
 };
 
+// Notes whether a transaction was open on the database while a box was on
+// screen (no lock may be held while the user answers).
+struct TransactionWatch
+{
+    explicit TransactionWatch(Database *database)
+    {
+        m_previous = setMessageBoxPresenter([this, database](const MessageBoxRequest &request) {
+            openDuringBox = openDuringBox || database->inTransaction();
+            return m_previous(request);
+        });
+    }
+    ~TransactionWatch() { setMessageBoxPresenter(m_previous); }
+    bool openDuringBox = false;
+
+private:
+    MessageBoxPresenter m_previous;
+};
+
 void backendRows(const char *name)
 {
     addBackendColumn();
@@ -313,6 +331,7 @@ void TestWorkRequestSave::oneSave()
         c.save->setDetailChanged(TWorkRequestSave::Notes);
 
     MessageBoxRecorder boxes({answers.begin(), answers.end()});
+    TransactionWatch watch(fx.a.database);
     bool result = false;
     if (setup.value("viaMove").toBool()) {
         // Moving to another record posts the edit, as any other path does.
@@ -327,6 +346,7 @@ void TestWorkRequestSave::oneSave()
     QCOMPARE(result, saved);
     QCOMPARE(boxes.captions(), captions);
     QCOMPARE(lookupChecks, setup.value("badLookup").toBool() ? 1 : 0);
+    QVERIFY(!watch.openDuringBox);
     QCOMPARE(log.isEditing(), !saved);
     QVERIFY(!fx.a.database->inTransaction());
     QVERIFY(!c.save->inSave());
@@ -469,7 +489,9 @@ void TestWorkRequestSave::otherClientChangedTheRecord()
     QVERIFY(fx.cb->save->save(true));
 
     MessageBoxRecorder boxes({answer});
+    TransactionWatch watch(fx.a.database);
     QCOMPARE(fx.ca->save->save(true), answer == IdNo);
+    QVERIFY(!watch.openDuringBox);
     QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Record Changed")});
     QVERIFY(boxes.requests().first().text.endsWith(QStringLiteral("Would you like to cancel your changes?")));
     QVERIFY(!fx.a.log->isEditing());
@@ -493,7 +515,9 @@ void TestWorkRequestSave::otherClientDeletedTheRecord()
     fx.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = 1").arg(fx.logTable(), f.id));
 
     MessageBoxRecorder boxes;
+    TransactionWatch watch(fx.a.database);
     QVERIFY(!fx.ca->save->save(true));
+    QVERIFY(!watch.openDuringBox);
     QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Record Deleted")});
     QVERIFY(!fx.a.log->isEditing());
     QCOMPARE(fx.rows(CatalogTable::Log), 1);
@@ -545,8 +569,10 @@ void TestWorkRequestSave::pendingRelation()
     save.setPendingRelation(QStringLiteral("99"), TWorkRequestSave::PeerOf);
     log.insert();
     MessageBoxRecorder boxes;
+    TransactionWatch watch(fx.a.database);
     QVERIFY(save.save(true));
-    QCOMPARE(boxes.captions().size(), 1);
+    QVERIFY(!watch.openDuringBox);
+    QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Not Found")});
     QCOMPARE(fx.rows(CatalogTable::Log), 4);
     QCOMPARE(relationRows(), 2);
 }

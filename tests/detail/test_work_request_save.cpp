@@ -147,6 +147,8 @@ private slots:
     void oneSave();
     void stoppedSaveCanBeRetried_data() { backendRows("retry"); }
     void stoppedSaveCanBeRetried();
+    void bareEnvironment_data() { backendRows("bare"); }
+    void bareEnvironment();
     void numbersNewRequests_data() { backendRows("numbers"); }
     void numbersNewRequests();
     void otherClientChangedTheRecord_data();
@@ -413,6 +415,31 @@ void TestWorkRequestSave::stoppedSaveCanBeRetried()
     QVERIFY(fx.ca->save->save(true));
     QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Cannot Close")});
     QCOMPARE(fx.storedText(1, f.closed), QStringLiteral("1"));
+}
+
+// Only a database and a catalog: no rules, tree or history, and the
+// notification seam's default, its trace line.
+void TestWorkRequestSave::bareEnvironment()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    SaveFixture fx(*db);
+    Table log(fx.b.database, fx.logTable());
+    log.open();
+    TWorkRequestSave::TEnvironment env;
+    env.database = fx.b.database;
+    env.catalog = &fx.catalog;
+    TWorkRequestSave save(log, env);
+    RulesTraceRecorder trace;
+
+    log.insert();
+    log.fieldByName(fx.f().title)->setValue(QStringLiteral("Jam"));
+    QVERIFY(save.save(true));
+    QCOMPARE(log.field(0)->asInteger(), 1);
+    QVERIFY(!log.fieldByName(fx.f().openDate)->isNull());
+    QVERIFY(trace.contains(QStringLiteral("Check Notifications")));
+    QVERIFY(trace.contains(QStringLiteral("Work Request 1")));
+    QCOMPARE(fx.rows(CatalogTable::LogChg), 0);
 }
 
 void TestWorkRequestSave::numbersNewRequests()

@@ -88,7 +88,11 @@ public:
     // Relates `thisId` to `otherId` with `kind` (seen from thisId): the
     // checks (the other exists, one parent per item, no loop in either
     // direction) and then the pair of rows, each with its change row, in one
-    // transaction. Rows that exist already are not written again.
+    // transaction. Rows that exist already are not written again. The
+    // transaction first holds both work requests' rows, so a second client
+    // relating the same items waits for this one and then sees its rows.
+    // A write that fails throws, with nothing written; a kind other than
+    // 0, 1 or 2 throws KestError.
     TRefusal createRelation(qint64 thisId, qint64 otherId, int kind);
 
     // --- deleting
@@ -105,10 +109,13 @@ public:
     // replaced by one "Deleted" row, each relation row goes with its
     // reciprocal row on the other item, then the attachment rows (their files
     // stay), the note rows and the work request row. Throws (with nothing
-    // deleted) when any of it fails.
+    // deleted) when any of it fails, KestError when the work request is
+    // gone already (another user deleted it) or there is no history.
     void deleteWorkRequest(qint64 id);
 
-    // Called after each relation written or deleted (the project tree rebuilds).
+    // Called after each relation written or deleted (the project tree
+    // rebuilds): with thisId after createRelation wrote a row, and with each
+    // other item that lost its reciprocal row to a delete.
     std::function<void(qint64 id)> relationsChanged;
 
 private:

@@ -72,8 +72,9 @@ QString overdueHint(int overdue, int daysOverdue)
 {
     if (overdue <= 0)
         return QStringLiteral("Not Overdue|");
-    return QStringLiteral("Overdue %1 %2|").arg(daysOverdue).arg(daysOverdue == 1 ? QStringLiteral("Day")
-                                                                                  : QStringLiteral("Days"));
+    return QStringLiteral("Overdue %1 %2|")
+        .arg(daysOverdue)
+        .arg(daysOverdue == 1 ? QStringLiteral("Day") : QStringLiteral("Days"));
 }
 
 QString discussHint(bool discussed, const QString &by)

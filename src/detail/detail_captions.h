@@ -33,18 +33,18 @@ QString recordDescription(bool inserting, const QString &id, const QString &titl
 
 // --- pages
 QString descriptionPage(const QString &windowCaption); // " " + caption + " "
-QString notesPage(int count);                          // " Notes - N "
-QString relatedPage(int count);                        // " Related - N "
-QString attachmentsPage(int count);                    // " Attachments - N"
+QString notesPage(int count); // " Notes - N "
+QString relatedPage(int count); // " Related - N "
+QString attachmentsPage(int count); // " Attachments - N"
 // The Resolution page keeps the required marker: "* " when the caption shown
 // so far began with "*", else " "; then the label + " " when the memo has
 // text, else label + " - none ".
 QString resolutionPage(const QString &currentCaption, const QString &label, bool hasText);
 
 // --- status-bar marker hints (each ends in "|")
-QString flagHint(bool flagged, const QString &names);     // "Flagged by " + names + "|" / "Not Flagged|"
-QString overdueHint(int overdue, int daysOverdue);        // "Overdue N Day(s)|" / "Not Overdue|"
-QString discussHint(bool discussed, const QString &by);   // "Discussed by " + name + "|" / "Discussed|" / "Not Discussed|"
+QString flagHint(bool flagged, const QString &names); // "Flagged by " + names + "|" / "Not Flagged|"
+QString overdueHint(int overdue, int daysOverdue); // "Overdue N Day(s)|" / "Not Overdue|"
+QString discussHint(bool discussed, const QString &by); // "Discussed by " + name + "|" / "Discussed|" / "Not Discussed|"
 
 // The Days Open hint: label + ": " + value per line, "\r\n" between lines,
 // lines with an empty value left out.
@@ -60,8 +60,8 @@ QString approvalCaption(const QString &label, const QString &approvedBy);
 QString duplicateSaveQuestion(const QString &windowCaption);
 // "Do you want to save the changes you made to " + caption + "?" (closing).
 QString closeSaveQuestion(const QString &windowCaption);
-QString gotoNotValid(const QString &text);   // text + " is not a valid ID"
-QString gotoNotFound(const QString &text);   // "Work Request " + text + " not found."
+QString gotoNotValid(const QString &text); // text + " is not a valid ID"
+QString gotoNotFound(const QString &text); // "Work Request " + text + " not found."
 
 // The first delete question, with one line per kind of dependent row there is.
 QString deleteFirstQuestion(const QString &description, int notes, int relations, int attachments);

@@ -40,16 +40,16 @@ struct TWorkData::Private
         const QString attachments = catalog.tableName(CatalogTable::LogAtt);
         relationsOfKindSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ? ORDER BY %1")
                                  .arg(f.otherId, relations, f.id, f.relation);
-        relationsSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %1, %2")
-                           .arg(f.relation, f.otherId, relations, f.id);
+        relationsSql =
+            QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %1, %2").arg(f.relation, f.otherId, relations, f.id);
         relationExistsSql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND %3 = ? AND %4 = ?")
                                 .arg(relations, f.id, f.relation, f.otherId);
         relationRowSql = QStringLiteral("SELECT %2, %3, %4 FROM %1 WHERE %2 = :id AND %3 = :kind AND %4 = :other")
                              .arg(relations, f.id, f.relation, f.otherId);
-        insertRelationSql = QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
-                                .arg(relations, f.id, f.relation, f.otherId);
-        deleteRelationSql = QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ? AND %4 = ?")
-                                .arg(relations, f.id, f.relation, f.otherId);
+        insertRelationSql =
+            QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)").arg(relations, f.id, f.relation, f.otherId);
+        deleteRelationSql =
+            QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ? AND %4 = ?").arg(relations, f.id, f.relation, f.otherId);
         statusSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(f.status, log, f.id);
         // A write that changes nothing, to hold the work request's row until
         // the transaction ends: two clients relating the same items take turns.
@@ -126,10 +126,7 @@ struct TWorkData::Private
         return affected;
     }
 
-    bool relationExists(qint64 id, int kind, qint64 other)
-    {
-        return count(relationExistsSql, {id, kind, other}) > 0;
-    }
+    bool relationExists(qint64 id, int kind, qint64 other) { return count(relationExistsSql, {id, kind, other}) > 0; }
 
     // Writes one relation row and the change row that records it on the
     // history of the row's own work request.
@@ -160,9 +157,12 @@ struct TWorkData::Private
 int TWorkData::reciprocal(int kind)
 {
     switch (kind) {
-    case OtherIsParent: return OtherIsChild;
-    case OtherIsChild: return OtherIsParent;
-    default: return kind;
+    case OtherIsParent:
+        return OtherIsChild;
+    case OtherIsChild:
+        return OtherIsParent;
+    default:
+        return kind;
     }
 }
 

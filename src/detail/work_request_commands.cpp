@@ -90,8 +90,7 @@ void TWorkRequestEditor::newRelated(int relationCode)
     if (relationCode < PeerRelation || relationCode > ParentRelation)
         return;
     // A relation needs a saved record to point to.
-    if (!m_tabLog.isActive() || !canEdit() || m_tabLog.state() == Engine::DatasetState::Insert
-        || currentId().isEmpty()) {
+    if (!m_tabLog.isActive() || !canEdit() || m_tabLog.state() == Engine::DatasetState::Insert || currentId().isEmpty()) {
         call(m_view.beep);
         return;
     }
@@ -207,12 +206,15 @@ void TWorkRequestEditor::dropEdits()
 
 void TWorkRequestEditor::afterCancel()
 {
+    // Another user may have changed the record out of the record set while
+    // it was being edited: then the last record is shown. Re-reading a
+    // filtered set already passes over such a record, so having moved off
+    // it counts as not matching too.
+    const QString shown = currentId();
     if (!m_tabLog.isEmpty())
         m_tabLog.refresh();
-    // Another user may have changed the record out of the record set while
-    // it was being edited.
     if (!m_tabLog.isEmpty() && m_tabLog.SortOrFilter() && m_tabLog.filter().HasConditions()
-        && !m_tabLog.filter().Matches())
+        && (currentId() != shown || !m_tabLog.filter().Matches()))
         m_tabLog.GotoLast();
     m_save.clearDetailChanged();
     call(m_view.redisplay);
@@ -256,12 +258,16 @@ bool TWorkRequestEditor::deleteCommand()
         return false;
     }
     TWorkData::TDependentCounts counts;
-    if (!inserting && m_env.workData)
-        counts = m_env.workData->dependentCounts(id.toLongLong());
+    try {
+        if (!inserting && m_env.workData)
+            counts = m_env.workData->dependentCounts(id.toLongLong());
+    } catch (const KestError &error) {
+        showError(error.message());
+        return false;
+    }
     const QString description = recordDescription();
     if (messageBox(QStringLiteral("Confirm Delete Work Request"),
-                   DetailCaptions::deleteFirstQuestion(description, counts.notes, counts.relations,
-                                                       counts.attachments),
+                   DetailCaptions::deleteFirstQuestion(description, counts.notes, counts.relations, counts.attachments),
                    MsgIconQuestion, MsgButtons::YesNo)
         != IdYes)
         return false;

@@ -12,10 +12,10 @@
 
 #include <QRegularExpression>
 
+#include <limits>
 #include <utility>
 
-TWorkRequestEditor::TWorkRequestEditor(TFilterTable &tabLog, TWorkRequestSave &save, TEnvironment environment,
-                                       TView view)
+TWorkRequestEditor::TWorkRequestEditor(TFilterTable &tabLog, TWorkRequestSave &save, TEnvironment environment, TView view)
     : m_tabLog(tabLog), m_save(save), m_env(std::move(environment)), m_view(std::move(view))
 {
     if (!m_env.catalog)
@@ -26,8 +26,10 @@ TWorkRequestEditor::TWorkRequestEditor(TFilterTable &tabLog, TWorkRequestSave &s
         m_env.rules = m_save.environment().rules;
     if (!m_env.login)
         m_env.login = m_save.environment().login;
-    if (!m_env.login)
-        m_env.login = [] { return QString(); };
+    if (!m_env.login) {
+        const TQuilChangeHistory *history = m_save.environment().history;
+        m_env.login = [history] { return history ? history->loginName() : QString(); };
+    }
     if (!m_env.level)
         m_env.level = [] { return quilPermission().level(); };
     if (!m_env.canEditRecords)
@@ -135,8 +137,7 @@ QString TWorkRequestEditor::recordDescription() const
 
 QString TWorkRequestEditor::resolutionPageCaption(const QString &currentCaption) const
 {
-    const Engine::Field *field =
-        m_tabLog.isActive() ? m_tabLog.findField(m_env.catalog->fields().resolution) : nullptr;
+    const Engine::Field *field = m_tabLog.isActive() ? m_tabLog.findField(m_env.catalog->fields().resolution) : nullptr;
     const QString label = field ? field->displayLabel() : QStringLiteral("Resolution");
     return DetailCaptions::resolutionPage(currentCaption, label, field && !field->asString().isEmpty());
 }
@@ -189,6 +190,22 @@ QString TWorkRequestEditor::userHint(const QString &hint, const QString &login) 
 
 // ---------------------------------------------------------------- moving
 
+bool TWorkRequestEditor::idFieldHolds(qint64 id) const
+{
+    const Engine::Field *field = m_tabLog.idField() ? m_tabLog.idField() : m_tabLog.field(0);
+    switch (field->dataType()) {
+    case Engine::FieldType::SmallInt:
+        return id >= std::numeric_limits<qint16>::min() && id <= std::numeric_limits<qint16>::max();
+    case Engine::FieldType::Word:
+        return id >= 0 && id <= std::numeric_limits<quint16>::max();
+    case Engine::FieldType::Integer:
+    case Engine::FieldType::AutoInc:
+        return id >= std::numeric_limits<qint32>::min() && id <= std::numeric_limits<qint32>::max();
+    default:
+        return true;
+    }
+}
+
 TWorkRequestEditor::GotoResult TWorkRequestEditor::gotoId(const QString &typed)
 {
     const QString text = typed.trimmed();
@@ -196,21 +213,51 @@ TWorkRequestEditor::GotoResult TWorkRequestEditor::gotoId(const QString &typed)
     if (!integer.match(text).hasMatch()) {
         call(m_view.beep);
         messageBox(QStringLiteral("Not Found"), DetailCaptions::gotoNotValid(text), MsgIconInformation);
+        call(m_view.focusGoto);
         return GotoResult::NotValid;
     }
     call(m_view.writeFocusedControl);
-    if (m_tabLog.isEditing() && !saveBeforeLeaving())
+    if (m_tabLog.isEditing() && !saveBeforeLeaving()) {
+        call(m_view.focusGoto);
         return GotoResult::NotSaved;
-    // A number too large for any ID is simply one that is not there.
+    }
+    // A number too large for the ID field is simply one that is not there.
     bool fits = false;
     const qint64 id = text.toLongLong(&fits);
-    if (fits && m_tabLog.isActive() && m_tabLog.LocateID(id)) {
+    if (fits && m_tabLog.isActive() && idFieldHolds(id) && m_tabLog.LocateID(id)) {
         call(m_view.redisplay);
+        call(m_view.focusGoto);
         return GotoResult::Found;
     }
     call(m_view.beep);
     messageBox(QStringLiteral("Not Found"), DetailCaptions::gotoNotFound(text), MsgIconInformation);
+    call(m_view.focusGoto);
     return GotoResult::NotFound;
+}
+
+bool TWorkRequestEditor::moveTo(Move where)
+{
+    if (!m_tabLog.isActive())
+        return false;
+    call(m_view.writeFocusedControl);
+    if (m_tabLog.isEditing() && !saveBeforeLeaving())
+        return false;
+    switch (where) {
+    case Move::First:
+        m_tabLog.GotoFirst();
+        break;
+    case Move::Prior:
+        m_tabLog.GotoPrior();
+        break;
+    case Move::Next:
+        m_tabLog.GotoNext();
+        break;
+    case Move::Last:
+        m_tabLog.GotoLast();
+        break;
+    }
+    call(m_view.redisplay);
+    return true;
 }
 
 void TWorkRequestEditor::refresh()

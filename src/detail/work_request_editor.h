@@ -110,7 +110,7 @@ public:
     // --- saving, cancelling, closing
     struct TSaveResult
     {
-        bool saved = false;       // nothing is left being edited
+        bool saved = false; // nothing is left being edited
         bool closeWindow = false; // the toolbar's Save with "CloseWorkOnSave" on
     };
     // The Save command (F2, menu, toolbar button).
@@ -124,8 +124,11 @@ public:
 
     // --- deleting (permanent)
     // Asks twice, then deletes the record with its notes, relations,
-    // attachments and change rows in one transaction. Refused without the
-    // delete permission. True when the record was deleted.
+    // attachments and change rows in one transaction, and shows the next
+    // record (the one before when it was the last; the window closes when
+    // none is left). Refused with a message without the delete permission;
+    // a failure is shown and leaves everything stored. A record not yet
+    // saved is only dropped. True when a stored record was deleted.
     bool deleteCommand();
 
     // --- moving
@@ -134,6 +137,11 @@ public:
     // NotSaved (the record being edited could not be saved, nothing moved);
     // the others clear the box. The focus stays there.
     GotoResult gotoId(const QString &text);
+    // First / Prior / Next / Last (PgUp, PgDn): the focused control's text
+    // goes into the record and a pending edit is saved first. False when the
+    // save stopped it (nothing moved).
+    enum class Move { First, Prior, Next, Last };
+    bool moveTo(Move where);
     // Refresh (F5): when browsing, re-reads the record and redisplays.
     void refresh();
     // Other users changed these work requests: re-reads the current record
@@ -176,6 +184,8 @@ private:
     void afterCancel();
     void moveAfterDelete(const QVariant &neighbourId);
     Engine::Field *nextActionField() const;
+    // Whether the ID field's type can hold the number at all.
+    bool idFieldHolds(qint64 id) const;
     QString text(const QString &fieldName) const;
     bool isProtected(const QString &fieldName) const;
     void call(const std::function<void()> &function) const

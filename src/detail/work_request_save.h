@@ -38,7 +38,15 @@ class Dataset;
 // edits or a question is on screen. A failure of either rolls both back and
 // keeps the input. After the commit: the pending relation (its own
 // transaction; a refusal shows its box, the request stays saved), the record
-// set marked as changed, and the notification seam.
+// set marked as changed, and the notification seam. The save writes the
+// change row itself (from the values the record had when editing began):
+// the history must not be attached to the same dataset as well.
+//
+// Post errors: "Record Changed" (another client changed the fields this edit
+// changes) asks whether to cancel - Yes cancels the edit and shows the
+// other's values, No writes this edit over them; a record deleted meanwhile
+// gives "Record Deleted" and cancels the edit; a number taken meanwhile moves
+// on to the next. Other errors take the dataset's earlier post-error handler.
 class TWorkRequestSave
 {
 public:

@@ -48,8 +48,9 @@ bool TWorkRequestSave::Private::checks(bool inserting)
 
     // Closed or open, as the status says; Closed_ follows it at once.
     const bool closing = isClosedStatus(text(f.status));
-    if (Field *closedMark = field(f.closed); closedMark && !closedMark->isCalculated())
-        closedMark->setValue(closing ? 1 : 0);
+    // It stays in the record when the save stops: noted as the program's, so
+    // the next attempt does not take it for the user's change.
+    stamp(f.closed, closing ? 1 : 0);
 
     const qint64 id = ds.fieldCount() && !ds.field(0)->isNull() ? ds.field(0)->asInteger() : 0;
     using Check = std::optional<WorkRequestTreeChecks::TFailure> (*)(TWorkData &, qint64,

@@ -11,9 +11,10 @@ namespace {
 
 TFailure missingRecord(qint64 id)
 {
-    return {QStringLiteral("Not Found"), QStringLiteral("Cannot find related record: %1.\r\r"
-                                                        "Delete the relationship before trying to close this item.")
-                                             .arg(id)};
+    return {QStringLiteral("Not Found"),
+            QStringLiteral("Cannot find related record: %1.\r\r"
+                           "Delete the relationship before trying to close this item.")
+                .arg(id)};
 }
 
 // An error met while checking fails the check with its text, rather than

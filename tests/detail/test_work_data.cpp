@@ -19,6 +19,9 @@
 
 #include <QtTest>
 
+#include <chrono>
+#include <future>
+
 using namespace Engine;
 
 namespace {
@@ -249,7 +252,7 @@ void TestWorkData::createRelation_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("after");   // every relation row afterwards ("" when unchanged)
+    QTest::addColumn<QString>("after"); // every relation row afterwards ("" when unchanged)
     QTest::addColumn<int>("changeRows"); // change rows written
     const QString refuse = QStringLiteral("Cannot Relate");
     const QString items = QStringLiteral("Cannot relate items.\r");
@@ -281,8 +284,8 @@ void TestWorkData::createRelation_data()
         {"a descendant as the parent closes a loop", chain123, 1, 3, 1, refuse,
          items + "Work Request 1 is already a child in this tree.\r\rLinkage: 1->2->3", "", 0},
         {"a planted loop above this item", "1 1 2;2 2 1;2 1 1;1 2 2", 1, 3, 2, refuse, items + corrupted + "1", "", 0},
-        {"a planted loop above the new parent", "4 1 5;5 2 4;5 1 4;4 2 5", 1, 4, 1, refuse, items + corrupted + "4",
-         "", 0},
+        {"a planted loop above the new parent", "4 1 5;5 2 4;5 1 4;4 2 5", 1, 4, 1, refuse, items + corrupted + "4", "",
+         0},
     };
     for (Backend b : testBackends())
         for (const Row &r : cases)
@@ -362,16 +365,19 @@ void TestWorkData::twoClientsGiveOneParent()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     Fixture first(*db);
-    Fixture second(*db, 300);
+    Fixture second(*db, 5000);
 
-    // The first client's relation is written, not committed yet: the second
-    // client's checks wait for it rather than read around it.
+    // The first client's relation is written, not committed yet, when the
+    // second client (on a thread of its own) relates the same item: its
+    // checks wait for the first client's commit rather than read around it.
     first.database->startTransaction();
     QVERIFY(!first.data.createRelation(1, 2, TWorkData::OtherIsParent).refused());
-    QVERIFY_THROWS_EXCEPTION(EngineError, second.data.createRelation(1, 3, TWorkData::OtherIsParent));
+    auto secondRelation =
+        std::async(std::launch::async, [&second] { return second.data.createRelation(1, 3, TWorkData::OtherIsParent); });
+    QCOMPARE(secondRelation.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     first.database->commit();
 
-    const TWorkData::TRefusal refusal = second.data.createRelation(1, 3, TWorkData::OtherIsParent);
+    const TWorkData::TRefusal refusal = secondRelation.get();
     QCOMPARE(refusal.text, QStringLiteral("Cannot relate items.\rWork Request 1 already has a parent."));
     QCOMPARE(second.relations(), QStringLiteral("1 1 2;2 2 1"));
     QVERIFY(!second.database->inTransaction());
@@ -479,8 +485,7 @@ void TestWorkData::openCloseChecks_data()
         {"closing with an open grandchild", tree, "2=Closed;4=Closed", true, 1, "Cannot Close", openChild.arg(3)},
         {"closing an open item's child", tree, "3=Closed", true, 2, "", ""},
         {"closing with a missing child", "1 2 99;99 1 1", "", true, 1, "Not Found", missing},
-        {"closing in a loop", loop, "2=Closed", true, 1, "Not Found",
-         "Cannot find items children.\r\r" + corrupted + "1"},
+        {"closing in a loop", loop, "2=Closed", true, 1, "Not Found", "Cannot find items children.\r\r" + corrupted + "1"},
         {"closing when a status cannot be read", tree, "3=Closed;2=Broken", true, 1, "Cannot Close", "broken status"},
         {"reopening a root", tree, "1=Closed", false, 1, "", ""},
         {"reopening under open parents", tree, "", false, 3, "", ""},
@@ -517,9 +522,9 @@ void TestWorkData::openCloseChecks()
         return status == QLatin1String("Closed");
     };
 
-    const std::optional<WorkRequestTreeChecks::TFailure> failure =
-        closing ? WorkRequestTreeChecks::closing(fx.data, id, isClosed)
-                : WorkRequestTreeChecks::opening(fx.data, id, isClosed);
+    const std::optional<WorkRequestTreeChecks::TFailure> failure = closing
+        ? WorkRequestTreeChecks::closing(fx.data, id, isClosed)
+        : WorkRequestTreeChecks::opening(fx.data, id, isClosed);
     QCOMPARE(failure ? failure->caption : QString(), caption);
     QCOMPARE(failure ? failure->text : QString(), text);
 }

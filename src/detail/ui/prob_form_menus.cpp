@@ -247,26 +247,19 @@ void TProbForm::buildToolBar()
            action(QStringLiteral("ViewDetailItem")), QStyle::SP_FileDialogContentsView);
     m_toolBar->addSeparator();
     const auto move = [this, style](const QString &name, const QString &hint, QStyle::StandardPixmap icon,
-                                    std::function<void(TFilterTable &)> step, const QKeySequence &key) {
+                                    TWorkRequestEditor::Move where, const QKeySequence &key) {
         QAction *item = addItem(nullptr, name, hint.left(hint.indexOf(u'|')), hint,
-                                [this, step = std::move(step)] {
-                                    writeFocusedControl();
-                                    // A record being edited is saved before moving, as leaving it does.
-                                    if (m_editor->enterViewMode())
-                                        step(*m_tabLog);
-                                },
-                                key);
+                                [this, where] { m_editor->moveTo(where); }, key);
         item->setIcon(style->standardIcon(icon));
         m_toolBar->addAction(item);
     };
-    move(QStringLiteral("btnFirst"), QStringLiteral("First|First Work Request"), QStyle::SP_MediaSkipBackward,
-         [](TFilterTable &table) { table.first(); }, {});
-    move(QStringLiteral("BtnPrior"), QStringLiteral("Prior|Prior Work Request"), QStyle::SP_MediaSeekBackward,
-         [](TFilterTable &table) { table.prior(); }, QKeySequence(Qt::Key_PageUp));
-    move(QStringLiteral("BtnNext"), QStringLiteral("Next|Next Work Request"), QStyle::SP_MediaSeekForward,
-         [](TFilterTable &table) { table.next(); }, QKeySequence(Qt::Key_PageDown));
-    move(QStringLiteral("BtnLast"), QStringLiteral("Last|Last Work Request"), QStyle::SP_MediaSkipForward,
-         [](TFilterTable &table) { table.last(); }, {});
+    using Move = TWorkRequestEditor::Move;
+    move(QStringLiteral("btnFirst"), QStringLiteral("First|First Work Request"), QStyle::SP_MediaSkipBackward, Move::First, {});
+    move(QStringLiteral("BtnPrior"), QStringLiteral("Prior|Prior Work Request"), QStyle::SP_MediaSeekBackward, Move::Prior,
+         QKeySequence(Qt::Key_PageUp));
+    move(QStringLiteral("BtnNext"), QStringLiteral("Next|Next Work Request"), QStyle::SP_MediaSeekForward, Move::Next,
+         QKeySequence(Qt::Key_PageDown));
+    move(QStringLiteral("BtnLast"), QStringLiteral("Last|Last Work Request"), QStyle::SP_MediaSkipForward, Move::Last, {});
     m_toolBar->addSeparator();
     button(QStringLiteral("ChangeButton"), QStringLiteral("Open History|Shows the history of edits made to the work request"),
            action(QStringLiteral("ChangeHistoryItem")), QStyle::SP_FileDialogInfoView);
@@ -297,7 +290,7 @@ void TProbForm::saveCommand(bool fromToolbar)
 void TProbForm::gotoEntered()
 {
     const TWorkRequestEditor::GotoResult result = m_editor->gotoId(m_gotoBox->text());
-    if (result == TWorkRequestEditor::GotoResult::NotValid) {
+    if (result == TWorkRequestEditor::GotoResult::NotValid || result == TWorkRequestEditor::GotoResult::NotSaved) {
         m_gotoBox->selectAll();
     } else {
         m_gotoBox->clear();

@@ -81,6 +81,10 @@ void TestDetailWindowSession::editCreateCancelAndFollow()
     QCOMPARE(window->shownId(), id);
     QCOMPARE(window->modeText(), QStringLiteral("View"));
     QVERIFY(window->pages()->tabText(0).contains("Work Request " + id));
+    // The three markers say what they show, each with its long hint ending in "|".
+    for (int marker = 0; marker < 3; ++marker)
+        QVERIFY2(window->markerHint(marker).endsWith('|'), qPrintable(window->markerHint(marker)));
+    QVERIFY(QStringList({"Not Flagged|"}).contains(window->markerHint(0)) || window->markerHint(0).startsWith("Flagged by "));
     QVERIFY(QFileInfo(client->grab(window, "detail-window")).size() > 0);
 
     // F9, a priority typed, F2: saved with its change row; the grid shows it.
@@ -155,8 +159,19 @@ void TestDetailWindowSession::editCreateCancelAndFollow()
     QTest::keyClick(window->gotoBox(), Qt::Key_Return);
     QCOMPARE(window->shownId(), id);
 
+    // Closing with a pending edit asks; Cancel keeps the window, No drops the edit.
+    press(window, Qt::Key_F9);
+    title->setFocus();
+    QTest::keyClicks(title, " (draft)");
+    client->answerBoxes({IdCancel});
+    window->close();
+    QCOMPARE(client->boxes().last().caption, QStringLiteral("Save Work Request"));
+    QCOMPARE(client->boxes().last().text, "Do you want to save the changes you made to Work Request " + id + "?");
+    QVERIFY(window->isVisible());
+    client->answerBoxes({IdNo});
     window->close();
     QVERIFY(!window->isVisible());
+    QVERIFY(!scalar(*client, "SELECT " + f.title + " FROM " + log + " WHERE " + f.id + " = " + id).endsWith("(draft)"));
     QVERIFY(client->logOut());
 }
 

@@ -83,6 +83,11 @@ TProbForm::TProbForm(const TDetailWindowEnvironment &environment, const TFilterT
     connectEditor();
     buildFieldPanel();
     applyRules();
+    installFieldPopups();
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (isActiveWindow())
+            updateClipboardCommands();
+    });
     position(requestedId);
     if (m_env.registry)
         restoreWindowGeometry(this, *m_env.registry, Section, true);
@@ -220,6 +225,8 @@ void TProbForm::openTables(const TFilterTable *recordSet)
     };
     m_editor = std::make_unique<TWorkRequestEditor>(*m_tabLog, *m_save, editor);
 
+    // Without the Edit Records right the work requests are only read.
+    m_tabLog->setReadOnly(!(permission && permission->hasRight(RightEditRecords)));
     try {
         m_tabLog->open();
     } catch (const KestError &error) {
@@ -462,6 +469,19 @@ void TProbForm::announceChange(qint64 id)
     notice.add({id});
     notice.markTaken(KestWindows::Role::Detail);
     KestWindows::broadcast({KestWindows::Role::Main, KestWindows::Role::List}, KestMessage::RecordsChanged);
+}
+
+void TProbForm::applyPermissions()
+{
+    const bool readOnly = !m_editor->canEdit();
+    if (m_tabLog->isReadOnly() == readOnly || !m_editor->isBrowsing())
+        return;
+    const qint64 id = m_editor->currentIdValue();
+    m_tabLog->close();
+    m_tabLog->setReadOnly(readOnly);
+    m_tabLog->open();
+    if (id <= 0 || !m_tabLog->LocateID(id))
+        m_tabLog->last();
 }
 
 QWidget *TProbForm::titleControl() const

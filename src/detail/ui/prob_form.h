@@ -119,6 +119,13 @@ private:
     void announceChange(qint64 id);
     // The up/down control beside the next-action date.
     void attachNextActionStepper();
+    // pop-up and clipboard (prob_form_popup.cpp)
+    void installFieldPopups();
+    void showFieldPopup(QWidget *control, const QPoint &globalPos);
+    void clipboardCommand(const char *slot);
+    void updateClipboardCommands();
+    // Without the Edit Records right the work requests are read-only.
+    void applyPermissions();
     // The focused entry control writes its text into the record.
     void writeFocusedControl();
 

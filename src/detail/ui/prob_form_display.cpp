@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -127,6 +128,8 @@ void TProbForm::redisplay()
     showMarkers();
     showNameHints();
     showDaysOpenHint();
+    if (auto *approval = qobject_cast<QCheckBox *>(m_panel->FindControl(m_env.catalog->fields().approved)))
+        approval->setText(m_editor->approvalCaption());
     if (m_rules && m_tabLog->isActive())
         m_rules->MarkRequired(m_tabLog.get());
     updateCommandStates();
@@ -230,10 +233,12 @@ void TProbForm::handleMessage(int code, qint64 parameter)
         m_panel->ClearForm();
         buildFieldPanel();
         applyRules();
+        installFieldPopups();
         setUpdatesEnabled(true);
         break;
     }
     case KestMessage::Reset:
+        applyPermissions();
         applyRules();
         break;
     case KestMessage::RecordsChanged: {

@@ -161,6 +161,16 @@ void TProbForm::buildMenus()
             QKeySequence(Qt::ALT | Qt::Key_F4));
 
     QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    // The text boxes keep their own keys for these; the items follow the focus.
+    addItem(edit, QStringLiteral("UndoItem"), QStringLiteral("&Undo"), QString(), [this] { clipboardCommand("undo"); });
+    edit->addSeparator();
+    addItem(edit, QStringLiteral("CutItem"), QStringLiteral("Cu&t"), QString(), [this] { clipboardCommand("cut"); });
+    addItem(edit, QStringLiteral("CopyItem"), QStringLiteral("&Copy"), QString(), [this] { clipboardCommand("copy"); });
+    addItem(edit, QStringLiteral("PasteItem"), QStringLiteral("&Paste"), QString(), [this] { clipboardCommand("paste"); });
+    addItem(edit, QStringLiteral("SelectAllItem"), QStringLiteral("Select &All"), QString(),
+            [this] { clipboardCommand("selectAll"); });
+    edit->addSeparator();
+    connect(edit, &QMenu::aboutToShow, this, [this] { updateClipboardCommands(); });
     addItem(edit, QStringLiteral("FindItem"), QStringLiteral("&Find..."), QString(), {}, QKeySequence(Qt::CTRL | Qt::Key_F));
     addItem(edit, QStringLiteral("ReplaceItem"), QStringLiteral("&Replace..."), QString(), {},
             QKeySequence(Qt::CTRL | Qt::Key_H));
@@ -304,6 +314,7 @@ void TProbForm::logInCommand()
     if (!m_editor->enterViewMode())
         return;
     if (m_env.changeUser && m_env.changeUser() == 1) {
+        applyPermissions();
         applyRules();
         m_tabLog->recalculate();
     }

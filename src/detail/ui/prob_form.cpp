@@ -471,6 +471,13 @@ void TProbForm::announceChange(qint64 id)
     KestWindows::broadcast({KestWindows::Role::Main, KestWindows::Role::List}, KestMessage::RecordsChanged);
 }
 
+void TProbForm::userChanged()
+{
+    // Change rows name whoever is logged in now.
+    m_history->setLoginName(loginInfo().userId);
+    applyPermissions();
+}
+
 void TProbForm::applyPermissions()
 {
     const bool readOnly = !m_editor->canEdit();

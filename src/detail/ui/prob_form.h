@@ -124,6 +124,8 @@ private:
     void showFieldPopup(QWidget *control, const QPoint &globalPos);
     void clipboardCommand(const char *slot);
     void updateClipboardCommands();
+    // Another user logged in: the change rows' name, the permissions.
+    void userChanged();
     // Without the Edit Records right the work requests are read-only.
     void applyPermissions();
     // The focused entry control writes its text into the record.

@@ -238,7 +238,7 @@ void TProbForm::handleMessage(int code, qint64 parameter)
         break;
     }
     case KestMessage::Reset:
-        applyPermissions();
+        userChanged();
         applyRules();
         break;
     case KestMessage::RecordsChanged: {

@@ -314,7 +314,7 @@ void TProbForm::logInCommand()
     if (!m_editor->enterViewMode())
         return;
     if (m_env.changeUser && m_env.changeUser() == 1) {
-        applyPermissions();
+        userChanged();
         applyRules();
         m_tabLog->recalculate();
     }

@@ -224,6 +224,8 @@ void TTimForm::logInCommand()
     if (m_env.changeUser() != 1)
         return;
     handleMessage(KestMessage::Reset);
+    // The detail window takes on the new user's permissions and name.
+    KestWindows::broadcast(KestWindows::Role::Detail, KestMessage::Reset);
 }
 
 // --- Format

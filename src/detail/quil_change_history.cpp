@@ -168,8 +168,10 @@ qint64 TQuilChangeHistory::writeRow(qint64 id, const QString &text, double updat
     // row stays locked until the row is committed, so no watcher sees a higher
     // number before this one. A plain INSERT, not a table: a change row is
     // written on every save, and nothing of it is read back.
-    THighWaterMark counter(&m_database, changeNumberCounterName(), table, f.changeId, m_catalog);
-    const qint64 changeId = counter.take();
+    if (!m_counter)
+        m_counter = std::make_unique<THighWaterMark>(&m_database, changeNumberCounterName(), table, f.changeId,
+                                                     m_catalog);
+    const qint64 changeId = m_counter->take();
     Engine::Query insert(&m_database, QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) "
                                                      "VALUES (:id, :change, :updated, :updatedBy, :text)")
                                           .arg(table, f.id, f.changeId, f.updated, f.updatedBy, f.changeInfo));

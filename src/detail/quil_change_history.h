@@ -8,6 +8,7 @@
 #include <memory>
 
 class TCatalog;
+class THighWaterMark;
 
 namespace Engine {
 class Database;
@@ -90,4 +91,7 @@ private:
     QString m_loginName;
     bool m_alwaysWrite = true;
     std::function<QDateTime()> m_clock;
+    // Kept for the life of the history: once it has found its counter row it
+    // takes numbers in one statement.
+    std::unique_ptr<THighWaterMark> m_counter;
 };

@@ -164,9 +164,11 @@ QString valueText(Engine::FieldType type, const QVariant &value)
     default:
         text = isNull ? QString() : value.toString();
         // A plain value is one line of the text.
-        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+            text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
         break;
     }
     text = trimmedRight(text);

@@ -71,6 +71,8 @@ public:
     static QString escape(const QString &text);
 
 private:
+    bool takePage(qint64 id, const QString &title, QStringList page);
+
     Engine::Database *m_database = nullptr;
     const TCatalog *m_catalog = nullptr;
 };

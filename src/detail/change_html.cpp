@@ -218,55 +218,89 @@ QString attachmentFileName(const QString &path, int type)
 class Renderer
 {
 public:
-    explicit Renderer(const TQuilChangeHTML &o) : options(o) {}
+    // The page goes into `page` (cleared first) with the start of each line in `lineStarts`.
+    Renderer(const TQuilChangeHTML &o, qint64 id, const QString &title, QString &page, QList<qsizetype> &lineStarts)
+        : options(o), m_out(page), m_starts(lineStarts)
+    {
+        m_out.clear();
+        m_starts.clear();
+        const QString heading = TQuilChangeHTML::escape(QStringLiteral("Change History: ") + QString::number(id) + u' ' + title);
+        if (!options.BodyOnly) {
+            newLine();
+            m_out += QStringLiteral("<html><head><title>") + heading + QStringLiteral("\r</title></head><body>");
+        }
+        if (options.ReportTitle) {
+            newLine();
+            m_out += QStringLiteral("<p align=\"center\"><b><font face=\"Arial\" color=\"#000080\" size=\"2\">") + heading
+                + QStringLiteral("</font></b></p>");
+        }
+        newLine();
+        m_out += QStringLiteral("<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" height=\"122\">");
+        m_headEnd = m_out.size();
+    }
+
+    // Room for about `rows` more rows like the ones so far (after the first).
+    void expectRows(qint64 rows)
+    {
+        const qsizetype bodySoFar = m_out.size() - m_headEnd;
+        if (m_rows > 0 && rows > 0)
+            m_out.reserve(m_out.size() + bodySoFar / m_rows * rows + bodySoFar / m_rows * rows / 8 + 1024);
+    }
 
     // One change row; rows with no entry add nothing.
     void addRow(QDate date, QTime time, const QString &user, const QString &info)
     {
-        m_rowLines.clear();
-        entries(info);
-        if (m_rowLines.isEmpty())
-            return;
+        const qsizetype mark = m_out.size();
+        const qsizetype lineMark = m_starts.size();
         const int hour = time.hour(), minute = time.minute();
-        if (!m_haveGroup || user != m_groupUser || date != m_groupDate || hour != m_groupHour
-            || minute != m_groupMinute) {
+        const bool newGroup = !m_haveGroup || user != m_groupUser || date != m_groupDate || hour != m_groupHour
+            || minute != m_groupMinute;
+        if (newGroup) {
+            const QString when = m_locale.toString(date, QLocale::LongFormat) + u' '
+                + m_locale.toString(time, QLocale::ShortFormat);
+            newLine();
+            m_out += GroupOpen;
+            appendEscaped(m_out, when);
+            appendEscaped(m_out, u" edit by ");
+            appendEscaped(m_out, user);
+            m_out += GroupClose;
+            newLine();
+            m_out += ColumnHeads;
+        }
+        const qsizetype entriesMark = m_starts.size();
+        entries(info);
+        if (m_starts.size() == entriesMark) {
+            // Nothing to show: the group heading waits for a row that has something.
+            m_out.truncate(mark);
+            m_starts.resize(lineMark);
+            return;
+        }
+        ++m_rows;
+        if (newGroup) {
             m_haveGroup = true;
             m_groupUser = user;
             m_groupDate = date;
             m_groupHour = hour;
             m_groupMinute = minute;
-            const QString when = m_locale.toString(date, QLocale::LongFormat) + u' '
-                + m_locale.toString(time, QLocale::ShortFormat);
-            m_line.truncate(0);
-            m_line += GroupOpen;
-            appendEscaped(m_line, when);
-            appendEscaped(m_line, u" edit by ");
-            appendEscaped(m_line, user);
-            m_line += GroupClose;
-            keepLine(m_body);
-            m_body.append(ColumnHeads);
         }
-        m_body.append(m_rowLines);
     }
 
-    QStringList page(qint64 id, const QString &title) const
+    qint64 rowsShown() const { return m_rows; }
+
+    // Ends the page; a page without entries is empty.
+    void finish()
     {
-        QStringList page;
-        if (m_body.isEmpty())
-            return page;
-        page.reserve(m_body.size() + 5);
-        const QString heading = TQuilChangeHTML::escape(QStringLiteral("Change History: ") + QString::number(id) + u' ' + title);
-        if (!options.BodyOnly)
-            page.append(QStringLiteral("<html><head><title>") + heading + QStringLiteral("\r</title></head><body>"));
-        if (options.ReportTitle)
-            page.append(QStringLiteral("<p align=\"center\"><b><font face=\"Arial\" color=\"#000080\" size=\"2\">") + heading
-                        + QStringLiteral("</font></b></p>"));
-        page.append(QStringLiteral("<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" height=\"122\">"));
-        page += m_body;
-        page.append(QStringLiteral("</table>"));
-        if (!options.BodyOnly)
-            page.append(QStringLiteral("</body></html>"));
-        return page;
+        if (m_rows == 0) {
+            m_out.clear();
+            m_starts.clear();
+            return;
+        }
+        newLine();
+        m_out += QStringLiteral("</table>");
+        if (!options.BodyOnly) {
+            newLine();
+            m_out += QStringLiteral("</body></html>");
+        }
     }
 
 private:
@@ -301,28 +335,30 @@ private:
         return m_fields.back();
     }
 
-    // The entry line being written: its label cell, then the value cell's text.
+    // Lines are separated by "\r\n" (lines themselves hold bare "\r"s).
+    void newLine()
+    {
+        if (!m_starts.isEmpty())
+            m_out += QLatin1String("\r\n");
+        m_starts.append(m_out.size());
+    }
+
+    // An entry line: its label cell, then the value cell's text.
     void beginEntry(QStringView label)
     {
-        m_line.truncate(0);
-        m_line += EntryOpen;
-        appendEscaped(m_line, label);
-        m_line += EntryMiddle;
+        newLine();
+        m_out += EntryOpen;
+        appendEscaped(m_out, label);
+        m_out += EntryMiddle;
     }
-    void endEntry()
-    {
-        m_line += EntryClose;
-        keepLine(m_rowLines);
-    }
-    // A line of its own size; the buffer stays for the next one.
-    void keepLine(QStringList &lines) { lines.append(QString(m_line.constData(), m_line.size())); }
+    void endEntry() { m_out += EntryClose; }
 
     void entries(const QString &info)
     {
         // A deleted work request's history is this one row.
         if (is(QStringView(info).trimmed(), "Deleted")) {
             beginEntry(u"Work Request");
-            appendWord(m_line, u"Deleted");
+            appendWord(m_out, u"Deleted");
             endEntry();
             return;
         }
@@ -420,7 +456,7 @@ private:
                     word += added ? QStringLiteral(" to Note ") : QStringLiteral(" from Note ");
                     appendEscaped(word, m_noteNumber);
                 }
-                appendWord(m_line, word);
+                appendWord(m_out, word);
                 endEntry();
                 continue;
             }
@@ -438,7 +474,7 @@ private:
                     added = !pair.newText.isEmpty();
                 }
                 beginEntry(label);
-                appendWord(m_line, added ? u"Added" : u"Cleared");
+                appendWord(m_out, added ? u"Added" : u"Cleared");
                 endEntry();
                 continue;
             }
@@ -456,7 +492,7 @@ private:
                     return prefix + valueOf("NAME") + QStringLiteral("  (") + attachmentFileName(file, type) + u')';
                 };
                 beginEntry(u"Attachment");
-                appendChange(m_line, describe(pair.oldText), describe(pair.newText), gone);
+                appendChange(m_out, describe(pair.oldText), describe(pair.newText), gone);
                 endEntry();
                 continue;
             }
@@ -473,7 +509,7 @@ private:
                     return prefix + valueOf("OTHER_ID");
                 };
                 beginEntry(label);
-                appendChange(m_line, describe(pair.oldText), describe(pair.newText), gone);
+                appendChange(m_out, describe(pair.oldText), describe(pair.newText), gone);
                 endEntry();
                 continue;
             }
@@ -497,7 +533,7 @@ private:
             if (oldText.isEmpty() && newText.isEmpty())
                 continue;
             beginEntry(label);
-            appendChange(m_line, oldText, newText, gone);
+            appendChange(m_out, oldText, newText, gone);
             endEntry();
         }
     }
@@ -521,7 +557,7 @@ private:
         else
             beginEntry(QString(fieldLabel + u' ' + note));
         if (!header.markupFits(int(std::min<qsizetype>(text.size(), INT_MAX)))) {
-            appendEscaped(m_line, text, true);
+            appendEscaped(m_out, text, true);
             endEntry();
             return;
         }
@@ -529,28 +565,28 @@ private:
         const qsizetype b = header.before, d = header.removed, ins = header.inserted;
         const QStringView after = all.mid(b + d + ins);
         if (!header.fromStart)
-            m_line += Ellipsis;
-        appendEscaped(m_line, all.left(b), true);
+            m_out += Ellipsis;
+        appendEscaped(m_out, all.left(b), true);
         if (d > 0) {
-            m_line += RemovedOpen;
-            appendEscaped(m_line, all.mid(b, d), true);
-            m_line += RemovedClose;
+            m_out += RemovedOpen;
+            appendEscaped(m_out, all.mid(b, d), true);
+            m_out += RemovedClose;
         }
         if (ins > 0) {
-            m_line += InsertedOpen;
-            appendEscaped(m_line, all.mid(b + d, ins), true);
-            m_line += InsertedClose;
+            m_out += InsertedOpen;
+            appendEscaped(m_out, all.mid(b + d, ins), true);
+            m_out += InsertedClose;
         }
         if (!header.toEnd) {
             if (after.isEmpty()) {
-                m_line += Ellipsis;
+                m_out += Ellipsis;
             } else {
-                appendEscaped(m_line, after.left(after.size() - 1), true);
-                m_line += Ellipsis;
-                appendEscaped(m_line, after.right(1), true);
+                appendEscaped(m_out, after.left(after.size() - 1), true);
+                m_out += Ellipsis;
+                appendEscaped(m_out, after.right(1), true);
             }
         } else {
-            appendEscaped(m_line, after, true);
+            appendEscaped(m_out, after, true);
         }
         endEntry();
     }
@@ -560,9 +596,10 @@ private:
     QString m_noteNumber; // the last note number the page's excerpt headers gave
     ChangeText::ScannedText m_text;
     QList<FieldInfo> m_fields;
-    QString m_line;
-    QStringList m_rowLines;
-    QStringList m_body;
+    QString &m_out;
+    QList<qsizetype> &m_starts;
+    qsizetype m_headEnd = 0; // where the rows start
+    qint64 m_rows = 0; // rows that showed something
     bool m_haveGroup = false;
     QString m_groupUser;
     QDate m_groupDate;
@@ -580,8 +617,8 @@ void splitDayNumber(double value, QDate &date, QTime &time)
 }
 
 // The rows of `id` in key order, handed to `row` as they are read.
-template<typename Row>
-void readChangeRows(Engine::Database *database, const TCatalog &catalog, qint64 id, Row &&row)
+template<typename RowCount, typename Row>
+void readChangeRows(Engine::Database *database, const TCatalog &catalog, qint64 id, RowCount &&rowCount, Row &&row)
 {
     const TFieldNames &f = catalog.fields();
     const QString idField = Engine::checkedIdentifier(f.id);
@@ -598,6 +635,7 @@ void readChangeRows(Engine::Database *database, const TCatalog &catalog, qint64 
     const Engine::Field *info = query.field(3);
     QDate date;
     QTime time;
+    rowCount(query.recordCount());
     for (query.first(); !query.eof(); query.next()) {
         splitDayNumber(updated->asDateTime(), date, time);
         row(changeId->asInteger(), date, time, updatedBy->asString(), info->asString());
@@ -620,29 +658,50 @@ QString TQuilChangeHTML::escape(const QString &text)
 
 bool TQuilChangeHTML::renderRows(qint64 id, const QString &title, const QList<TChangeRow> &rows)
 {
-    Renderer renderer(*this);
+    QString page;
+    QList<qsizetype> lineStarts;
+    Renderer renderer(*this, id, title, page, lineStarts);
     for (const TChangeRow &change : rows)
         renderer.addRow(change.updated.date(), change.updated.time(), change.updatedBy, change.info);
-    return takePage(id, title, renderer.page(id, title));
+    renderer.finish();
+    return takePage(title, std::move(page), std::move(lineStarts));
 }
 
-bool TQuilChangeHTML::takePage(qint64 id, const QString &title, QStringList page)
+bool TQuilChangeHTML::takePage(const QString &title, QString page, QList<qsizetype> lineStarts)
 {
-    Q_UNUSED(id);
     Title = title;
-    if (page == HTMLLines)
+    if (page == m_page)
         return false;
-    HTMLLines = std::move(page);
+    m_page = std::move(page);
+    m_lineStarts = std::move(lineStarts);
     return true;
+}
+
+QStringList TQuilChangeHTML::HTMLLines() const
+{
+    QStringList lines;
+    lines.reserve(m_lineStarts.size());
+    for (qsizetype i = 0; i < m_lineStarts.size(); ++i) {
+        const qsizetype end = i + 1 < m_lineStarts.size() ? m_lineStarts.at(i + 1) - 2 : m_page.size();
+        lines.append(m_page.mid(m_lineStarts.at(i), end - m_lineStarts.at(i)));
+    }
+    return lines;
+}
+
+void TQuilChangeHTML::clear()
+{
+    m_page.clear();
+    m_lineStarts.clear();
 }
 
 QList<TChangeRow> TQuilChangeHTML::readRows(Engine::Database *database, const TCatalog &catalog, qint64 id)
 {
     QList<TChangeRow> rows;
-    readChangeRows(database, catalog, id,
-                   [&rows](qint64 changeId, QDate date, QTime time, const QString &user, const QString &info) {
-                       rows.append({changeId, QDateTime(date, time), user, info});
-                   });
+    readChangeRows(
+        database, catalog, id, [&rows](qint64 count) { rows.reserve(count); },
+        [&rows](qint64 changeId, QDate date, QTime time, const QString &user, const QString &info) {
+            rows.append({changeId, QDateTime(date, time), user, info});
+        });
     return rows;
 }
 
@@ -678,10 +737,21 @@ bool TQuilChangeHTML::render(qint64 id)
     logFieldTypes.clear();
     logDisplayLabels.clear();
     const QString title = readTitle(m_database, *m_catalog, id, &logFieldTypes, &logDisplayLabels);
-    Renderer renderer(*this);
-    readChangeRows(m_database, *m_catalog, id,
-                   [&renderer](qint64, QDate date, QTime time, const QString &user, const QString &info) {
-                       renderer.addRow(date, time, user, info);
-                   });
-    return takePage(id, title, renderer.page(id, title));
+    QString page;
+    QList<qsizetype> lineStarts;
+    Renderer renderer(*this, id, title, page, lineStarts);
+    qint64 rows = 0;
+    bool reserved = false;
+    readChangeRows(
+        m_database, *m_catalog, id, [&rows](qint64 count) { rows = count; },
+        [&](qint64, QDate date, QTime time, const QString &user, const QString &info) {
+            renderer.addRow(date, time, user, info);
+            // The first row shown tells how large the page will be.
+            if (!reserved && renderer.rowsShown() > 0) {
+                renderer.expectRows(rows);
+                reserved = true;
+            }
+        });
+    renderer.finish();
+    return takePage(title, std::move(page), std::move(lineStarts));
 }

@@ -156,10 +156,10 @@ void TestChangeHtml::rendersEntries()
                           {"MARKER2", Engine::FieldType::SmallInt}, {"MARKER3", Engine::FieldType::SmallInt}};
     html.renderRows(5, QStringLiteral("T"), {row(info)});
     if (expected.isEmpty()) {
-        QVERIFY(html.HTMLLines.isEmpty());
+        QVERIFY(html.isEmpty());
         return;
     }
-    QCOMPARE(values(html.HTMLLines), expected);
+    QCOMPARE(values(html.HTMLLines()), expected);
     QVERIFY(!html.html().contains(QLatin1String("<script")));
 }
 
@@ -176,7 +176,7 @@ void TestChangeHtml::marksWhatTheWriterRecorded()
     note.addMemo(QStringLiteral("_Comments"), QStringLiteral("a & b"), QString(), QStringLiteral("3"));
     TQuilChangeHTML html;
     html.renderRows(1, QStringLiteral("T"), {row(log.text()), row(note.text())});
-    const QStringList cells = values(html.HTMLLines);
+    const QStringList cells = values(html.HTMLLines());
     QCOMPARE(cells.size(), 3);
     QCOMPARE(cells.at(0), Marker + "&lt;Cleared&gt;</font>  " + Strike + "High</font></strike>");
     QVERIFY2(cells.at(1).contains(Strike + "old") && cells.at(1).contains(Under + "new"), qPrintable(cells.at(1)));
@@ -193,7 +193,7 @@ void TestChangeHtml::groupsByUserAndMinute()
                     {row(edit, "ann", 1, 1), row(edit, "ann", 1, 2), row(QString(), "bob", 1, 3), row(edit, "<bob>", 1, 4),
                      row(edit, "<bob>", 2, 5)});
     QStringList groups;
-    for (const QString &line : html.HTMLLines) {
+    for (const QString &line : html.HTMLLines()) {
         if (line.startsWith(QLatin1String("<TR> <th")))
             groups.append(line.section(QStringLiteral("SIZE=\"1\">"), 1).section(QStringLiteral("</font>"), 0, 0));
     }
@@ -213,8 +213,8 @@ void TestChangeHtml::wholePageMatchesFixture()
     html.BodyOnly = true;
     html.ReportTitle = false;
     html.renderRows(42, QStringLiteral("x"), {row(QStringLiteral("[Log.Edits]\r\n_STATUS.2=Open\r\n"))});
-    QVERIFY(html.HTMLLines.first().startsWith(QLatin1String("<table ")));
-    QCOMPARE(html.HTMLLines.last(), QStringLiteral("</table>"));
+    QVERIFY(html.HTMLLines().first().startsWith(QLatin1String("<table ")));
+    QCOMPARE(html.HTMLLines().last(), QStringLiteral("</table>"));
 }
 
 void TestChangeHtml::reportsWhetherThePageChanged()
@@ -286,7 +286,7 @@ void TestChangeHtml::readsRowsInKeyOrder()
     TQuilChangeHTML html(database, &catalog);
     QVERIFY(html.render(5));
     QCOMPARE(html.Title, QStringLiteral("<script>x</script>"));
-    QCOMPARE(values(html.HTMLLines), (QStringList{"Open", "Pending", "Closed"}));
+    QCOMPARE(values(html.HTMLLines()), (QStringList{"Open", "Pending", "Closed"}));
     QVERIFY(!html.html().contains(QLatin1String("<script>")));
     QVERIFY(html.html().contains(QLatin1String("Change History: 5 &lt;script&gt;x&lt;/script&gt;")));
     QVERIFY(html.html().contains(QLatin1String(">State &lt;now&gt;</font></td>")));
@@ -294,9 +294,9 @@ void TestChangeHtml::readsRowsInKeyOrder()
     // A work request that is not (or no longer) in Log.
     QVERIFY(html.render(6));
     QCOMPARE(html.Title, QStringLiteral("New Work Request"));
-    QCOMPARE(values(html.HTMLLines), (QStringList{"Other"}));
+    QCOMPARE(values(html.HTMLLines()), (QStringList{"Other"}));
     QVERIFY(html.render(99));
-    QVERIFY(html.HTMLLines.isEmpty());
+    QVERIFY(html.isEmpty());
 }
 
 // Saves of a work request through the change history, then its page: the
@@ -331,7 +331,7 @@ void TestChangeHtml::rendersWhatSavesWrote()
 
     TQuilChangeHTML html(database, &catalog);
     QVERIFY(html.render(8));
-    const QStringList cells = values(html.HTMLLines);
+    const QStringList cells = values(html.HTMLLines());
     QVERIFY2(cells.contains(QStringLiteral("Paper &lt;jams&gt;<br>in tray")), qPrintable(cells.join(u'|')));
     QVERIFY2(cells.contains("Low  " + Strike + "High</font></strike>"), qPrintable(cells.join(u'|')));
     QVERIFY2(cells.contains("Paper &lt;jams&gt;<br>in tray" + Under + " two</font></u>"), qPrintable(cells.join(u'|')));

@@ -4,7 +4,9 @@
 #include "detail/change_text.h"
 #include "detail/rule_control.h"
 #include "detail/rules.h"
+#include "platform/engine/database.h"
 #include "platform/engine/day_text.h"
+#include "platform/engine/driver.h"
 #include "platform/engine/field.h"
 #include "platform/engine/identifiers.h"
 #include "platform/engine/query.h"
@@ -46,32 +48,101 @@ const QString EntryMiddle = QStringLiteral(
     "</font></td>\r    <td height=\"10\" valign=\"top\"><font FACE=\"MS Sans Serif\" SIZE=\"1\" COLOR=\"#000000\">");
 const QString EntryClose = QStringLiteral("</font></td>");
 
+// Writes a page into a text of its own, grown in large steps: a history page
+// is written in many small pieces, and each piece is a plain copy here.
+class PageWriter
+{
+public:
+    explicit PageWriter(QString &text) : m_text(text) { m_text.clear(); }
+    PageWriter(const PageWriter &) = delete;
+    PageWriter &operator=(const PageWriter &) = delete;
+
+    qsizetype size() const { return m_used; }
+    void reserve(qsizetype total)
+    {
+        if (total > m_capacity)
+            resizeTo(total);
+    }
+    void truncate(qsizetype size) { m_used = std::min(size, m_used); }
+    void clear() { m_used = 0; }
+
+    void append(QStringView piece)
+    {
+        room(piece.size());
+        std::copy_n(piece.utf16(), piece.size(), m_data + m_used);
+        m_used += piece.size();
+    }
+    void append(QLatin1String piece)
+    {
+        room(piece.size());
+        for (const char c : piece)
+            m_data[m_used++] = char16_t(uchar(c));
+    }
+    void append(QChar c)
+    {
+        room(1);
+        m_data[m_used++] = c.unicode();
+    }
+    PageWriter &operator+=(QStringView piece) { append(piece); return *this; }
+    PageWriter &operator+=(const QString &piece) { append(QStringView(piece)); return *this; }
+    PageWriter &operator+=(QLatin1String piece) { append(piece); return *this; }
+    PageWriter &operator+=(QChar c) { append(c); return *this; }
+
+    // Gives the text its final length.
+    void finish()
+    {
+        m_text.resize(m_used);
+        if (m_text.capacity() > m_used + m_used / 4)
+            m_text.squeeze();
+    }
+
+private:
+    void room(qsizetype more)
+    {
+        if (Q_UNLIKELY(m_used + more > m_capacity))
+            resizeTo(std::max(m_used + more, 2 * m_capacity + 4096));
+    }
+    void resizeTo(qsizetype capacity)
+    {
+        m_text.resize(capacity);
+        m_data = reinterpret_cast<char16_t *>(m_text.data());
+        m_capacity = capacity;
+    }
+
+    QString &m_text;
+    char16_t *m_data = nullptr;
+    qsizetype m_used = 0;
+    qsizetype m_capacity = 0;
+};
+
 // Appends `text` HTML-escaped; with `breaks`, every line break ("\r\n", "\n"
 // or "\r") becomes "<br>". Runs of plain characters are copied whole.
-void appendEscaped(QString &out, QStringView text, bool breaks = false)
+template<typename Out>
+void appendEscaped(Out &out, QStringView text, bool breaks = false)
 {
     qsizetype run = 0;
     const qsizetype size = text.size();
+    const char16_t *chars = text.utf16();
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = chars[i];
+        // Most characters need nothing: one test for all of them.
+        if (c > u'>' || (c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\r' && c != u'\n'))
+            continue;
         QLatin1String replacement;
         switch (c) {
         case u'&': replacement = QLatin1String("&amp;"); break;
         case u'<': replacement = QLatin1String("&lt;"); break;
         case u'>': replacement = QLatin1String("&gt;"); break;
         case u'"': replacement = QLatin1String("&quot;"); break;
-        case u'\r':
-        case u'\n':
+        default:
             if (!breaks)
                 continue;
             replacement = QLatin1String("<br>");
             break;
-        default:
-            continue;
         }
         out.append(text.mid(run, i - run));
         out.append(replacement);
-        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+        if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n')
             ++i;
         run = i + 1;
     }
@@ -79,7 +150,7 @@ void appendEscaped(QString &out, QStringView text, bool breaks = false)
 }
 
 // "<Word>" in the marker font; the word is already escaped.
-void appendWord(QString &out, QStringView escapedWord)
+void appendWord(PageWriter &out, QStringView escapedWord)
 {
     out += FontOpen;
     out += QLatin1String("&lt;");
@@ -181,7 +252,7 @@ QString dateText(QStringView text, bool withTime, const QLocale &locale)
 
 // The change cell of an entry: the new value; the new value and the old one
 // struck; or the word Cleared/Deleted and the old value struck.
-void appendChange(QString &out, QStringView oldText, QStringView newText, const QString &goneWord)
+void appendChange(PageWriter &out, QStringView oldText, QStringView newText, const QString &goneWord)
 {
     if (oldText.isEmpty()) {
         appendEscaped(out, newText);
@@ -222,7 +293,6 @@ public:
     Renderer(const TQuilChangeHTML &o, qint64 id, const QString &title, QString &page, QList<qsizetype> &lineStarts)
         : options(o), m_out(page), m_starts(lineStarts)
     {
-        m_out.clear();
         m_starts.clear();
         const QString heading = TQuilChangeHTML::escape(QStringLiteral("Change History: ") + QString::number(id) + u' ' + title);
         if (!options.BodyOnly) {
@@ -236,15 +306,6 @@ public:
         }
         newLine();
         m_out += QStringLiteral("<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" height=\"122\">");
-        m_headEnd = m_out.size();
-    }
-
-    // Room for about `rows` more rows like the ones so far (after the first).
-    void expectRows(qint64 rows)
-    {
-        const qsizetype bodySoFar = m_out.size() - m_headEnd;
-        if (m_rows > 0 && rows > 0)
-            m_out.reserve(m_out.size() + bodySoFar / m_rows * rows + bodySoFar / m_rows * rows / 8 + 1024);
     }
 
     // One change row; rows with no entry add nothing.
@@ -285,22 +346,21 @@ public:
         }
     }
 
-    qint64 rowsShown() const { return m_rows; }
-
     // Ends the page; a page without entries is empty.
     void finish()
     {
         if (m_rows == 0) {
             m_out.clear();
             m_starts.clear();
-            return;
-        }
-        newLine();
-        m_out += QStringLiteral("</table>");
-        if (!options.BodyOnly) {
+        } else {
             newLine();
-            m_out += QStringLiteral("</body></html>");
+            m_out += QLatin1String("</table>");
+            if (!options.BodyOnly) {
+                newLine();
+                m_out += QLatin1String("</body></html>");
+            }
         }
+        m_out.finish();
     }
 
 private:
@@ -596,9 +656,8 @@ private:
     QString m_noteNumber; // the last note number the page's excerpt headers gave
     ChangeText::ScannedText m_text;
     QList<FieldInfo> m_fields;
-    QString &m_out;
+    PageWriter m_out;
     QList<qsizetype> &m_starts;
-    qsizetype m_headEnd = 0; // where the rows start
     qint64 m_rows = 0; // rows that showed something
     bool m_haveGroup = false;
     QString m_groupUser;
@@ -616,30 +675,33 @@ void splitDayNumber(double value, QDate &date, QTime &time)
     time = QTime::fromMSecsSinceStartOfDay(int(msecs));
 }
 
-// The rows of `id` in key order, handed to `row` as they are read.
-template<typename RowCount, typename Row>
-void readChangeRows(Engine::Database *database, const TCatalog &catalog, qint64 id, RowCount &&rowCount, Row &&row)
+// The rows of `id` in key order, handed to `row` as they are read, through
+// the database's prepared statement (no row buffer in between).
+template<typename Row>
+void readChangeRows(Engine::Database *database, const TCatalog &catalog, qint64 id, Row &&row)
 {
     const TFieldNames &f = catalog.fields();
     const QString idField = Engine::checkedIdentifier(f.id);
-    Engine::Query query(database, QStringLiteral("SELECT %3, %4, %5, %6 FROM %1 WHERE %2 = :id ORDER BY %2, %3")
-                                      .arg(Engine::checkedIdentifier(catalog.tableName(CatalogTable::LogChg)), idField,
-                                           Engine::checkedIdentifier(f.changeId), Engine::checkedIdentifier(f.updated),
-                                           Engine::checkedIdentifier(f.updatedBy),
-                                           Engine::checkedIdentifier(f.changeInfo)));
-    query.setParam(QStringLiteral("id"), id, Engine::FieldType::Integer);
-    query.open();
-    const Engine::Field *changeId = query.field(0);
-    const Engine::Field *updated = query.field(1);
-    const Engine::Field *updatedBy = query.field(2);
-    const Engine::Field *info = query.field(3);
-    QDate date;
-    QTime time;
-    rowCount(query.recordCount());
-    for (query.first(); !query.eof(); query.next()) {
-        splitDayNumber(updated->asDateTime(), date, time);
-        row(changeId->asInteger(), date, time, updatedBy->asString(), info->asString());
+    const QString sql = QStringLiteral("SELECT %3, %4, %5, %6 FROM %1 WHERE %2 = ? ORDER BY %2, %3")
+                            .arg(Engine::checkedIdentifier(catalog.tableName(CatalogTable::LogChg)), idField,
+                                 Engine::checkedIdentifier(f.changeId), Engine::checkedIdentifier(f.updated),
+                                 Engine::checkedIdentifier(f.updatedBy), Engine::checkedIdentifier(f.changeInfo));
+    const std::shared_ptr<Engine::Statement> held = database->statement(sql);
+    Engine::Statement &statement = *held;
+    try {
+        statement.bind(0, id, Engine::FieldType::Integer);
+        statement.execute();
+        QDate date;
+        QTime time;
+        while (statement.next()) {
+            splitDayNumber(statement.isNull(1) ? 0.0 : statement.value(1).toDouble(), date, time);
+            row(statement.value(0).toLongLong(), date, time, statement.value(2).toString(), statement.value(3).toString());
+        }
+    } catch (...) {
+        statement.reset();
+        throw;
     }
+    statement.reset();
 }
 
 } // namespace
@@ -698,7 +760,7 @@ QList<TChangeRow> TQuilChangeHTML::readRows(Engine::Database *database, const TC
 {
     QList<TChangeRow> rows;
     readChangeRows(
-        database, catalog, id, [&rows](qint64 count) { rows.reserve(count); },
+        database, catalog, id,
         [&rows](qint64 changeId, QDate date, QTime time, const QString &user, const QString &info) {
             rows.append({changeId, QDateTime(date, time), user, info});
         });
@@ -740,18 +802,10 @@ bool TQuilChangeHTML::render(qint64 id)
     QString page;
     QList<qsizetype> lineStarts;
     Renderer renderer(*this, id, title, page, lineStarts);
-    qint64 rows = 0;
-    bool reserved = false;
-    readChangeRows(
-        m_database, *m_catalog, id, [&rows](qint64 count) { rows = count; },
-        [&](qint64, QDate date, QTime time, const QString &user, const QString &info) {
-            renderer.addRow(date, time, user, info);
-            // The first row shown tells how large the page will be.
-            if (!reserved && renderer.rowsShown() > 0) {
-                renderer.expectRows(rows);
-                reserved = true;
-            }
-        });
+    readChangeRows(m_database, *m_catalog, id,
+                   [&renderer](qint64, QDate date, QTime time, const QString &user, const QString &info) {
+                       renderer.addRow(date, time, user, info);
+                   });
     renderer.finish();
     return takePage(title, std::move(page), std::move(lineStarts));
 }

@@ -18,7 +18,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <initializer_list>
+#include <cstddef>
 #include <optional>
 
 namespace {
@@ -175,14 +175,27 @@ QString canon(QStringView name)
     return canonView(name).toString().toUpper();
 }
 
-bool is(QStringView text, const char *latin1)
+// Whether `text` is the ASCII word in any case. Names differ mostly in
+// length, which is looked at first: a page asks this many times per row.
+template<std::size_t N>
+bool is(QStringView text, const char (&word)[N])
 {
-    return text.compare(QLatin1String(latin1), Qt::CaseInsensitive) == 0;
+    constexpr qsizetype size = qsizetype(N) - 1;
+    if (text.size() != size)
+        return false;
+    const char16_t *chars = text.utf16();
+    const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c; };
+    for (qsizetype i = 0; i < size; ++i) {
+        if (upper(chars[i]) != upper(char16_t(uchar(word[i]))))
+            return false;
+    }
+    return true;
 }
 
-bool isOneOf(QStringView key, std::initializer_list<const char *> names)
+template<std::size_t... N>
+bool isOneOf(QStringView key, const char (&...words)[N])
 {
-    return std::any_of(names.begin(), names.end(), [key](const char *name) { return is(key, name); });
+    return (is(key, words) || ...);
 }
 
 // "F.1=old" directly followed by "F.2=new" of the same F is one pair.
@@ -424,46 +437,60 @@ private:
         }
         m_text.scan(info);
         const auto &sections = m_text.sections;
+        // What each section is, in the order the page shows them.
+        enum Kind { Other, LogEdits, CommentEdits, Description, Resolution, CommentNote, LogCmtNote, RelEdits, AttEdits };
         struct Part
         {
             QStringView table, name;
+            Kind kind = Other;
         };
         QVarLengthArray<Part, 8> parts;
+        bool anyNote = false;
         for (const ChangeText::SectionSpan &section : sections) {
             const qsizetype dot = section.name.indexOf(u'.');
-            parts.append(dot < 0 ? Part{section.name, QStringView()}
-                                 : Part{section.name.left(dot), section.name.mid(dot + 1)});
-        }
-        const auto isEdits = [&](qsizetype i, const char *table) {
-            return is(parts[i].table, table) && is(parts[i].name, "Edits");
-        };
-        const auto isMemo = [&](qsizetype i, const char *table, const char *field) {
-            return sections[i].isMemo && is(parts[i].table, table) && is(canonView(parts[i].name), field);
-        };
-        // Note sections first give the page its note number for the markers.
-        for (qsizetype i = 0; i < sections.size(); ++i) {
-            if ((isMemo(i, "Comment", "COMMENTS") || isMemo(i, "LogCmt", "COMMENTS"))
-                && !sections[i].header.noteNumber.isEmpty())
-                m_noteNumber = sections[i].header.noteNumber;
-        }
-        const auto each = [&](auto match, auto action) {
-            for (qsizetype i = 0; i < sections.size(); ++i) {
-                if (match(i))
-                    action(i);
+            Part part = dot < 0 ? Part{section.name, QStringView()} : Part{section.name.left(dot), section.name.mid(dot + 1)};
+            if (section.isMemo) {
+                const QStringView field = canonView(part.name);
+                if (is(part.table, "Log"))
+                    part.kind = is(field, "DESCRIPTION") ? Description : is(field, "RESOLUTION") ? Resolution : Other;
+                else if (is(field, "COMMENTS"))
+                    part.kind = is(part.table, "Comment") ? CommentNote : is(part.table, "LogCmt") ? LogCmtNote : Other;
+                anyNote = anyNote || part.kind == CommentNote || part.kind == LogCmtNote;
+            } else if (is(part.name, "Edits")) {
+                part.kind = is(part.table, "Log") ? LogEdits
+                    : is(part.table, "Comment")   ? CommentEdits
+                    : is(part.table, "LogRel")    ? RelEdits
+                    : is(part.table, "LogAtt")    ? AttEdits
+                                                  : Other;
             }
-        };
-        each([&](qsizetype i) { return isEdits(i, "Log"); }, [&](qsizetype i) { edits(i, parts[i].table, true); });
-        each([&](qsizetype i) { return isEdits(i, "Comment"); }, [&](qsizetype i) { edits(i, parts[i].table, false); });
-        each([&](qsizetype i) { return isMemo(i, "Log", "DESCRIPTION"); },
-             [&](qsizetype i) { memo(sections[i], field(parts[i].name).logLabel); });
-        each([&](qsizetype i) { return isMemo(i, "Log", "RESOLUTION"); },
-             [&](qsizetype i) { memo(sections[i], field(parts[i].name).logLabel); });
-        each([&](qsizetype i) { return isMemo(i, "Comment", "COMMENTS"); },
-             [&](qsizetype i) { memo(sections[i], QStringLiteral("Note")); });
-        each([&](qsizetype i) { return isMemo(i, "LogCmt", "COMMENTS"); },
-             [&](qsizetype i) { memo(sections[i], QStringLiteral("Note")); });
-        each([&](qsizetype i) { return isEdits(i, "LogRel"); }, [&](qsizetype i) { edits(i, parts[i].table, false); });
-        each([&](qsizetype i) { return isEdits(i, "LogAtt"); }, [&](qsizetype i) { edits(i, parts[i].table, false); });
+            parts.append(part);
+        }
+        // Note sections first give the page its note number for the markers.
+        if (anyNote) {
+            for (qsizetype i = 0; i < sections.size(); ++i) {
+                if ((parts[i].kind == CommentNote || parts[i].kind == LogCmtNote)
+                    && !sections[i].header.noteNumber.isEmpty())
+                    m_noteNumber = sections[i].header.noteNumber;
+            }
+        }
+        static const QString Note = QStringLiteral("Note");
+        for (const Kind kind : {LogEdits, CommentEdits, Description, Resolution, CommentNote, LogCmtNote, RelEdits, AttEdits}) {
+            for (qsizetype i = 0; i < sections.size(); ++i) {
+                if (parts[i].kind != kind)
+                    continue;
+                switch (kind) {
+                case LogEdits: edits(i, parts[i].table, true); break;
+                case CommentEdits:
+                case RelEdits:
+                case AttEdits: edits(i, parts[i].table, false); break;
+                case Description:
+                case Resolution: memo(sections[i], field(parts[i].name).logLabel); break;
+                case CommentNote:
+                case LogCmtNote: memo(sections[i], Note); break;
+                case Other: break;
+                }
+            }
+        }
     }
 
     // An Edits section of the work request ("Log") or of another table.
@@ -489,7 +516,7 @@ private:
         for (const auto &line : std::as_const(lines))
             addLine(pairs, line.first, line.second);
 
-        const auto valueOf = [&pairs](const char *key) {
+        const auto valueOf = [&pairs](const auto &key) {
             for (const LinePair &pair : std::as_const(pairs)) {
                 if (is(pair.key, key))
                     return (pair.hasNew && !pair.newText.isEmpty() ? pair.newText : pair.oldText).toString();
@@ -503,12 +530,12 @@ private:
         for (qsizetype k = 0; k < pairs.size(); ++k) {
             const LinePair &pair = pairs[k];
             const QStringView key = pair.key;
-            if (attachments ? isOneOf(key, {"ID", "NAME", "ATTACH_DATE", "UPDATED_BY", "OBJECT", "ATTACH_ID", "LONG_NAME"})
-                : relations ? isOneOf(key, {"ID", "OTHER_ID"})
-                            : isOneOf(key, {"APPROVED", "COMMENT_DATE", "COMMENT_ID"}))
+            if (attachments ? isOneOf(key, "ID", "NAME", "ATTACH_DATE", "UPDATED_BY", "OBJECT", "ATTACH_ID", "LONG_NAME")
+                : relations ? isOneOf(key, "ID", "OTHER_ID")
+                            : isOneOf(key, "APPROVED", "COMMENT_DATE", "COMMENT_ID"))
                 continue;
 
-            if (isOneOf(key, {"DISCUSS", "DISCUSS_CMT", "FLAG_CMT"})) {
+            if (isOneOf(key, "DISCUSS", "DISCUSS_CMT", "FLAG_CMT")) {
                 const bool added = number(pair.newText).value_or(0) != 0;
                 beginEntry(is(key, "FLAG_CMT") ? u"Flag" : u"Discuss");
                 QString word = added ? QStringLiteral("Added") : QStringLiteral("Cleared");

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <climits>
+
 namespace ChangeText {
 
 namespace {
@@ -84,13 +86,31 @@ Reach reachForward(const QString &text, qsizetype from, int limit)
     return r;
 }
 
+// A decimal integer with an optional sign, blanks around it allowed; read
+// by hand, as a page of history reads several per row.
 bool readInt(QStringView item, int &out)
 {
-    bool ok = false;
-    const int v = item.trimmed().toInt(&ok);
-    if (ok)
-        out = v;
-    return ok;
+    const QStringView digits = item.trimmed();
+    qsizetype i = 0;
+    const bool negative = !digits.isEmpty() && digits[0] == u'-';
+    if (!digits.isEmpty() && (digits[0] == u'-' || digits[0] == u'+'))
+        ++i;
+    if (i == digits.size())
+        return false;
+    qint64 value = 0;
+    for (; i < digits.size(); ++i) {
+        const char16_t c = digits[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+        if (value > qint64(INT_MAX) + 1)
+            return false;
+    }
+    value = negative ? -value : value;
+    if (value > INT_MAX || value < INT_MIN)
+        return false;
+    out = int(value);
+    return true;
 }
 
 MemoHeader parseHeader(QStringView line)

@@ -141,6 +141,10 @@ void TestChangeHtml::rendersEntries_data()
     QTest::newRow("date-time and date fields as dates, 0 as stored")
         << "[Log.Edits]\r\n_Open_Date.1=0\r\n_Open_Date.2=46085.5\r\n_Target.2=46090\r\n_Target_Date.2=46090\r\n"
         << QStringList{"4 Mar 2026 12:00:00  " + s + "0" + e, "9 Mar 2026", "9 Mar 2026"};
+    QTest::newRow("deleted work request") << "Deleted" << QStringList{m + "&lt;Deleted&gt;</font>"};
+    QTest::newRow("deleted work request, line end kept") << "Deleted\r\n" << QStringList{m + "&lt;Deleted&gt;</font>"};
+    QTest::newRow("a memo section named Edits has no key lines")
+        << "[Log.Edits]\r\nInf=-1,-1,,,,1,,\r\n_STATUS.2=x\r\n" << QStringList();
     QTest::newRow("small integers are checked or nothing")
         << "[Log.Edits]\r\nMarker1_.2=1\r\nMarker2_.1=1\r\nMarker3_.1=0\r\nMarker3_.2=0\r\n"
         << QStringList{"Checked", m + "&lt;Cleared&gt;</font>  " + s + "Checked" + e};
@@ -335,6 +339,14 @@ void TestChangeHtml::rendersWhatSavesWrote()
     QVERIFY2(cells.contains(QStringLiteral("Paper &lt;jams&gt;<br>in tray")), qPrintable(cells.join(u'|')));
     QVERIFY2(cells.contains("Low  " + Strike + "High</font></strike>"), qPrintable(cells.join(u'|')));
     QVERIFY2(cells.contains("Paper &lt;jams&gt;<br>in tray" + Under + " two</font></u>"), qPrintable(cells.join(u'|')));
+
+    // Deleted, the request's history is one row that says so, under its date and user.
+    log.remove();
+    QVERIFY(html.render(8));
+    QCOMPARE(values(html.HTMLLines()), QStringList{Marker + "&lt;Deleted&gt;</font>"});
+    QCOMPARE(html.Title, QStringLiteral("New Work Request"));
+    QVERIFY(html.html().contains(QLatin1String("edit by ann</font></th>")));
+    QVERIFY(html.html().contains(QLatin1String(">Work Request</font></td>")));
 }
 
 QTEST_GUILESS_MAIN(TestChangeHtml)

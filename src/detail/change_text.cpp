@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <climits>
+#include <cmath>
 
 namespace ChangeText {
 
@@ -31,6 +32,9 @@ QString numberText(double value)
 {
     // 'g' with 15 digits: the shortest text that reads back as the stored
     // value for the numbers a form holds, and always with a "." separator.
+    // Whole numbers below 10^15 come out as 'g' writes them without its digit search.
+    if (value == std::floor(value) && std::abs(value) < 1e15)
+        return QString::number(qint64(value));
     return QString::number(value, 'g', 15);
 }
 

@@ -123,10 +123,12 @@ QString TQuilChangeHistory::changeText(const Values &before, bool deleted, const
     const auto current = [](const Field &f) { return f.value(); };
     ChangeText::Writer writer(section);
     // Plain fields first, in field order; memo sections follow the Edits section.
+    qsizetype position = 0;
     for (const auto &field : source.fields()) {
+        const qsizetype index = position++;
         if (!isRecorded(*field, m_catalog))
             continue;
-        const QString oldText = before.value(field->fieldName().toUpper());
+        const QString oldText = before.value(upperName(index, field->fieldName()));
         const QString newText = deleted ? QString() : recordedText(*field, targetDate, m_catalog, current);
         if (oldText == newText)
             continue;
@@ -136,6 +138,17 @@ QString TQuilChangeHistory::changeText(const Values &before, bool deleted, const
             writer.addEdit(field->fieldName(), oldText, newText);
     }
     return writer.text();
+}
+
+const QString &TQuilChangeHistory::upperName(qsizetype index, const QString &name) const
+{
+    // Saves of one table meet the same fields in the same order every time.
+    if (index >= m_upperNames.size())
+        m_upperNames.resize(index + 1);
+    auto &known = m_upperNames[index];
+    if (known.first != name)
+        known = {name, name.toUpper()};
+    return known.second;
 }
 
 qint64 TQuilChangeHistory::writeChange(qint64 id, const Values &before, bool deleted, const QString &section,

@@ -1,5 +1,6 @@
 #include "detail/change_text.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <climits>
@@ -32,9 +33,27 @@ QString numberText(double value)
 {
     // 'g' with 15 digits: the shortest text that reads back as the stored
     // value for the numbers a form holds, and always with a "." separator.
-    // Whole numbers below 10^15 come out as 'g' writes them without its digit search.
+    // 'g' with a fixed precision searches its digits the slow way; a number
+    // whose shortest exact text has at most 15 digits, in the range where 'g'
+    // writes no exponent, has that text as its 'g' text too.
     if (value == std::floor(value) && std::abs(value) < 1e15)
         return QString::number(qint64(value));
+    const double size = std::abs(value);
+    if (size >= 1e-4 && size < 1e15) {
+        QString shortest = QString::number(value, 'f', QLocale::FloatingPointShortest);
+        qsizetype digits = 0;
+        bool leading = true;
+        for (const QChar c : std::as_const(shortest)) {
+            if (c == u'0' && leading)
+                continue;
+            if (c >= u'0' && c <= u'9') {
+                leading = false;
+                ++digits;
+            }
+        }
+        if (digits <= 15)
+            return shortest;
+    }
     return QString::number(value, 'g', 15);
 }
 

@@ -388,10 +388,18 @@ private:
 
     const FieldInfo &field(QStringView name)
     {
-        // A page names few distinct fields: a short walk beats building a key per lookup.
-        for (const FieldInfo &known : std::as_const(m_fields)) {
-            if (known.name.size() == name.size() && known.name == name)
-                return known;
+        // A page names few distinct fields, row after row in the same order:
+        // the one after the last found is tried first, then a short walk.
+        if (!m_fields.isEmpty()) {
+            const qsizetype next = (m_lastField + 1) % m_fields.size();
+            for (qsizetype step = 0; step < m_fields.size(); ++step) {
+                const qsizetype at = (next + step) % m_fields.size();
+                const FieldInfo &known = m_fields.at(at);
+                if (known.name.size() == name.size() && known.name == name) {
+                    m_lastField = at;
+                    return known;
+                }
+            }
         }
         FieldInfo info;
         info.name = name.toString();
@@ -405,6 +413,7 @@ private:
             info.logLabel = info.plainLabel;
         info.type = options.logFieldTypes.value(key, Engine::FieldType::Unknown);
         m_fields.append(std::move(info));
+        m_lastField = m_fields.size() - 1;
         return m_fields.back();
     }
 
@@ -683,6 +692,7 @@ private:
     QString m_noteNumber; // the last note number the page's excerpt headers gave
     ChangeText::ScannedText m_text;
     QList<FieldInfo> m_fields;
+    qsizetype m_lastField = -1;
     PageWriter m_out;
     QList<qsizetype> &m_starts;
     qint64 m_rows = 0; // rows that showed something

@@ -12,7 +12,6 @@
 #include "platform/engine/query.h"
 #include "recordsets/filter_table.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QVarLengthArray>
 
@@ -296,9 +295,9 @@ QString attachmentFileName(const QString &path, int type)
     return name;
 }
 
-// Builds the page. Each row's entries are written straight into one line
-// buffer that is reused from entry to entry; what a field is called and of
-// what type it is is worked out once per page.
+// Builds the page: every line is written straight into the one page text,
+// rows as they come; what a field is called and of what type it is is
+// worked out once per page.
 class Renderer
 {
 public:

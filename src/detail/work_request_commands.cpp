@@ -155,8 +155,9 @@ bool TWorkRequestEditor::duplicate(int relationCode)
     reset(f.discussBy, QVariant());
     reset(f.approved, 0);
     reset(f.approveBy, QVariant());
-    reset(f.discussCmt, QVariant());
-    reset(f.flagCmt, QVariant());
+    // The note markers hold 0 when there is no such note (the fields are required).
+    reset(f.discussCmt, 0);
+    reset(f.flagCmt, 0);
     reset(f.author, m_env.login());
     reset(f.descAuthor, QVariant());
     reset(f.descDate, QVariant());

@@ -372,13 +372,17 @@ void TestWorkRequestEditor::duplicateAsChildRelatesOnFirstSave()
     QFETCH(Backend, backend);
     KEST_TEST_DATABASE(db, backend);
     Fixture x(*db);
-    x.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ?, %5 = ? WHERE %6 = 12")
-               .arg(x.table(CatalogTable::Log), x.f().approved, x.f().approveBy, x.f().author, x.f().descAuthor, x.f().id),
-           {1, QStringLiteral("BOB"), QStringLiteral("BOB"), QStringLiteral("BOB")});
+    x.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ?, %5 = ?, %7 = ? WHERE %6 = 12")
+               .arg(x.table(CatalogTable::Log), x.f().approved, x.f().approveBy, x.f().author, x.f().descAuthor, x.f().id,
+                    x.f().discussCmt),
+           {1, QStringLiteral("BOB"), QStringLiteral("BOB"), QStringLiteral("BOB"), -3});
     x.tabLog->refresh();
     MessageBoxRecorder boxes({IdYes});
 
     QVERIFY(x.editor->duplicate(TWorkRequestEditor::ChildRelation));
+    // The note markers are the source's alone: a new record has none (0, never empty).
+    QCOMPARE(x.current(x.f().discussCmt), QStringLiteral("0"));
+    QCOMPARE(x.current(x.f().flagCmt), QStringLiteral("0"));
     QCOMPARE(x.editor->mode(), TWorkRequestEditor::InsertMode);
     QCOMPARE(x.editor->caption(), QStringLiteral("Child of 12 - Twelve"));
     QCOMPARE(x.editor->recordDescription(), QStringLiteral("New Work Request"));

@@ -151,6 +151,35 @@ void TestDetailWindowSession::editCreateCancelAndFollow()
     sendKestMessage(window, KestMessage::RecordsChanged);
     QCOMPARE(title->text(), QStringLiteral("Changed by another client"));
 
+    // Duplicate as Child (Alt+Ins), F2: the copy is a child of the request it came from.
+    const QString relations = catalog().tableName(CatalogTable::LogRel);
+    press(window, Qt::Key_Insert, Qt::AltModifier);
+    QCOMPARE(window->windowTitle(), "Child of " + created + " - Changed by another client");
+    press(window, Qt::Key_F2);
+    QCOMPARE(client->boxCaptions(), QStringList{"Confirm Cancel Changes"});
+    const QString copy = QString::number(highest + 2);
+    QCOMPARE(window->shownId(), copy);
+    QCOMPARE(scalar(*client, "SELECT " + f.title + " FROM " + log + " WHERE " + f.id + " = " + copy),
+             QStringLiteral("Changed by another client"));
+    QCOMPARE(scalar(*client, "SELECT COUNT(*) FROM " + relations + " WHERE (" + f.id + " = " + copy + " AND "
+                                 + f.otherId + " = " + created + ") OR (" + f.id + " = " + created + " AND " + f.otherId
+                                 + " = " + copy + ")"),
+             QStringLiteral("2"));
+
+    // Delete, both questions answered Yes: the copy, its relation pair and its
+    // history go; one "Deleted" row is left; the grid no longer lists it.
+    client->answerBoxes({IdYes, IdYes});
+    QVERIFY(window->trigger("DeleteItem"));
+    QCOMPARE(client->boxes().at(client->boxes().size() - 2).caption, QStringLiteral("Confirm Delete Work Request"));
+    QCOMPARE(client->boxes().last().caption, QStringLiteral("Confirm Work Request Delete"));
+    QCOMPARE(scalar(*client, "SELECT COUNT(*) FROM " + log + " WHERE " + f.id + " = " + copy), QStringLiteral("0"));
+    QCOMPARE(scalar(*client, "SELECT COUNT(*) FROM " + relations + " WHERE " + f.otherId + " = " + copy),
+             QStringLiteral("0"));
+    QCOMPARE(scalar(*client, "SELECT " + f.changeInfo + " FROM " + changes + " WHERE " + f.id + " = " + copy),
+             QStringLiteral("Deleted"));
+    QCOMPARE(changeRows(copy), 1);
+    QVERIFY(window->shownId() != copy);
+
     // Goto: a text that is no ID, then the first request again.
     window->gotoBox()->setText("12a");
     QTest::keyClick(window->gotoBox(), Qt::Key_Return);

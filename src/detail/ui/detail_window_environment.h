@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
 
+class QMenu;
 class QWidget;
 class TCatalog;
 class TFilterTable;
@@ -35,6 +37,9 @@ struct TDetailWindowEnvironment
     std::function<void(QWidget *parent, qint64 id, bool show)> showChangeHistory;
     // The lookup editor on a lookup ("Setup" of a value check).
     std::function<void(const QString &lookupName)> openLookupEditor;
+    // The program's Admin, Window and Help menus (the main window's), shown
+    // in the detail window's menu bar too.
+    std::function<QList<QMenu *>()> standardMenus;
     // The watch timer's mark that the work requests changed here.
     std::function<void()> recordSetChanged;
 };

@@ -214,6 +214,10 @@ void TProbForm::buildMenus()
                                     : std::function<void()>());
     addItem(tools, QStringLiteral("UsageNotesItem"), QStringLiteral("Usage &Notes..."), QString(), {});
     (void)editor;
+    if (m_env.standardMenus)
+        for (QMenu *menu : m_env.standardMenus())
+            if (menu)
+                bar->addMenu(menu);
 }
 
 void TProbForm::buildToolBar()

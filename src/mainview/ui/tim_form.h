@@ -75,6 +75,8 @@ public:
     // there, else the warning that the data shown may be out of date.
     QString connectionPanelText() const;
     bool connectionPanelShown() const;
+    // The Admin, Window and Help menus, which the detail window shows too.
+    QList<QMenu *> standardMenus() const { return {m_adminMenu, m_windowMenu, m_helpMenu}; }
     // Menu items and toolbar buttons by object name ("NewTabItem", "SortButton").
     QAction *action(const QString &name) const;
     // Opens the Data Properties dialog on a page (0 Sorts, 1 Filters, 2 Columns, 3 Records).

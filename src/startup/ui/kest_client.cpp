@@ -323,6 +323,7 @@ TDetailWindowEnvironment KestClient::detailEnvironment()
     detail.form = &TFormDefinition::instance();
     detail.helpFile = env.helpFile;
     detail.changeUser = [this] { return TLoginForm::changeUser(*m_sequence.loginSession(), TProbForm::instance()); };
+    detail.standardMenus = [this] { return m_main ? m_main->standardMenus() : QList<QMenu *>(); };
     TStartupSequence &sequence = m_sequence;
     detail.showChangeHistory = [&sequence](QWidget *parent, qint64 id, bool show) {
         TChangeInfoForm::Open(sequence.environment().database, &catalog(), &sequence.registry(), id, show, parent);

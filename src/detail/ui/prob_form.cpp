@@ -309,12 +309,9 @@ void TProbForm::buildPages()
     m_descriptionMemo->setDataSource(m_dataLog.get());
     m_pages->addTab(m_descriptionMemo, QStringLiteral(" Description "));
 
-    // Notes, relations and attachments are listed here; their own commands
-    // come with their pages.
-    auto *notes = new QLabel(m_pages);
-    notes->setObjectName(QStringLiteral("NotesPage"));
-    notes->setAlignment(Qt::AlignCenter);
-    m_pages->addTab(notes, QStringLiteral(" Notes - 0 "));
+    m_notesPage = makeCountPage(QStringLiteral("NotesPage"), QStringLiteral("note(s)"),
+                                [](const TWorkData::TDependentCounts &counts) { return counts.notes; });
+    m_pages->addTab(m_notesPage, QStringLiteral(" Notes - 0 "));
 
     m_resolutionMemo = new TKestDBMemo(m_pages);
     m_resolutionMemo->setObjectName(QStringLiteral("ResolutionMemo"));
@@ -322,15 +319,78 @@ void TProbForm::buildPages()
     m_resolutionMemo->setDataSource(m_dataLog.get());
     m_pages->addTab(m_resolutionMemo, QStringLiteral(" Resolution "));
 
-    auto *related = new QLabel(m_pages);
-    related->setObjectName(QStringLiteral("RelatedPage"));
-    related->setAlignment(Qt::AlignCenter);
-    m_pages->addTab(related, QStringLiteral(" Related - 0 "));
+    m_relatedPage = makeCountPage(QStringLiteral("RelatedPage"), QStringLiteral("related item(s)"),
+                                  [](const TWorkData::TDependentCounts &counts) { return counts.relations; });
+    m_pages->addTab(m_relatedPage, QStringLiteral(" Related - 0 "));
 
-    auto *attachments = new QLabel(m_pages);
-    attachments->setObjectName(QStringLiteral("AttachmentsPage"));
-    attachments->setAlignment(Qt::AlignCenter);
-    m_pages->addTab(attachments, QStringLiteral(" Attachments - 0"));
+    m_attachmentsPage = makeCountPage(QStringLiteral("AttachmentsPage"), QStringLiteral("attachment(s)"),
+                                      [](const TWorkData::TDependentCounts &counts) { return counts.attachments; });
+    m_pages->addTab(m_attachmentsPage, QStringLiteral(" Attachments - 0"));
+}
+
+TDetailPageContext TProbForm::pageContext()
+{
+    TDetailPageContext context;
+    context.environment = m_env;
+    context.workRequests = m_tabLog.get();
+    context.editor = m_editor.get();
+    context.save = m_save.get();
+    context.workData = m_workData.get();
+    context.history = m_history.get();
+    context.redisplay = [this] {
+        updateCommandStates();
+        redisplay();
+    };
+    context.showWorkRequest = [this](qint64 id) {
+        if (m_editor->gotoId(QString::number(id)) == TWorkRequestEditor::GotoResult::Found)
+            redisplay();
+    };
+    return context;
+}
+
+namespace {
+
+// A page that only counts its rows, until the page's own commands arrive.
+class TCountPage : public TDetailPage
+{
+public:
+    using Count = std::function<int(const TWorkData::TDependentCounts &)>;
+    TCountPage(const TDetailPageContext &context, const QString &what, Count count, QWidget *parent)
+        : TDetailPage(context, parent), m_what(what), m_count(std::move(count))
+    {
+        m_label = new QLabel(this);
+        m_label->setAlignment(Qt::AlignCenter);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(m_label);
+    }
+    int showRequest(qint64 id, bool inserting) override
+    {
+        int shown = 0;
+        if (id > 0 && !inserting) {
+            try {
+                shown = m_count(context().workData->dependentCounts(id));
+            } catch (const std::exception &error) {
+                trace(QStringLiteral("Detail"), QString::fromUtf8(error.what()));
+            }
+        }
+        m_label->setText(shown == 0 ? QStringLiteral("No %1.").arg(m_what) : QStringLiteral("%1 %2.").arg(shown).arg(m_what));
+        return shown;
+    }
+
+private:
+    QString m_what;
+    Count m_count;
+    QLabel *m_label = nullptr;
+};
+
+} // namespace
+
+TDetailPage *TProbForm::makeCountPage(const QString &name, const QString &what,
+                                      std::function<int(const TWorkData::TDependentCounts &)> count)
+{
+    auto *page = new TCountPage(pageContext(), what, std::move(count), m_pages);
+    page->setObjectName(name);
+    return page;
 }
 
 void TProbForm::buildStatusBar()

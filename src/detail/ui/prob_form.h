@@ -1,6 +1,8 @@
 #pragma once
 
+#include "detail/ui/detail_page.h"
 #include "detail/ui/detail_window_environment.h"
+#include "detail/work_data.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -23,7 +25,6 @@ class TKestDBCheckBox;
 class TQuilChangeHistory;
 class TQuilFormPanel;
 class TRules;
-class TWorkData;
 class TWorkRequestEditor;
 class TWorkRequestSave;
 namespace Engine {
@@ -89,6 +90,10 @@ private:
     void buildHeader(QWidget *parent);
     void buildPages();
     void buildStatusBar();
+    // What the Notes, Related and Attachments pages work with.
+    TDetailPageContext pageContext();
+    TDetailPage *makeCountPage(const QString &name, const QString &what,
+                               std::function<int(const TWorkData::TDependentCounts &)> count);
     void openTables(const TFilterTable *recordSet);
     void buildFieldPanel();
     void applyRules();
@@ -151,6 +156,9 @@ private:
     QTabWidget *m_pages = nullptr;
     TKestDBMemo *m_descriptionMemo = nullptr;
     TKestDBMemo *m_resolutionMemo = nullptr;
+    TDetailPage *m_notesPage = nullptr;
+    TDetailPage *m_relatedPage = nullptr;
+    TDetailPage *m_attachmentsPage = nullptr;
     QLabel *m_modePanel = nullptr;
     QLabel *m_markerPanels[3] = {nullptr, nullptr, nullptr};
     QLabel *m_userPanel = nullptr;

@@ -83,11 +83,22 @@ void TProbForm::connectEditor()
     save.setStatusText = [this](const QString &text) { setStatusMessage(text); };
     save.restoreToolbar = [this] { updateCommandStates(); };
     save.saved = [this] {
+        for (TDetailPage *page : {m_notesPage, m_relatedPage, m_attachmentsPage})
+            page->requestSaved();
         updateCommandStates();
         redisplay();
     };
     save.caption = [this] { return m_editor->caption(); };
     m_save->setView(save);
+
+    // A cancelled edit ends the pages' own edits too.
+    const auto previousCancel = m_tabLog->afterCancel;
+    m_tabLog->afterCancel = [this, previousCancel](Engine::Dataset &dataset) {
+        if (previousCancel)
+            previousCancel(dataset);
+        for (TDetailPage *page : {m_notesPage, m_relatedPage, m_attachmentsPage})
+            page->requestCancelled();
+    };
 
     // The record moving or changing state redisplays the window.
     const auto previousScroll = m_tabLog->afterScroll;
@@ -139,30 +150,14 @@ void TProbForm::showPageCaptions()
 {
     m_pages->setTabText(DescriptionPage, DetailCaptions::descriptionPage(m_editor->caption()));
     const qint64 id = m_editor->currentIdValue();
-    TWorkData::TDependentCounts counts;
-    if (id > 0) {
-        try {
-            counts = m_workData->dependentCounts(id);
-        } catch (const std::exception &error) {
-            trace(QStringLiteral("Detail"), QString::fromUtf8(error.what()));
-        }
-    }
-    const int notes = counts.notes;
-    const int relations = counts.relations;
-    const int attachments = counts.attachments;
+    const bool inserting = m_editor->mode() == TWorkRequestEditor::InsertMode;
+    const int notes = m_notesPage->showRequest(id, inserting);
+    const int relations = m_relatedPage->showRequest(id, inserting);
+    const int attachments = m_attachmentsPage->showRequest(id, inserting);
     m_pages->setTabText(NotesPage, DetailCaptions::notesPage(notes));
     m_pages->setTabText(RelatedPage, DetailCaptions::relatedPage(relations));
     m_pages->setTabText(AttachmentsPage, DetailCaptions::attachmentsPage(attachments));
     m_pages->setTabText(ResolutionPage, m_editor->resolutionPageCaption(m_pages->tabText(ResolutionPage)));
-    const auto pageText = [](int n, const QString &what) {
-        return n == 0 ? QStringLiteral("No %1.").arg(what) : QStringLiteral("%1 %2.").arg(n).arg(what);
-    };
-    if (auto *page = qobject_cast<QLabel *>(m_pages->widget(NotesPage)))
-        page->setText(pageText(notes, QStringLiteral("note(s)")));
-    if (auto *page = qobject_cast<QLabel *>(m_pages->widget(RelatedPage)))
-        page->setText(pageText(relations, QStringLiteral("related item(s)")));
-    if (auto *page = qobject_cast<QLabel *>(m_pages->widget(AttachmentsPage)))
-        page->setText(pageText(attachments, QStringLiteral("attachment(s)")));
 }
 
 void TProbForm::showMarkers()

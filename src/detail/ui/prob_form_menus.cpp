@@ -369,6 +369,9 @@ void TProbForm::updateCommandStates()
     for (const QString &name : {QStringLiteral("PrintButton"), QStringLiteral("MailButton"), QStringLiteral("DetailButton")})
         if (QAction *shown = action(name))
             shown->setEnabled(false);
+    for (TDetailPage *page : {m_notesPage, m_relatedPage, m_attachmentsPage})
+        if (page)
+            page->updateCommands();
 }
 
 void TProbForm::setZoom(int percent)

@@ -188,6 +188,20 @@ void TestDetailWindowSession::editCreateCancelAndFollow()
     QTest::keyClick(window->gotoBox(), Qt::Key_Return);
     QCOMPARE(window->shownId(), id);
 
+    // Closing the main window asks the detail window first: Cancel keeps both open.
+    press(window, Qt::Key_F9);
+    title->setFocus();
+    QTest::keyClicks(title, " (pending)");
+    client->answerBoxes({IdCancel});
+    main->close();
+    QCOMPARE(client->boxes().last().caption, QStringLiteral("Save Work Request"));
+    QVERIFY(window->isVisible());
+    QVERIFY(main->isVisible());
+    client->answerBoxes({IdYes});
+    press(window, Qt::Key_Escape);
+    QCOMPARE(client->boxes().last().caption, QStringLiteral("Confirm Cancel Changes"));
+    QCOMPARE(window->modeText(), QStringLiteral("View"));
+
     // Closing with a pending edit asks; Cancel keeps the window, No drops the edit.
     press(window, Qt::Key_F9);
     title->setFocus();

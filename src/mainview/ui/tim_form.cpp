@@ -317,6 +317,17 @@ bool TTimForm::event(QEvent *event)
 
 void TTimForm::closeEvent(QCloseEvent *event)
 {
+    // A detail window with a pending edit asks first; its Cancel keeps both open.
+    for (QObject *object : KestWindows::windows(KestWindows::Role::Detail)) {
+        auto *detail = qobject_cast<QWidget *>(object);
+        if (!detail || !detail->isVisible())
+            continue;
+        detail->close();
+        if (detail->isVisible()) {
+            event->ignore();
+            return;
+        }
+    }
     if (!confirmSaveTabSettings(QStringLiteral("Close without saving the changes?"))) {
         event->ignore();
         return;

@@ -2,6 +2,7 @@
 
 #include "core/trace.h"
 #include "database/catalog.h"
+#include "platform/engine/bound_statements.h"
 #include "platform/engine/database.h"
 #include "platform/engine/driver.h"
 
@@ -61,32 +62,8 @@ TWorkRequestLinks::TWorkRequestLinks(Engine::Database *database, const TCatalog 
 
 void TWorkRequestLinks::select(const QString &sql, const QVariantList &values, const std::function<void(const Row &)> &take)
 {
-    const auto read = [&] {
-        const std::shared_ptr<Engine::Statement> held = m_database->statement(sql);
-        Engine::Statement &statement = *held;
-        try {
-            for (int i = 0; i < values.size(); ++i)
-                statement.bind(i, values.at(i));
-            statement.execute();
-            Row row;
-            while (statement.next()) {
-                row.resize(statement.columnCount());
-                for (int c = 0; c < row.size(); ++c)
-                    row[c] = statement.isNull(c) ? QVariant() : statement.value(c);
-                take(row);
-            }
-        } catch (...) {
-            statement.reset();
-            throw;
-        }
-        statement.reset();
-    };
     ++m_statementsRun;
-    // A failed read inside the caller's transaction must not spoil it.
-    if (m_database->inTransaction())
-        m_database->runStatement(read);
-    else
-        read();
+    Engine::BoundStatements::select(*m_database, sql, values, take);
 }
 
 void TWorkRequestLinks::selectIn(const QString &sql, const QList<qint64> &ids, const QVariantList &leading,

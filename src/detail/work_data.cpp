@@ -4,6 +4,7 @@
 #include "database/catalog.h"
 #include "database/catalog_table.h"
 #include "detail/quil_change_history.h"
+#include "platform/engine/bound_statements.h"
 #include "platform/engine/database.h"
 #include "platform/engine/driver.h"
 #include "platform/engine/query.h"
@@ -62,34 +63,9 @@ struct TWorkData::Private
         deleteRequestSql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(log, f.id);
     }
 
-    // Runs a bound query and hands each row to `take`.
     void select(const QString &sql, const QVariantList &values, const std::function<void(const Row &)> &take)
     {
-        const auto read = [&] {
-            const std::shared_ptr<Engine::Statement> held = database.statement(sql);
-            Engine::Statement &statement = *held;
-            try {
-                for (int i = 0; i < values.size(); ++i)
-                    statement.bind(i, values.at(i));
-                statement.execute();
-                Row row;
-                while (statement.next()) {
-                    row.resize(statement.columnCount());
-                    for (int c = 0; c < row.size(); ++c)
-                        row[c] = statement.isNull(c) ? QVariant() : statement.value(c);
-                    take(row);
-                }
-            } catch (...) {
-                statement.reset();
-                throw;
-            }
-            statement.reset();
-        };
-        // A failed read inside the caller's transaction must not spoil it.
-        if (database.inTransaction())
-            database.runStatement(read);
-        else
-            read();
+        Engine::BoundStatements::select(database, sql, values, take);
     }
 
     qint64 count(const QString &sql, const QVariantList &values)
@@ -106,24 +82,10 @@ struct TWorkData::Private
         return found;
     }
 
-    // Runs a bound write; returns the rows it touched. Only inside a
-    // transaction, which the caller rolls back when this throws.
+    // Only inside a transaction, which the caller rolls back when this throws.
     qint64 execute(const QString &sql, const QVariantList &values)
     {
-        const std::shared_ptr<Engine::Statement> held = database.statement(sql);
-        Engine::Statement &statement = *held;
-        qint64 affected = 0;
-        try {
-            for (int i = 0; i < values.size(); ++i)
-                statement.bind(i, values.at(i));
-            statement.execute();
-            affected = statement.rowsAffected();
-        } catch (...) {
-            statement.reset();
-            throw;
-        }
-        statement.reset();
-        return affected;
+        return Engine::BoundStatements::execute(database, sql, values);
     }
 
     bool relationExists(qint64 id, int kind, qint64 other) { return count(relationExistsSql, {id, kind, other}) > 0; }

@@ -138,6 +138,7 @@ void retargetCase(Context &c)
     c.kest.retarget(c.basics.rows, warm, warmShown);
 
     qint64 rawNs = 0, kestNs = 0;
+    c.kest.setControlsFollow(false);
     for (qsizetype first = 0; first < ids.size(); first += Turn) {
         const QList<qint64> turn = ids.mid(first, Turn);
         rawNs += timedNs([&] {
@@ -156,6 +157,7 @@ void retargetCase(Context &c)
                     fail(QStringLiteral("retarget: the window found no work request %1").arg(id));
         });
     }
+    c.kest.setControlsFollow(true);
     checkSameTotals("retarget", rawStored, kestStored, "the detail window");
     if (rawCounts.notes != shown.notes || rawCounts.relations != shown.relations
         || rawCounts.attachments != shown.attachments)

@@ -2,6 +2,7 @@
 
 #include "common/field_totals.h"
 
+#include "access/permission.h"
 #include "controls/kest_db_edit.h"
 #include "controls/kest_db_memo.h"
 #include "core/day_number.h"
@@ -88,6 +89,8 @@ std::unique_ptr<QWidget> ruledWindow(Engine::DataSource *source, const TCatalog 
 DetailWindowKestSide::DetailWindowKestSide(Engine::Database &database, TCatalog &catalog, const QString &user)
     : m_catalog(catalog), m_user(user)
 {
+    // Logged in as a plain user: the rules protect nothing from the edits.
+    quilPermission().setGroup(TQuilPermission::User);
     m_lookups = std::make_unique<TQuilLookupCache>(&database, catalog);
     TRuleControl::instance().setDatabase(&database, &catalog);
     m_hooks = std::make_unique<FilterTableHooks::Scope>(clientHooks(catalog, m_lookups.get(), user));
@@ -114,7 +117,7 @@ DetailWindowKestSide::DetailWindowKestSide(Engine::Database &database, TCatalog 
         return statuses && statuses->FieldValue(status, QStringLiteral("_Action"), 0).toInt() == 1;
     };
     save.login = [user] { return user; };
-    save.level = [] { return 0; };
+    save.level = [] { return quilPermission().level(); };
     save.notify = [](Engine::Dataset &, const QString &) {};
     m_save = std::make_unique<TWorkRequestSave>(*m_tabLog, save);
 
@@ -153,6 +156,12 @@ DetailWindowKestSide::~DetailWindowKestSide()
     m_source->setDataset(nullptr);
     m_tabLog.reset();
     TRuleControl::instance().setDatabase(nullptr);
+    quilPermission().setGroup(TQuilPermission::Guest);
+}
+
+void DetailWindowKestSide::setControlsFollow(bool follow)
+{
+    m_source->setEnabled(follow);
 }
 
 bool DetailWindowKestSide::retarget(qint64 id, ReadTotals &stored, Shown &shown)

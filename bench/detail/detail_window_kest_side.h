@@ -42,6 +42,10 @@ public:
     ~DetailWindowKestSide();
 
     TFilterTable &tabLog() const { return *m_tabLog; }
+    // Whether the data controls follow the record. The retarget case leaves
+    // them out: what it compares is the record and what the window reads for
+    // it, not the widgets laying out its text. The next move shows the record again.
+    void setControlsFollow(bool follow);
     // Scans of the record set since it was made.
     int scans() const { return m_scans; }
 

@@ -25,6 +25,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 using Engine::Backend;
@@ -92,14 +93,19 @@ QString lastChangeText(Engine::Database &database, const TCatalog &catalog, qint
     return query.field(0)->asString();
 }
 
-// `count` different identifiers of 1..rows, none of `taken`.
-QList<qint64> randomIds(QRandomGenerator &random, int rows, int count, QSet<qint64> &taken)
+// `count` different identifiers of 1..rows, none of `taken`, each one `usable` takes.
+QList<qint64> randomIds(QRandomGenerator &random, int rows, int count, QSet<qint64> &taken,
+                        const std::function<bool(qint64)> &usable = {})
 {
     QList<qint64> ids;
     while (ids.size() < count) {
         const qint64 id = 1 + qint64(random.bounded(quint32(rows)));
         if (taken.contains(id) && qsizetype(taken.size()) < rows)
             continue;
+        if (usable && !usable(id)) {
+            taken.insert(id);
+            continue;
+        }
         taken.insert(id);
         ids.append(id);
     }
@@ -180,8 +186,15 @@ void retargetCase(Context &c)
 
 void saveEditCase(Context &c)
 {
-    const QList<qint64> rawIds = randomIds(c.random, c.basics.rows, c.options.saves, c.taken);
-    const QList<qint64> kestIds = randomIds(c.random, c.basics.rows, c.options.saves + 1, c.taken);
+    // Requests whose co-owner is not their owner: the save would ask to clear
+    // such a co-owner (some demo requests have one), the raw side would not.
+    const TFieldNames &f = c.catalog.fields();
+    const QString plainAssignment =
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :id AND (%3 IS NULL OR UPPER(%3) <> UPPER(%4))")
+            .arg(c.catalog.tableName(CatalogTable::Log), f.id, f.coOwner, f.owner);
+    const auto usable = [&](qint64 id) { return single(c.database, plainAssignment, id) == 1; };
+    const QList<qint64> rawIds = randomIds(c.random, c.basics.rows, c.options.saves, c.taken, usable);
+    const QList<qint64> kestIds = randomIds(c.random, c.basics.rows, c.options.saves + 1, c.taken, usable);
     ReadTotals stored;
     DetailWindowKestSide::Shown shown;
     const qint64 changesBefore =

@@ -54,6 +54,10 @@ void store(Engine::Database &database, const TCatalog &catalog)
         table.insert();
         table.fieldByName(f.ruleTableName)->setValue(logTable);
         table.fieldByName(f.ruleFieldName)->setValue(field.toUpper());
+        // The numbers a rule leaves alone are 0, as the rules window stores them.
+        for (const QString &number : {f.ruleFlags, f.ruleRequired, f.ruleProtected, f.ruleCalendar, f.ruleCharCase,
+                                      f.ruleFieldType})
+            table.fieldByName(number)->setValue(0);
         for (auto it = values.begin(); it != values.end(); ++it)
             table.fieldByName(it.key())->setValue(it.value());
         table.post();

@@ -147,7 +147,9 @@ void retargetCase(Context &c)
     c.kest.setControlsFollow(false);
     for (qsizetype first = 0; first < ids.size(); first += Turn) {
         const QList<qint64> turn = ids.mid(first, Turn);
-        rawNs += timedNs([&] {
+        // Both sides read the same records: they take turns at reading them
+        // first, so neither always finds the pages the other brought in.
+        const auto rawTurn = [&] {
             for (qint64 id : turn) {
                 if (!c.raw.readRequest(id, rawStored))
                     fail(QStringLiteral("retarget: the raw side found no work request %1").arg(id));
@@ -156,12 +158,19 @@ void retargetCase(Context &c)
                 rawCounts.relations += counts.relations;
                 rawCounts.attachments += counts.attachments;
             }
-        });
-        kestNs += timedNs([&] {
+        };
+        const auto kestTurn = [&] {
             for (qint64 id : turn)
                 if (!c.kest.retarget(id, kestStored, shown))
                     fail(QStringLiteral("retarget: the window found no work request %1").arg(id));
-        });
+        };
+        if ((first / Turn) % 2 == 0) {
+            rawNs += timedNs(rawTurn);
+            kestNs += timedNs(kestTurn);
+        } else {
+            kestNs += timedNs(kestTurn);
+            rawNs += timedNs(rawTurn);
+        }
     }
     c.kest.setControlsFollow(true);
     checkSameTotals("retarget", rawStored, kestStored, "the detail window");

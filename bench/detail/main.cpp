@@ -267,7 +267,7 @@ void renderHistoryCase(const DetailBenchOptions &options, Backend backend, Engin
                                          .toStdString());
         TQuilChangeHTML page(&database, &catalog);
         kestMs << double(timedNs([&] { page.render(RenderRequest); })) / 1e6;
-        pageLines = page.HTMLLines.size();
+        pageLines = page.HTMLLines().size();
         if (pageLines == 0)
             throw std::runtime_error("render_history: the page is empty");
     }

@@ -5,6 +5,7 @@
 #include "database/number_allocation.h"
 #include "platform/engine/database.h"
 #include "platform/engine/engine_error.h"
+#include "platform/engine/identifiers.h"
 #include "platform/engine/query.h"
 
 #include <algorithm>
@@ -62,6 +63,14 @@ qint64 THighWaterMark::peek()
 
 qint64 THighWaterMark::take()
 {
+    // Once the counter row is known to be there, raising it inside the
+    // caller's transaction needs no savepoint: the raise refuses nothing, and
+    // a raise that finds no row (someone removed it) takes the full way below.
+    if (m_counterSeen && m_database->inTransaction()) {
+        if (const std::optional<qint64> number = raise())
+            return *number;
+        m_counterSeen = false;
+    }
     bool storeCreated = false;
     for (int round = 1;; ++round) {
         try {
@@ -69,6 +78,7 @@ qint64 THighWaterMark::take()
             // In a savepoint inside the caller's transaction: a refused counter
             // insert must not spoil the transaction on PostgreSQL.
             m_database->runWrite([&] { number = advance(); });
+            m_counterSeen = true;
             return number;
         } catch (const EngineError &error) {
             if (round >= MaxCounterRounds)
@@ -85,41 +95,50 @@ qint64 THighWaterMark::take()
     }
 }
 
-qint64 THighWaterMark::advance()
+std::optional<qint64> THighWaterMark::raise()
 {
-    // The update comes first: it locks the counter row, so the highest number
-    // read below already includes every row whose writer held it before us.
-    Engine::Query raise(m_database, QStringLiteral("UPDATE %1 SET %2 = %2 + 1 WHERE %3 = :name RETURNING %2")
-                                        .arg(m_revTable, m_valueField, m_nameField));
+    // One statement both raises the counter and lifts it over the table's
+    // highest number, so rows written without the counter are stepped over
+    // without a read of their own. The raise locks the counter row; a writer
+    // that held it before us left the counter at or above its own numbers,
+    // which the raise sees once it gets the row.
+    if (m_raiseSql.isEmpty()) {
+        const QString highest = QStringLiteral("COALESCE((SELECT MAX(%1) FROM %2), 0)")
+                                    .arg(Engine::checkedIdentifier(m_fieldName), Engine::checkedIdentifier(m_tableName));
+        const QString counter = QStringLiteral("COALESCE(%1, 0)").arg(m_valueField);
+        m_raiseSql = QStringLiteral("UPDATE %1 SET %2 = CASE WHEN %3 < %4 THEN %4 ELSE %3 END + 1 "
+                                    "WHERE %5 = :name RETURNING %2")
+                         .arg(m_revTable, m_valueField, counter, highest, m_nameField);
+    }
+    Engine::Query raise(m_database, m_raiseSql);
     raise.setParam(QStringLiteral("name"), m_counterName, FieldType::String);
     raise.open();
-    const bool counterExists = !raise.isEmpty();
-    qint64 number = counterExists ? qRound64(raise.field(0)->asFloat()) : 0;
+    if (raise.isEmpty())
+        return std::nullopt;
+    const qint64 number = qRound64(raise.field(0)->asFloat());
     raise.close();
-
-    const qint64 floor = NumberAllocation::extremeNumber(*m_database, m_tableName, m_fieldName, false) + 1;
-    if (!counterExists) {
-        Engine::Query create(m_database, QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:name, :number, :info)")
-                                             .arg(m_revTable, m_nameField, m_valueField, m_infoField));
-        create.setParam(QStringLiteral("name"), m_counterName, FieldType::String);
-        create.setParam(QStringLiteral("number"), double(floor), FieldType::Float);
-        create.setParam(QStringLiteral("info"),
-                        QStringLiteral("The highest number ever given to %1.%2. Never lower it: clients look for "
-                                       "changes above the last number they saw.")
-                            .arg(m_tableName, m_fieldName),
-                        FieldType::Memo);
-        create.execSql();
-        return floor;
-    }
-    if (number < floor) {
-        Engine::Query lift(m_database, QStringLiteral("UPDATE %1 SET %2 = :number WHERE %3 = :name")
-                                           .arg(m_revTable, m_valueField, m_nameField));
-        lift.setParam(QStringLiteral("number"), double(floor), FieldType::Float);
-        lift.setParam(QStringLiteral("name"), m_counterName, FieldType::String);
-        lift.execSql();
-        number = floor;
-    }
     return number;
+}
+
+qint64 THighWaterMark::advance()
+{
+    if (const std::optional<qint64> number = raise())
+        return *number;
+    // No counter row yet: it starts above the table's highest number. Two
+    // clients making it at once: the second insert is refused, and take()
+    // raises the first one's row instead.
+    const qint64 floor = NumberAllocation::extremeNumber(*m_database, m_tableName, m_fieldName, false) + 1;
+    Engine::Query create(m_database, QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:name, :number, :info)")
+                                         .arg(m_revTable, m_nameField, m_valueField, m_infoField));
+    create.setParam(QStringLiteral("name"), m_counterName, FieldType::String);
+    create.setParam(QStringLiteral("number"), double(floor), FieldType::Float);
+    create.setParam(QStringLiteral("info"),
+                    QStringLiteral("The highest number ever given to %1.%2. Never lower it: clients look for "
+                                   "changes above the last number they saw.")
+                        .arg(m_tableName, m_fieldName),
+                    FieldType::Memo);
+    create.execSql();
+    return floor;
 }
 
 void THighWaterMark::createCounterStore()

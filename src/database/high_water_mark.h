@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class TCatalog;
 
 namespace Engine {
@@ -43,6 +45,8 @@ public:
 
 private:
     qint64 advance();
+    // Raises an existing counter row; nullopt when there is none.
+    std::optional<qint64> raise();
     void createCounterStore();
 
     Engine::Database *m_database;
@@ -54,4 +58,6 @@ private:
     QString m_valueField;
     QString m_infoField;
     const TCatalog &m_catalog;
+    QString m_raiseSql;
+    bool m_counterSeen = false; // a take of this object found the counter row
 };

@@ -51,15 +51,19 @@ public:
     QHash<QString, QString> logDisplayLabels;
 
     // Reads the rows and the title of `id` and renders them. Returns true when
-    // the page text differs from the last rendering (HTMLLines then replaced).
+    // the page text differs from the last rendering (the page then replaced).
     // Throws Engine::EngineError when the change table cannot be read.
     bool render(qint64 id);
     // Renders the rows handed in; same result rule as render().
     bool renderRows(qint64 id, const QString &title, const QList<TChangeRow> &rows);
 
     QString Title;          // the work request's title, "New Work Request" when it is not in Log
-    QStringList HTMLLines;  // the page; empty when no entry was found
-    QString html() const { return HTMLLines.join(QStringLiteral("\r\n")); }
+    // The page, its lines joined with "\r\n"; empty when no entry was found.
+    const QString &html() const { return m_page; }
+    // The page's lines (made on request: the page is kept as one text).
+    QStringList HTMLLines() const;
+    bool isEmpty() const { return m_page.isEmpty(); }
+    void clear();
 
     // The rows of `id` in key order (change number ascending).
     static QList<TChangeRow> readRows(Engine::Database *database, const TCatalog &catalog, qint64 id);
@@ -71,6 +75,10 @@ public:
     static QString escape(const QString &text);
 
 private:
+    bool takePage(const QString &title, QString page, QList<qsizetype> lineStarts);
+
     Engine::Database *m_database = nullptr;
     const TCatalog *m_catalog = nullptr;
+    QString m_page;
+    QList<qsizetype> m_lineStarts; // where each line of m_page starts
 };

@@ -1,6 +1,10 @@
 #include "detail/change_text.h"
 
+#include <QLocale>
 #include <QStringList>
+
+#include <climits>
+#include <cmath>
 
 namespace ChangeText {
 
@@ -29,6 +33,27 @@ QString numberText(double value)
 {
     // 'g' with 15 digits: the shortest text that reads back as the stored
     // value for the numbers a form holds, and always with a "." separator.
+    // 'g' with a fixed precision searches its digits the slow way; a number
+    // whose shortest exact text has at most 15 digits, in the range where 'g'
+    // writes no exponent, has that text as its 'g' text too.
+    if (value == std::floor(value) && std::abs(value) < 1e15)
+        return QString::number(qint64(value));
+    const double size = std::abs(value);
+    if (size >= 1e-4 && size < 1e15) {
+        QString shortest = QString::number(value, 'f', QLocale::FloatingPointShortest);
+        qsizetype digits = 0;
+        bool leading = true;
+        for (const QChar c : std::as_const(shortest)) {
+            if (c == u'0' && leading)
+                continue;
+            if (c >= u'0' && c <= u'9') {
+                leading = false;
+                ++digits;
+            }
+        }
+        if (digits <= 15)
+            return shortest;
+    }
     return QString::number(value, 'g', 15);
 }
 
@@ -84,34 +109,64 @@ Reach reachForward(const QString &text, qsizetype from, int limit)
     return r;
 }
 
-bool readInt(const QString &item, int &out)
+// A decimal integer with an optional sign, blanks around it allowed; read
+// by hand, as a page of history reads several per row.
+bool readInt(QStringView item, int &out)
 {
-    bool ok = false;
-    const int v = item.trimmed().toInt(&ok);
-    if (ok)
-        out = v;
-    return ok;
+    const QStringView digits = item.trimmed();
+    qsizetype i = 0;
+    const bool negative = !digits.isEmpty() && digits[0] == u'-';
+    if (!digits.isEmpty() && (digits[0] == u'-' || digits[0] == u'+'))
+        ++i;
+    if (i == digits.size())
+        return false;
+    qint64 value = 0;
+    for (; i < digits.size(); ++i) {
+        const char16_t c = digits[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+        if (value > qint64(INT_MAX) + 1)
+            return false;
+    }
+    value = negative ? -value : value;
+    if (value > INT_MAX || value < INT_MIN)
+        return false;
+    out = int(value);
+    return true;
 }
 
-MemoHeader parseHeader(const QString &line)
+MemoHeader parseHeader(QStringView line)
 {
     MemoHeader h;
-    const QStringList items = line.mid(kHeaderKey.size()).split(QLatin1Char(','));
-    const auto item = [&items](int i) { return i < items.size() ? items.at(i) : QString(); };
+    // The comma-separated items after "Inf="; missing ones read as empty.
+    QStringView items[7];
+    QStringView rest = line.mid(kHeaderKey.size());
+    for (int i = 0; i < 7; ++i) {
+        const qsizetype comma = rest.indexOf(u',');
+        items[i] = comma < 0 ? rest : rest.left(comma);
+        if (comma < 0) {
+            rest = QStringView();
+            for (int j = i + 1; j < 7; ++j)
+                items[j] = QStringView();
+            break;
+        }
+        rest = rest.mid(comma + 1);
+    }
     int n = -1;
-    if (readInt(item(5), n) && n >= 0)
+    if (readInt(items[5], n) && n >= 0)
         h.lineCount = n;
-    h.noteNumber = item(6).trimmed();
+    h.noteNumber = items[6].trimmed().toString();
     int s = 0, e = 0;
-    const bool sOk = readInt(item(0), s);
-    const bool eOk = readInt(item(1), e);
+    const bool sOk = readInt(items[0], s);
+    const bool eOk = readInt(items[1], e);
     if (sOk && eOk && s == -1 && e == -1) {
         h.oldWasEmpty = true;
         h.valid = h.lineCount >= 0;
         return h;
     }
     int b = 0, d = 0, ins = 0;
-    const bool ok = sOk && eOk && readInt(item(2), b) && readInt(item(3), d) && readInt(item(4), ins)
+    const bool ok = sOk && eOk && readInt(items[2], b) && readInt(items[3], d) && readInt(items[4], ins)
                     && h.lineCount >= 0;
     if (!ok || b < 0 || d < 0 || ins < 0 || (s != 0 && s != 1) || (e != 0 && e != 1))
         return h;
@@ -124,9 +179,9 @@ MemoHeader parseHeader(const QString &line)
     return h;
 }
 
-bool isSectionLine(const QString &line)
+bool isSectionLine(QStringView line)
 {
-    return line.startsWith(QLatin1Char('[')) && line.indexOf(QLatin1Char(']')) > 0;
+    return line.startsWith(u'[') && line.indexOf(u']') > 0;
 }
 
 } // namespace
@@ -164,9 +219,11 @@ QString valueText(Engine::FieldType type, const QVariant &value)
     default:
         text = isNull ? QString() : value.toString();
         // A plain value is one line of the text.
-        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+            text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
         break;
     }
     text = trimmedRight(text);
@@ -298,50 +355,89 @@ const Section *Document::find(const QString &name) const
     return nullptr;
 }
 
-Document parse(const QString &text)
+void ScannedText::scan(QStringView text)
 {
+    lines.clear();
+    sections.clear();
     // Lines end with "\r\n"; a bare "\n" is taken as a line end too.
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(u'\n', from);
+        QStringView line = end < 0 ? text.mid(from) : text.mid(from, end - from);
+        if (line.endsWith(u'\r'))
             line.chop(1);
-    // The last line end leaves an empty piece that is no line.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+        // The last line end leaves an empty piece that is no line.
+        if (end >= 0 || !line.isEmpty())
+            lines.append(line);
+        if (end < 0)
+            break;
+        from = end + 1;
+    }
 
-    Document doc;
     qsizetype i = 0;
-    while (i < lines.size()) {
-        const QString &line = lines.at(i);
+    const qsizetype total = lines.size();
+    while (i < total) {
+        const QStringView line = lines[i];
         if (!isSectionLine(line)) {
             ++i; // outside any section
             continue;
         }
-        Section section;
-        section.name = line.mid(1, line.lastIndexOf(QLatin1Char(']')) - 1);
+        SectionSpan section;
+        section.name = line.mid(1, line.lastIndexOf(u']') - 1);
         ++i;
-        if (i < lines.size() && lines.at(i).startsWith(kHeaderKey)) {
+        if (i < total && lines[i].startsWith(kHeaderKey)) {
             section.isMemo = true;
-            section.header = parseHeader(lines.at(i));
+            section.header = parseHeader(lines[i]);
             ++i;
-            QStringList excerpt;
+            section.first = i;
             if (section.header.lineCount >= 0) {
-                const qsizetype take = qMin<qsizetype>(section.header.lineCount, lines.size() - i);
-                excerpt = lines.mid(i, take);
-                i += take;
+                i += qMin<qsizetype>(section.header.lineCount, total - i);
             } else {
-                while (i < lines.size() && !isSectionLine(lines.at(i)))
-                    excerpt << lines.at(i++);
+                while (i < total && !isSectionLine(lines[i]))
+                    ++i;
             }
-            section.excerpt = excerpt.join(QLatin1Char('\n'));
         } else {
-            while (i < lines.size() && !isSectionLine(lines.at(i))) {
-                const QString &entry = lines.at(i++);
-                const qsizetype eq = entry.indexOf(QLatin1Char('='));
-                if (eq <= 0)
-                    continue;
-                section.edits.append({entry.left(eq), entry.mid(eq + 1)});
-            }
+            section.first = i;
+            while (i < total && !isSectionLine(lines[i]))
+                ++i;
+        }
+        section.count = i - section.first;
+        sections.append(section);
+    }
+}
+
+QString ScannedText::excerpt(const SectionSpan &section) const
+{
+    qsizetype size = section.count > 0 ? section.count - 1 : 0;
+    for (qsizetype i = section.first; i < section.first + section.count; ++i)
+        size += lines[i].size();
+    QString joined;
+    joined.reserve(size);
+    for (qsizetype i = section.first; i < section.first + section.count; ++i) {
+        if (i > section.first)
+            joined += u'\n';
+        joined += lines[i];
+    }
+    return joined;
+}
+
+Document parse(const QString &text)
+{
+    ScannedText scanned;
+    scanned.scan(text);
+    Document doc;
+    doc.sections.reserve(scanned.sections.size());
+    for (const SectionSpan &span : std::as_const(scanned.sections)) {
+        Section section;
+        section.name = span.name.toString();
+        section.isMemo = span.isMemo;
+        if (span.isMemo) {
+            section.header = span.header;
+            section.excerpt = scanned.excerpt(span);
+        } else {
+            scanned.forEachEdit(span, [&section](QStringView key, QStringView value) {
+                section.edits.append({key.toString(), value.toString()});
+            });
         }
         doc.sections.append(section);
     }

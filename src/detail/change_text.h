@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
+#include <QVarLengthArray>
 #include <QVariant>
 
 // The text of one change-history row: an ini-like text of sections. Plain
@@ -135,5 +137,39 @@ struct Document
 // usable count its lines run to the next line starting "[". Lines outside
 // any section and key lines without "=" are skipped.
 Document parse(const QString &text);
+
+// The same reading without copies, for pages that read many rows: the
+// sections point into the text, which must outlive them. One object can be
+// refilled row after row without allocating again.
+struct SectionSpan
+{
+    QStringView name;
+    bool isMemo = false;
+    MemoHeader header;     // memo sections
+    qsizetype first = 0;   // the section's lines after its name (and header): lines[first, first + count)
+    qsizetype count = 0;
+};
+
+struct ScannedText
+{
+    QVarLengthArray<QStringView, 64> lines; // without their line ends
+    QVarLengthArray<SectionSpan, 8> sections;
+
+    // Reads `text` as parse() does, replacing what was read before.
+    void scan(QStringView text);
+    // A memo section's excerpt: its lines joined with "\n".
+    QString excerpt(const SectionSpan &section) const;
+    // Calls edit(key, value) for the key lines of a section that is no memo.
+    template<typename Edit>
+    void forEachEdit(const SectionSpan &section, Edit &&edit) const
+    {
+        for (qsizetype i = section.first; i < section.first + section.count; ++i) {
+            const QStringView line = lines[i];
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0)
+                edit(line.left(eq), line.mid(eq + 1));
+        }
+    }
+};
 
 } // namespace ChangeText

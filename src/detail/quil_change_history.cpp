@@ -32,23 +32,29 @@ bool isRecorded(const Field &field, const TCatalog &catalog)
            && name.compare(catalog.fields().updatedBy, Qt::CaseInsensitive) != 0;
 }
 
-using ValueOf = std::function<QVariant(const Field &)>;
+// The recorded text of a field; a target whose delivery date is known is
+// recorded as that date.
+template<typename ValueOf>
+QString recordedText(const Field &field, const Field *targetDate, const TCatalog &catalog, const ValueOf &valueOf)
+{
+    QString text = ChangeText::valueText(field.dataType(), valueOf(field));
+    if (targetDate && field.fieldName().compare(catalog.fields().target, Qt::CaseInsensitive) == 0) {
+        QString date = ChangeText::valueText(targetDate->dataType(), valueOf(*targetDate));
+        if (!date.isEmpty())
+            text = std::move(date);
+    }
+    return text;
+}
 
+template<typename ValueOf>
 TQuilChangeHistory::Values valuesOf(const Dataset &source, const TCatalog &catalog, const ValueOf &valueOf)
 {
     TQuilChangeHistory::Values values;
+    values.reserve(source.fields().size());
     const Field *targetDate = source.findField(catalog.fields().targetDate);
     for (const auto &field : source.fields()) {
-        if (!isRecorded(*field, catalog))
-            continue;
-        QString text = ChangeText::valueText(field->dataType(), valueOf(*field));
-        // A target whose delivery date is known is recorded as that date.
-        if (targetDate && field->fieldName().compare(catalog.fields().target, Qt::CaseInsensitive) == 0) {
-            const QString date = ChangeText::valueText(targetDate->dataType(), valueOf(*targetDate));
-            if (!date.isEmpty())
-                text = date;
-        }
-        values.insert(field->fieldName().toUpper(), text);
+        if (isRecorded(*field, catalog))
+            values.insert(field->fieldName().toUpper(), recordedText(*field, targetDate, catalog, valueOf));
     }
     return values;
 }
@@ -111,15 +117,19 @@ TQuilChangeHistory::Values TQuilChangeHistory::originalValues(const Dataset &sou
 QString TQuilChangeHistory::changeText(const Values &before, bool deleted, const QString &section,
                                        const Dataset &source) const
 {
-    const Values after = deleted ? Values() : currentValues(source);
+    // The new texts are made field by field as the loop reaches them; a
+    // deleted row has none.
+    const Field *targetDate = deleted ? nullptr : source.findField(m_catalog.fields().targetDate);
+    const auto current = [](const Field &f) { return f.value(); };
     ChangeText::Writer writer(section);
     // Plain fields first, in field order; memo sections follow the Edits section.
+    qsizetype position = 0;
     for (const auto &field : source.fields()) {
+        const qsizetype index = position++;
         if (!isRecorded(*field, m_catalog))
             continue;
-        const QString key = field->fieldName().toUpper();
-        const QString oldText = before.value(key);
-        const QString newText = after.value(key);
+        const QString oldText = before.value(upperName(index, field->fieldName()));
+        const QString newText = deleted ? QString() : recordedText(*field, targetDate, m_catalog, current);
         if (oldText == newText)
             continue;
         if (ChangeText::recordingOf(field->dataType()) == ChangeText::Recording::Memo)
@@ -128,6 +138,17 @@ QString TQuilChangeHistory::changeText(const Values &before, bool deleted, const
             writer.addEdit(field->fieldName(), oldText, newText);
     }
     return writer.text();
+}
+
+const QString &TQuilChangeHistory::upperName(qsizetype index, const QString &name) const
+{
+    // Saves of one table meet the same fields in the same order every time.
+    if (index >= m_upperNames.size())
+        m_upperNames.resize(index + 1);
+    auto &known = m_upperNames[index];
+    if (known.first != name)
+        known = {name, name.toUpper()};
+    return known.second;
 }
 
 qint64 TQuilChangeHistory::writeChange(qint64 id, const Values &before, bool deleted, const QString &section,
@@ -168,8 +189,10 @@ qint64 TQuilChangeHistory::writeRow(qint64 id, const QString &text, double updat
     // row stays locked until the row is committed, so no watcher sees a higher
     // number before this one. A plain INSERT, not a table: a change row is
     // written on every save, and nothing of it is read back.
-    THighWaterMark counter(&m_database, changeNumberCounterName(), table, f.changeId, m_catalog);
-    const qint64 changeId = counter.take();
+    if (!m_counter)
+        m_counter = std::make_unique<THighWaterMark>(&m_database, changeNumberCounterName(), table, f.changeId,
+                                                     m_catalog);
+    const qint64 changeId = m_counter->take();
     Engine::Query insert(&m_database, QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) "
                                                      "VALUES (:id, :change, :updated, :updatedBy, :text)")
                                           .arg(table, f.id, f.changeId, f.updated, f.updatedBy, f.changeInfo));

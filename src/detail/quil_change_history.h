@@ -2,12 +2,15 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class TCatalog;
+class THighWaterMark;
 
 namespace Engine {
 class Database;
@@ -83,6 +86,8 @@ private:
     struct Pending;
 
     qint64 writeRow(qint64 id, const QString &text, double updated);
+    // The upper-case name of the field at `index` of the dataset being recorded.
+    const QString &upperName(qsizetype index, const QString &name) const;
     double now() const;
 
     Engine::Database &m_database;
@@ -90,4 +95,8 @@ private:
     QString m_loginName;
     bool m_alwaysWrite = true;
     std::function<QDateTime()> m_clock;
+    // Kept for the life of the history: once it has found its counter row it
+    // takes numbers in one statement.
+    std::unique_ptr<THighWaterMark> m_counter;
+    mutable QList<std::pair<QString, QString>> m_upperNames; // field name, upper case, by position
 };

@@ -72,6 +72,8 @@ private slots:
     void numberIsHeldByTheWritersTransaction();
     BACKEND_ROWS(failedWriteTakesNoNumber)
     void failedWriteTakesNoNumber();
+    BACKEND_ROWS(knownCounterStillStepsOverTheTable)
+    void knownCounterStillStepsOverTheTable();
 };
 
 void TestChangeNumber::numbersNeverComeRoundAfterDeletes()
@@ -199,6 +201,42 @@ void TestChangeNumber::failedWriteTakesNoNumber()
     writer.changes.fieldByName(client.f().id)->setValue(1);
     writer.changes.post();
     QCOMPARE(writer.changes.fieldByName(client.f().changeId)->asInteger(), 2);
+}
+
+// Once a counter has found its row it raises it in one statement inside the
+// writer's transaction; rows written without the counter meanwhile, and a
+// counter row removed meanwhile, are still stepped over.
+void TestChangeNumber::knownCounterStillStepsOverTheTable()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    NumberingClient client(*db);
+    client.createTables({CatalogTable::LogChg, CatalogTable::RevTable});
+    const QStringList columns{client.f().id, client.f().changeId};
+    THighWaterMark counter(client.database, changeNumberCounterName(), client.table(CatalogTable::LogChg),
+                           client.f().changeId, client.catalog);
+    const auto takeInTransaction = [&] {
+        client.database->startTransaction();
+        const qint64 number = counter.take();
+        client.addRows(CatalogTable::LogChg, columns, {{1, number}});
+        client.database->commit();
+        return number;
+    };
+    QCOMPARE(takeInTransaction(), 1); // makes the counter row
+    QCOMPARE(takeInTransaction(), 2); // finds it
+
+    client.addRows(CatalogTable::LogChg, columns, {{2, 10}}); // an older client's row
+    QCOMPARE(takeInTransaction(), 11);
+    QCOMPARE(counterValue(client), QVariant(11));
+
+    Query remove(client.database, QStringLiteral("DELETE FROM %1 WHERE %2 = :name")
+                                      .arg(client.table(CatalogTable::RevTable), client.f().revisionName));
+    remove.setParam(QStringLiteral("name"), changeNumberCounterName());
+    remove.execSql();
+    QCOMPARE(takeInTransaction(), 12); // made anew above the table
+    QCOMPARE(takeInTransaction(), 13);
+    QCOMPARE(counterValue(client), QVariant(13));
+    QCOMPARE(client.numbers(CatalogTable::LogChg, client.f().changeId), Numbers({1, 2, 10, 11, 12, 13}));
 }
 
 QTEST_GUILESS_MAIN(TestChangeNumber)

@@ -141,6 +141,10 @@ void TestChangeHtml::rendersEntries_data()
     QTest::newRow("date-time and date fields as dates, 0 as stored")
         << "[Log.Edits]\r\n_Open_Date.1=0\r\n_Open_Date.2=46085.5\r\n_Target.2=46090\r\n_Target_Date.2=46090\r\n"
         << QStringList{"4 Mar 2026 12:00:00  " + s + "0" + e, "9 Mar 2026", "9 Mar 2026"};
+    QTest::newRow("deleted work request") << "Deleted" << QStringList{m + "&lt;Deleted&gt;</font>"};
+    QTest::newRow("deleted work request, line end kept") << "Deleted\r\n" << QStringList{m + "&lt;Deleted&gt;</font>"};
+    QTest::newRow("a memo section named Edits has no key lines")
+        << "[Log.Edits]\r\nInf=-1,-1,,,,1,,\r\n_STATUS.2=x\r\n" << QStringList();
     QTest::newRow("small integers are checked or nothing")
         << "[Log.Edits]\r\nMarker1_.2=1\r\nMarker2_.1=1\r\nMarker3_.1=0\r\nMarker3_.2=0\r\n"
         << QStringList{"Checked", m + "&lt;Cleared&gt;</font>  " + s + "Checked" + e};
@@ -156,10 +160,10 @@ void TestChangeHtml::rendersEntries()
                           {"MARKER2", Engine::FieldType::SmallInt}, {"MARKER3", Engine::FieldType::SmallInt}};
     html.renderRows(5, QStringLiteral("T"), {row(info)});
     if (expected.isEmpty()) {
-        QVERIFY(html.HTMLLines.isEmpty());
+        QVERIFY(html.isEmpty());
         return;
     }
-    QCOMPARE(values(html.HTMLLines), expected);
+    QCOMPARE(values(html.HTMLLines()), expected);
     QVERIFY(!html.html().contains(QLatin1String("<script")));
 }
 
@@ -176,7 +180,7 @@ void TestChangeHtml::marksWhatTheWriterRecorded()
     note.addMemo(QStringLiteral("_Comments"), QStringLiteral("a & b"), QString(), QStringLiteral("3"));
     TQuilChangeHTML html;
     html.renderRows(1, QStringLiteral("T"), {row(log.text()), row(note.text())});
-    const QStringList cells = values(html.HTMLLines);
+    const QStringList cells = values(html.HTMLLines());
     QCOMPARE(cells.size(), 3);
     QCOMPARE(cells.at(0), Marker + "&lt;Cleared&gt;</font>  " + Strike + "High</font></strike>");
     QVERIFY2(cells.at(1).contains(Strike + "old") && cells.at(1).contains(Under + "new"), qPrintable(cells.at(1)));
@@ -193,7 +197,7 @@ void TestChangeHtml::groupsByUserAndMinute()
                     {row(edit, "ann", 1, 1), row(edit, "ann", 1, 2), row(QString(), "bob", 1, 3), row(edit, "<bob>", 1, 4),
                      row(edit, "<bob>", 2, 5)});
     QStringList groups;
-    for (const QString &line : html.HTMLLines) {
+    for (const QString &line : html.HTMLLines()) {
         if (line.startsWith(QLatin1String("<TR> <th")))
             groups.append(line.section(QStringLiteral("SIZE=\"1\">"), 1).section(QStringLiteral("</font>"), 0, 0));
     }
@@ -213,8 +217,8 @@ void TestChangeHtml::wholePageMatchesFixture()
     html.BodyOnly = true;
     html.ReportTitle = false;
     html.renderRows(42, QStringLiteral("x"), {row(QStringLiteral("[Log.Edits]\r\n_STATUS.2=Open\r\n"))});
-    QVERIFY(html.HTMLLines.first().startsWith(QLatin1String("<table ")));
-    QCOMPARE(html.HTMLLines.last(), QStringLiteral("</table>"));
+    QVERIFY(html.HTMLLines().first().startsWith(QLatin1String("<table ")));
+    QCOMPARE(html.HTMLLines().last(), QStringLiteral("</table>"));
 }
 
 void TestChangeHtml::reportsWhetherThePageChanged()
@@ -286,7 +290,7 @@ void TestChangeHtml::readsRowsInKeyOrder()
     TQuilChangeHTML html(database, &catalog);
     QVERIFY(html.render(5));
     QCOMPARE(html.Title, QStringLiteral("<script>x</script>"));
-    QCOMPARE(values(html.HTMLLines), (QStringList{"Open", "Pending", "Closed"}));
+    QCOMPARE(values(html.HTMLLines()), (QStringList{"Open", "Pending", "Closed"}));
     QVERIFY(!html.html().contains(QLatin1String("<script>")));
     QVERIFY(html.html().contains(QLatin1String("Change History: 5 &lt;script&gt;x&lt;/script&gt;")));
     QVERIFY(html.html().contains(QLatin1String(">State &lt;now&gt;</font></td>")));
@@ -294,9 +298,9 @@ void TestChangeHtml::readsRowsInKeyOrder()
     // A work request that is not (or no longer) in Log.
     QVERIFY(html.render(6));
     QCOMPARE(html.Title, QStringLiteral("New Work Request"));
-    QCOMPARE(values(html.HTMLLines), (QStringList{"Other"}));
+    QCOMPARE(values(html.HTMLLines()), (QStringList{"Other"}));
     QVERIFY(html.render(99));
-    QVERIFY(html.HTMLLines.isEmpty());
+    QVERIFY(html.isEmpty());
 }
 
 // Saves of a work request through the change history, then its page: the
@@ -331,10 +335,18 @@ void TestChangeHtml::rendersWhatSavesWrote()
 
     TQuilChangeHTML html(database, &catalog);
     QVERIFY(html.render(8));
-    const QStringList cells = values(html.HTMLLines);
+    const QStringList cells = values(html.HTMLLines());
     QVERIFY2(cells.contains(QStringLiteral("Paper &lt;jams&gt;<br>in tray")), qPrintable(cells.join(u'|')));
     QVERIFY2(cells.contains("Low  " + Strike + "High</font></strike>"), qPrintable(cells.join(u'|')));
     QVERIFY2(cells.contains("Paper &lt;jams&gt;<br>in tray" + Under + " two</font></u>"), qPrintable(cells.join(u'|')));
+
+    // Deleted, the request's history is one row that says so, under its date and user.
+    log.remove();
+    QVERIFY(html.render(8));
+    QCOMPARE(values(html.HTMLLines()), QStringList{Marker + "&lt;Deleted&gt;</font>"});
+    QCOMPARE(html.Title, QStringLiteral("New Work Request"));
+    QVERIFY(html.html().contains(QLatin1String("edit by ann</font></th>")));
+    QVERIFY(html.html().contains(QLatin1String(">Work Request</font></td>")));
 }
 
 QTEST_GUILESS_MAIN(TestChangeHtml)

@@ -41,6 +41,16 @@ void TestChangeText::valueText_data()
     QTest::newRow("integer null") << t(FieldType::Integer) << QVariant() << "";
     QTest::newRow("float zero stays") << t(FieldType::Float) << QVariant(0.0) << "0";
     QTest::newRow("float dot separator") << t(FieldType::Float) << QVariant(2.5) << "2.5";
+    QTest::newRow("float whole, negative") << t(FieldType::Float) << QVariant(-120.0) << "-120";
+    QTest::newRow("float whole, 15 digits") << t(FieldType::Float) << QVariant(123456789012345.0) << "123456789012345";
+    QTest::newRow("float whole, 16 digits as 'g' writes it") << t(FieldType::Float) << QVariant(1234567890123456.0)
+                                                             << "1.23456789012346e+15";
+    // Fractions: the text is what 'g' with 15 digits writes, whichever way it is made.
+    for (const double value : {0.1, 0.1 + 0.2, -2.5, 46100.4375, 0.0001, 0.00012345, 0.00001, 123456.789,
+                               99999999999999.9, 1234567890.12345678, 1.0 / 3.0, 2.0 / 3.0 * 1e10, 999999999999999.9}) {
+        QTest::addRow("float %.17g", value) << t(FieldType::Float) << QVariant(value)
+                                            << QString::number(value, 'g', 15);
+    }
     QTest::newRow("boolean true") << t(FieldType::Boolean) << QVariant(true) << "1";
     QTest::newRow("boolean null") << t(FieldType::Boolean) << QVariant() << "0";
     QTest::newRow("date as day number") << t(FieldType::Date) << QVariant(46000.0) << "46000";

@@ -166,7 +166,7 @@ void TChangeInfoForm::render()
 {
     m_renderTimer->stop();
     if (m_id <= 0) {
-        m_html.HTMLLines.clear();
+        m_html.clear();
         m_viewer->clear();
         return;
     }

@@ -1,7 +1,7 @@
-// kest-bench-detail: the detail window's change history against the raw
-// database. For each backend, on one fresh database holding one work request
-// with every field set, the database's own C library and the history take
-// turns:
+// kest-bench-detail: the detail window and its change history against the
+// raw database. For each backend, on one fresh database holding one work
+// request with every field set, the database's own C library and the history
+// take turns:
 //   write_change    TQuilChangeHistory::writeChange of one change row for the
 //                   work request, counter included, in a transaction of its
 //                   own / the raw counter UPDATE (and read) and INSERT of the
@@ -10,7 +10,9 @@
 //                   rows (TQuilChangeHTML::render: rows read in key order,
 //                   texts parsed, the page built) / the raw read of those
 //                   rows in key order
+// and then the detail window's cases on the demo data (detail_window_cases.h).
 
+#include "detail_window_cases.h"
 #include "raw_postgres_change_writes.h"
 #include "raw_sqlite_change_writes.h"
 
@@ -34,7 +36,7 @@
 #include "platform/engine/session.h"
 #include "platform/engine/table.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,18 +56,32 @@ const char *const User = "BENCH";
 struct DetailBenchOptions : BenchBasics
 {
     int rounds = 7; // render_history: the median of these rounds per side
+    int changeWrites = 2000; // write_change: change rows per side
+    DetailWindowOptions window;
 };
 
 std::optional<DetailBenchOptions> parseOptions(const QStringList &arguments, QString *error)
 {
-    BenchCommandLine line(QStringLiteral("The change history against the raw database."),
-                          QStringLiteral("Change rows to write per side (default 2000)."),
-                          QStringLiteral("kest-bench-detail"), 2000);
+    BenchCommandLine line(QStringLiteral("The detail window and the change history against the raw database.\n"
+                                         "The SQLite demo database is WORK-FOLDER/sqlite (kest-setup WORK-FOLDER/sqlite --demo N)."),
+                          QStringLiteral("Work requests the demo databases hold (default 1000000)."),
+                          QStringLiteral("kest-bench-detail"));
+    const QCommandLineOption writes(QStringLiteral("writes"), QStringLiteral("Change rows to write per side (default 2000)."),
+                                    QStringLiteral("N"), QStringLiteral("2000"));
+    line.addOptions(DetailWindowOptions::commandLineOptions() << writes);
     const std::optional<BenchBasics> basics = line.parse(arguments, error);
     if (!basics)
         return std::nullopt;
     DetailBenchOptions options;
     static_cast<BenchBasics &>(options) = *basics;
+    const std::optional<qint64> writeCount =
+        line.number(writes, 1, QStringLiteral("--writes needs a positive number."), error);
+    const std::optional<DetailWindowOptions> window =
+        writeCount ? DetailWindowOptions::read(line, error) : std::nullopt;
+    if (!window)
+        return std::nullopt;
+    options.changeWrites = int(*writeCount);
+    options.window = *window;
     return options;
 }
 
@@ -187,8 +203,8 @@ void writeChangeCase(const DetailBenchOptions &options, Backend backend, Engine:
 
     qint64 rawNs = 0, kestNs = 0;
     qint64 lastRaw = 0, lastKest = 0;
-    for (int first = 0; first < options.rows; first += WritesPerTurn) {
-        const int count = std::min(WritesPerTurn, options.rows - first);
+    for (int first = 0; first < options.changeWrites; first += WritesPerTurn) {
+        const int count = std::min(WritesPerTurn, options.changeWrites - first);
         rawNs += timedNs([&] {
             for (int i = 0; i < count; ++i)
                 lastRaw = raw->write(row);
@@ -200,17 +216,17 @@ void writeChangeCase(const DetailBenchOptions &options, Backend backend, Engine:
     }
     const qint64 rawRows = countRows(database, catalog, RawRequest);
     const qint64 kestRows = countRows(database, catalog, KestRequest);
-    if (rawRows != options.rows || kestRows != options.rows)
+    if (rawRows != options.changeWrites || kestRows != options.changeWrites)
         throw std::runtime_error(QStringLiteral("write_change wrote %1 raw and %2 history rows, not %3 each")
                                      .arg(rawRows)
                                      .arg(kestRows)
-                                     .arg(options.rows)
+                                     .arg(options.changeWrites)
                                      .toStdString());
     // Both sides drew from the one counter: the last number is the count of rows plus the warm-up's.
-    if (std::max(lastRaw, lastKest) != 2 * qint64(options.rows) + 1)
+    if (std::max(lastRaw, lastKest) != 2 * qint64(options.changeWrites) + 1)
         throw std::runtime_error(QStringLiteral("write_change: the last change number is %1, not %2")
                                      .arg(std::max(lastRaw, lastKest))
-                                     .arg(2 * qint64(options.rows) + 1)
+                                     .arg(2 * qint64(options.changeWrites) + 1)
                                      .toStdString());
     BenchReport::printRatio(QStringLiteral("write_change"), backend, QStringLiteral("raw_ms"), double(rawNs) / 1e6,
                             QStringLiteral("kest_ms"), double(kestNs) / 1e6);
@@ -278,7 +294,7 @@ void runBackend(const DetailBenchOptions &options, Backend backend)
     writeWorkRequest(database, catalog);
 
     BenchReport::progress(
-        QStringLiteral("%1: writing %2 change rows per side (target: within 2x)").arg(label).arg(options.rows));
+        QStringLiteral("%1: writing %2 change rows per side (target: within 2x)").arg(label).arg(options.changeWrites));
     writeChangeCase(options, backend, database, catalog, params);
     BenchReport::progress(QStringLiteral("%1: rendering 1000 change rows (target: within 3x)").arg(label));
     renderHistoryCase(options, backend, database, catalog, params);
@@ -288,7 +304,10 @@ void runBackend(const DetailBenchOptions &options, Backend backend)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The detail window's data controls need widgets, never a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QString error;
     const std::optional<DetailBenchOptions> options = parseOptions(app.arguments(), &error);
     if (!options) {
@@ -296,7 +315,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     return runReportingFailures("kest-bench-detail", [&] {
-        for (Backend backend : options->backends)
+        for (Backend backend : options->backends) {
             runBackend(*options, backend);
+            DetailWindowCases::run(*options, options->window, backend);
+        }
     });
 }

@@ -49,6 +49,7 @@ TCatalog::TCatalog(bool sqlMode, DriverType driverType)
         for (QString *index : {&m_indexes.ownerIdx, &m_indexes.cownerIdx, &m_indexes.closerIdx, &m_indexes.priIdx})
             *index = CatalogNames::oracleIndexName(log, *index);
     }
+    indexTypeOverrides();
 }
 
 QString TCatalog::tableName(CatalogTable table) const
@@ -78,6 +79,7 @@ void TCatalog::renameField(const QString &logicalName, const QString &newName)
         throw KestError(QStringLiteral("Unknown field %1 cannot be renamed.").arg(logicalName));
     checkFieldRename(*field, newName);
     *field = newName;
+    indexTypeOverrides();
 }
 
 QString TCatalog::storedIndexName(const QString &storedName, const QString &tableName) const

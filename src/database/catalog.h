@@ -5,7 +5,9 @@
 #include "database/catalog_table.h"
 #include "platform/engine/field_type.h"
 
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -127,6 +129,8 @@ private:
     static constexpr int TableCount = int(CatalogTable::Contexts) + 1;
 
     QStringList namesOf(const QList<CatalogTable> &tables) const;
+    // Makes m_typeOverrideIndex from typeOverrides(); after any field name changed.
+    void indexTypeOverrides();
     bool listContains(const QStringList &list, const QString &name) const;
 
     bool m_sqlMode;
@@ -136,6 +140,9 @@ private:
     std::array<QString, TableCount> m_tableNames;
     QStringList m_extraUserStamps;
     TableNameMapper m_tableNameMapper;
+    // typeOverrides() by table and case-folded field name: saves and checks
+    // ask for the type of every field of a record.
+    QHash<QPair<int, QString>, Engine::FieldType> m_typeOverrideIndex;
 };
 
 // The process-wide catalog. Until start-up sets it up it is the embedded

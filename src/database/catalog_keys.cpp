@@ -78,13 +78,23 @@ QList<TTypeOverride> TCatalog::typeOverrides() const
     return overrides;
 }
 
+void TCatalog::indexTypeOverrides()
+{
+    m_typeOverrideIndex.clear();
+    // The first entry of a field wins, as a walk through the list would find it.
+    for (const TTypeOverride &entry : typeOverrides()) {
+        const QPair<int, QString> key{int(entry.table), entry.field.toCaseFolded()};
+        if (!m_typeOverrideIndex.contains(key))
+            m_typeOverrideIndex.insert(key, entry.type);
+    }
+}
+
 std::optional<FieldType> TCatalog::typeOverride(CatalogTable table, const QString &field) const
 {
-    for (const TTypeOverride &entry : typeOverrides()) {
-        if (entry.table == table && entry.field.compare(field, Qt::CaseInsensitive) == 0)
-            return entry.type;
-    }
-    return std::nullopt;
+    const auto found = m_typeOverrideIndex.constFind({int(table), field.toCaseFolded()});
+    if (found == m_typeOverrideIndex.cend())
+        return std::nullopt;
+    return *found;
 }
 
 FieldType TCatalog::fieldType(const QString &tableName, const QString &field, FieldType engineType) const

@@ -48,10 +48,6 @@ TWorkRequestLinks::TWorkRequestLinks(Engine::Database *database, const TCatalog 
     m_noteSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ?").arg(noteColumns, notes, f.id, f.commentId);
     m_notesInSql = QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 < 0 AND %1 IN (%IDS%)")
                        .arg(f.id, f.commentId, noteColumns, notes, f.commentId);
-    m_parentSql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND %3 = %4").arg(relations, f.id, f.relation).arg(ParentRelation);
-    m_childrenSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = %5 ORDER BY %1")
-                        .arg(f.otherId, relations, f.id, f.relation)
-                        .arg(ChildRelation);
     m_relationsInSql = QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %2 IN (%5, %6) AND %1 IN (%IDS%) ORDER BY %1, %2, %3")
                            .arg(f.id, f.relation, f.otherId, relations)
                            .arg(ParentRelation)
@@ -225,11 +221,11 @@ bool TWorkRequestLinks::hasParent(qint64 workRequest)
     const auto found = m_hasParent.constFind(workRequest);
     if (found != m_hasParent.cend())
         return *found;
+    // The request's Parent and Child rows in one read: the root mark and the
+    // totals of a record shown alone both want them.
     keepBounded();
-    bool parent = false;
-    select(m_parentSql, {workRequest}, [&parent](const Row &row) { parent = row.at(0).toLongLong() > 0; });
-    m_hasParent.insert(workRequest, parent);
-    return parent;
+    readRelations({workRequest});
+    return m_hasParent.value(workRequest);
 }
 
 QList<qint64> TWorkRequestLinks::children(qint64 workRequest)
@@ -238,10 +234,8 @@ QList<qint64> TWorkRequestLinks::children(qint64 workRequest)
     if (found != m_children.cend())
         return *found;
     keepBounded();
-    QList<qint64> children;
-    select(m_childrenSql, {workRequest}, [&children](const Row &row) { children << row.at(0).toLongLong(); });
-    m_children.insert(workRequest, children);
-    return children;
+    readRelations({workRequest});
+    return m_children.value(workRequest);
 }
 
 std::optional<TEffort> TWorkRequestLinks::effort(qint64 workRequest)

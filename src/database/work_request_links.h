@@ -73,7 +73,7 @@ private:
     Engine::Database *m_database;
     DeliveryDates m_deliveryDates;
     QString m_noteSql, m_notesInSql;
-    QString m_parentSql, m_childrenSql, m_relationsInSql;
+    QString m_relationsInSql;
     QString m_effortSql, m_effortsInSql;
 
     QHash<QPair<qint64, qint64>, std::optional<WorkRequestCalc::TNote>> m_notes;

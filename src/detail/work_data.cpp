@@ -55,9 +55,12 @@ struct TWorkData::Private
         // A write that changes nothing, to hold the work request's row until
         // the transaction ends: two clients relating the same items take turns.
         holdRequestSql = QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %2 = ?").arg(log, f.id);
-        countSql[0] = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(notes, f.id);
-        countSql[1] = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(relations, f.id);
-        countSql[2] = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(attachments, f.id);
+        // The three counts the window's pages show, in one statement: one
+        // round trip (and one read transaction on SQLite) per record shown.
+        const auto countOf = [&f](const QString &table) {
+            return QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE %2 = ?)").arg(table, f.id);
+        };
+        countsSql = QStringLiteral("SELECT %1, %2, %3").arg(countOf(notes), countOf(relations), countOf(attachments));
         deleteAttachmentsSql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(attachments, f.id);
         deleteNotesSql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(notes, f.id);
         deleteRequestSql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(log, f.id);
@@ -112,7 +115,7 @@ struct TWorkData::Private
     QString relationsOfKindSql, relationsSql, relationExistsSql, relationRowSql;
     QString insertRelationSql, deleteRelationSql;
     QString statusSql, holdRequestSql;
-    QString countSql[3];
+    QString countsSql;
     QString deleteAttachmentsSql, deleteNotesSql, deleteRequestSql;
 };
 
@@ -293,9 +296,11 @@ TWorkData::TRefusal TWorkData::createRelation(qint64 thisId, qint64 otherId, int
 TWorkData::TDependentCounts TWorkData::dependentCounts(qint64 id)
 {
     TDependentCounts counts;
-    counts.notes = int(d->count(d->countSql[0], {id}));
-    counts.relations = int(d->count(d->countSql[1], {id}));
-    counts.attachments = int(d->count(d->countSql[2], {id}));
+    d->select(d->countsSql, {id, id, id}, [&counts](const Row &row) {
+        counts.notes = row.at(0).toInt();
+        counts.relations = row.at(1).toInt();
+        counts.attachments = row.at(2).toInt();
+    });
     return counts;
 }
 

@@ -14,6 +14,8 @@
 #include "platform/engine/field.h"
 #include "recordsets/filter_table.h"
 
+#include <utility>
+
 using Engine::DataAction;
 using Engine::Dataset;
 using Engine::DatasetState;
@@ -95,12 +97,31 @@ QString TWorkRequestSave::Private::text(const QString &name) const
     return f ? f->asString() : QString();
 }
 
+void TWorkRequestSave::Private::stampingAtOnce(const std::function<void()> &stamping)
+{
+    struct CalculateAtEnd
+    {
+        Dataset &ds;
+        bool previous = std::exchange(ds.autoCalcFields, false);
+        ~CalculateAtEnd() { ds.autoCalcFields = previous; }
+    };
+    lastStamped = nullptr;
+    {
+        const CalculateAtEnd deferred{ds};
+        stamping();
+    }
+    // Telling the dataset of the last change computes the calculated fields.
+    if (lastStamped && ds.autoCalcFields)
+        ds.fieldChanged(std::exchange(lastStamped, nullptr));
+}
+
 void TWorkRequestSave::Private::stamp(const QString &name, const QVariant &value)
 {
     Field *f = field(name);
     if (!f || f->isCalculated())
         return;
     f->setValue(value);
+    lastStamped = f;
     if (env.rules)
         env.rules->NoteSetByProgram(&ds, f->fieldName());
 }
@@ -159,8 +180,19 @@ void TWorkRequestSave::Private::install()
 
 void TWorkRequestSave::Private::newRecord()
 {
-    const TFieldNames &f = env.catalog->fields();
     const QDateTime stampTime = now();
+    // A few dozen yes/no fields are stamped: the calculated fields are
+    // computed once, when the stamps are in.
+    stampingAtOnce([&] { stampNewRecord(stampTime); });
+    if (env.rules) {
+        env.rules->MarkRequired(&ds);
+        env.rules->FillDefaults(&ds);
+    }
+}
+
+void TWorkRequestSave::Private::stampNewRecord(const QDateTime &stampTime)
+{
+    const TFieldNames &f = env.catalog->fields();
     stamp(f.openDate, DayNumber::fromDateTime(stampTime));
     stamp(f.author, login());
     if (env.defaultProject) {
@@ -178,10 +210,6 @@ void TWorkRequestSave::Private::newRecord()
         const FieldType type = env.catalog->fieldType(logTable, each->fieldName(), each->dataType());
         if (type == FieldType::SmallInt || type == FieldType::Boolean)
             stamp(each->fieldName(), 0);
-    }
-    if (env.rules) {
-        env.rules->MarkRequired(&ds);
-        env.rules->FillDefaults(&ds);
     }
 }
 
@@ -211,7 +239,7 @@ void TWorkRequestSave::Private::beforePost()
                           MsgIconQuestion, MsgButtons::YesNo)
                    != IdYes)
             abortQuietly();
-        stamps(stampTime, inserting, closing);
+        stampingAtOnce([&] { stamps(stampTime, inserting, closing); });
         savePressed = false;
     }
     // Every post of a new request is numbered the same way, internal ones too.

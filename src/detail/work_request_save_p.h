@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Engine {
@@ -30,6 +31,8 @@ struct TWorkRequestSave::Private : std::enable_shared_from_this<TWorkRequestSave
     bool wasClosed = false; // the record had a close date when editing began
     bool detail[3] = {false, false, false};
     bool inSave = false;
+    // The field stamped last (stampingAtOnce computes the calculated fields after it).
+    Engine::Field *lastStamped = nullptr;
     bool savePressed = false;
     bool suppressChecks = false;
     // The post whose row this write carries has been written (its after-post
@@ -56,6 +59,10 @@ struct TWorkRequestSave::Private : std::enable_shared_from_this<TWorkRequestSave
     // --- handlers
     void install();
     void newRecord();
+    // Runs stamps with the calculated fields computed once at the end rather than after each.
+    void stampingAtOnce(const std::function<void()> &stamping);
+    // The stamps of a new record (open date, author, project, yes/no fields 0).
+    void stampNewRecord(const QDateTime &stampTime);
     void editing();
     void beforePost();
     void afterPost();

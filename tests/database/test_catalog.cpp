@@ -387,6 +387,12 @@ void TestCatalog::fieldRenameReachesListsAndKeys()
     QVERIFY(catalog.isOptionalField("Assignee_"));
     QVERIFY(!catalog.isOptionalField("OWNER_"));
     QCOMPARE(catalog.fieldType("Log", "Request_No", FieldType::Float), FieldType::Integer);
+    QCOMPARE(catalog.fieldType("Log", "request_no", FieldType::Float), FieldType::Integer);
+    // The old name no longer has the key's type.
+    QCOMPARE(catalog.fieldType("Log", "_ID", FieldType::Float), FieldType::Float);
+    // A copy keeps the renamed types.
+    const TCatalog copy = catalog;
+    QCOMPARE(copy.fieldType("Log", "REQUEST_NO", FieldType::Float), FieldType::Integer);
 }
 
 void TestCatalog::illegalFieldRename()

@@ -88,6 +88,8 @@ private slots:
     void showsSmallIntegersAsYesAndNo();
     void blockReadsItsLinksTogether_data() { addBackendColumn(); addBackendRows("block"); }
     void blockReadsItsLinksTogether();
+    void recordAloneReadsItsRelationsOnce_data() { addBackendColumn(); addBackendRows("alone"); }
+    void recordAloneReadsItsRelationsOnce();
 
 private:
     struct Fixture;
@@ -329,6 +331,28 @@ void TestWorkRequestFields::blockReadsItsLinksTogether()
     // A request outside the block is read on its own.
     QVERIFY(!links.note(99, -1).has_value());
     QCOMPARE(links.statementsRun(), afterPrefetch + 1);
+}
+
+// A record read on its own (the detail window moving to it) reads its Parent
+// and Child rows once for both its root mark and its totals.
+void TestWorkRequestFields::recordAloneReadsItsRelationsOnce()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    Fixture fixture(*db);
+    TWorkRequestLinks links(fixture.database, fixture.catalog);
+    // 12: a child of 10 and the parent of 13.
+    QVERIFY(links.hasParent(12));
+    QCOMPARE(links.children(12), QList<qint64>{13});
+    QCOMPARE(links.statementsRun(), 1);
+    // And the other way round, on a request with two children and no parent.
+    QCOMPARE(links.children(10), (QList<qint64>{11, 12}));
+    QVERIFY(!links.hasParent(10));
+    QCOMPARE(links.statementsRun(), 2);
+    // A request without relations is read once as well.
+    QVERIFY(!links.hasParent(1));
+    QVERIFY(links.children(1).isEmpty());
+    QCOMPARE(links.statementsRun(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestWorkRequestFields)

@@ -393,23 +393,33 @@ std::vector<QVariantList> Table::fetchByKeys(const QList<QVariantList> &keys)
         return {};
     if (keys.size() > KeyBlockRows)
         throw EngineError(ErrorCode::InvalidValue, QStringLiteral("Too many keys in one block."));
+    // A block is padded to KeyBlockRows keys, so that one prepared statement
+    // serves every block; a single key (a record located by its identifier)
+    // has a statement of its own rather than binding the same key 64 times.
+    const int blockKeys = keys.size() == 1 ? 1 : KeyBlockRows;
+    const bool oneField = m_keyIndexes.size() == 1;
     SqlPiece where;
     QStringList terms;
-    for (int i = 0; i < KeyBlockRows; ++i) {
+    for (int i = 0; i < blockKeys; ++i) {
         const QVariantList &key = keys.at(std::min(i, int(keys.size()) - 1));
         QStringList parts;
         for (int k = 0; k < m_keyIndexes.size(); ++k) {
             const FieldDef &def = m_def.fields.at(m_keyIndexes.at(k));
-            parts << def.name + QStringLiteral(" = ?");
+            if (!oneField)
+                parts << def.name + QStringLiteral(" = ?");
             where.add(def.type == FieldType::String ? QVariant(key.value(k).toString()) : key.value(k), def.type);
         }
-        terms << (parts.size() == 1 ? parts.front() : u'(' + parts.join(QLatin1String(" AND ")) + u')');
+        if (!oneField)
+            terms << u'(' + parts.join(QLatin1String(" AND ")) + u')';
     }
-    if (m_keyIndexes.size() == 1) // "id IN (...)" lets both servers use the key index at once
-        where.text = QStringLiteral("%1 IN (%2)").arg(m_def.fields.at(m_keyIndexes.front()).name,
-                                                      QStringList(KeyBlockRows, QStringLiteral("?")).join(QLatin1String(", ")));
-    else
+    if (oneField) {
+        // "id IN (...)" lets both servers use the key index at once.
+        static const QString blockMarks = QStringList(KeyBlockRows, QStringLiteral("?")).join(QLatin1String(", "));
+        const QString &name = m_def.fields.at(m_keyIndexes.front()).name;
+        where.text = blockKeys == 1 ? name + QStringLiteral(" = ?") : QStringLiteral("%1 IN (%2)").arg(name, blockMarks);
+    } else {
         where.text = u'(' + terms.join(QLatin1String(" OR ")) + u')';
+    }
     where.andWith(rangeCondition());
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(m_readList, m_tableName, where.text);
     std::vector<QVariantList> result;

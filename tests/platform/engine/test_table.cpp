@@ -78,6 +78,8 @@ private slots:
     void findKeyNearestLocateAndLookup();
     BACKEND_ROWS(bookmarksSurviveMoves)
     void bookmarksSurviveMoves();
+    BACKEND_ROWS(rowsByKeyAloneAndInBlocks)
+    void rowsByKeyAloneAndInBlocks();
     BACKEND_ROWS(insertEditDeleteWithEvents)
     void insertEditDeleteWithEvents();
     BACKEND_ROWS(keyViolationKeepsTheRecordAndRetries)
@@ -252,6 +254,67 @@ void TestTable::rangesCountsAndPositions()
     table.cancelRange();
     QCOMPARE(table.recordCount(), 12);
     QVERIFY_THROWS_EXCEPTION(EngineError, table.setRange({1, "a", 3}, {1, "a", 3}));
+}
+
+// Records read by their keys, as sorted record sets read them: one key alone
+// (a record located by its identifier) and blocks, on a single-field and on a
+// two-field key; missing keys are left out.
+void TestTable::rowsByKeyAloneAndInBlocks()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    EngineFixture f(*db);
+    f.database->createTable(peopleTable());
+    f.fill(Rows);
+    TableDef pairs;
+    pairs.name = QStringLiteral("Pair");
+    pairs.fields = {{QStringLiteral("Team_"), FieldType::Integer, 0, true},
+                    {QStringLiteral("Seat_"), FieldType::Integer, 0, true},
+                    {QStringLiteral("Name_"), FieldType::String, 20, false}};
+    pairs.indexes = {{QString(), {QStringLiteral("Team_"), QStringLiteral("Seat_")}, true, true, false, false}};
+    f.database->createTable(pairs);
+    for (const auto &[team, seat, name] : {std::tuple{1, 1, "one-one"}, {1, 2, "one-two"}, {2, 1, "two-one"}}) {
+        Query insert(f.database, QStringLiteral("INSERT INTO Pair (Team_, Seat_, Name_) VALUES (?, ?, ?)"));
+        insert.setParam(0, team);
+        insert.setParam(1, seat);
+        insert.setParam(2, QString::fromLatin1(name));
+        insert.execSql();
+    }
+
+    struct KeyReader : Table
+    {
+        using Table::Table;
+        using Table::fetchByKeys;
+        using Table::KeyBlockRows;
+        // The keys of the rows read, as text ("1/2" for two fields), sorted.
+        QStringList keysOf(const std::vector<QVariantList> &rows) const
+        {
+            QStringList keys;
+            for (const QVariantList &row : rows) {
+                QStringList parts;
+                for (const QVariant &value : primaryKeyOfRow(row))
+                    parts << value.toString();
+                keys << parts.join(u'/');
+            }
+            keys.sort();
+            return keys;
+        }
+    };
+    KeyReader people(f.database, "Person");
+    people.open();
+    QCOMPARE(people.keysOf(people.fetchByKeys({{4}})), QStringList{"4"});
+    QVERIFY(people.fetchByKeys({{99}}).empty());
+    QCOMPARE(people.keysOf(people.fetchByKeys({{2}, {99}, {12}})), (QStringList{"12", "2"}));
+    QList<QVariantList> block;
+    for (int id = 1; id <= KeyReader::KeyBlockRows; ++id)
+        block << QVariantList{id};
+    QCOMPARE(people.fetchByKeys(block).size(), size_t(Rows.size()));
+
+    KeyReader seats(f.database, "Pair");
+    seats.open();
+    QCOMPARE(seats.keysOf(seats.fetchByKeys({{1, 2}})), QStringList{"1/2"});
+    QVERIFY(seats.fetchByKeys({{2, 2}}).empty());
+    QCOMPARE(seats.keysOf(seats.fetchByKeys({{2, 1}, {1, 1}})), (QStringList{"1/1", "2/1"}));
 }
 
 void TestTable::findKeyNearestLocateAndLookup()

@@ -155,6 +155,18 @@ QStringList boxTexts(const MessageBoxRecorder &boxes)
     return shown;
 }
 
+// "id text" of the change row a deleted relation row leaves, lower-cased.
+QString deletedRow(Fixture &fx, qint64 id, int kind, qint64 other)
+{
+    // A zero is recorded as no text: a peer's kind leaves no line.
+    const QString kindLine = kind ? QStringLiteral("%1.1=%2\r\n").arg(fx.f().relation).arg(kind) : QString();
+    return QStringLiteral("%1 [LogRel.Edits]\r\n%2.1=%1\r\n%3%4.1=%5\r\n")
+        .arg(id)
+        .arg(fx.f().id, kindLine, fx.f().otherId)
+        .arg(other)
+        .toLower();
+}
+
 void backendRows(const char *caseName)
 {
     addBackendColumn();
@@ -247,14 +259,15 @@ void TestRelatedItems::deleteRelation()
     QCOMPARE(changed, deleted ? QList<qint64>{thisId} : QList<qint64>{});
     // Each row deleted leaves a change row with its old values on its own
     // request's history.
-    const QStringList changes = fx.changes();
-    QCOMPARE(changes.size(), deleted);
-    for (const QString &change : changes) {
-        QVERIFY2(change.contains(QStringLiteral("[LogRel.Deletes]"), Qt::CaseInsensitive)
-                     || change.contains(QStringLiteral("LogRel"), Qt::CaseInsensitive),
-                 qPrintable(change));
-        QVERIFY2(change.contains(QStringLiteral("%1.1=").arg(fx.f().otherId), Qt::CaseInsensitive), qPrintable(change));
-    }
+    QStringList expected;
+    if (deleted > 0)
+        expected << deletedRow(fx, thisId, kind, other.trimmed().toLongLong());
+    if (deleted > 1)
+        expected << deletedRow(fx, other.trimmed().toLongLong(), TWorkData::reciprocal(kind), thisId);
+    QStringList changes = fx.changes();
+    for (QString &change : changes)
+        change = change.toLower();
+    QCOMPARE(changes, expected);
 }
 
 void TestRelatedItems::deleteRelationNeedsANumber()

@@ -100,7 +100,8 @@ void TRelatedPage::changed()
     if (context().redisplay)
         context().redisplay();
     else
-        showRequest(m_model->shownId(), false);
+        showRequest(context().editor->currentIdValue(),
+                    context().editor->mode() == TWorkRequestEditor::InsertMode);
 }
 
 bool TRelatedPage::addRelationship()

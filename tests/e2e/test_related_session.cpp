@@ -2,7 +2,8 @@
 // a demo installation: a request opened from the grid is related as the
 // child of another through "Add Relationship", the page lists the parent,
 // Goto moves to it (where the page lists the child), and Delete there removes
-// both rows; each row written or deleted leaves its change row.
+// both rows; each row written or deleted leaves its change row. A copy made
+// as a child lists its parent once it is saved.
 
 #include "database/catalog.h"
 #include "detail/related_items_model.h"
@@ -150,6 +151,14 @@ void TestRelatedSession::relateGotoAndDelete()
     QVERIFY(!page->deleteButton()->isEnabled());
     QVERIFY(window->trigger("SaveItem"));
     QCOMPARE(window->modeText(), QStringLiteral("View"));
+
+    // Duplicate as Child: once the copy is saved its page lists its parent.
+    QVERIFY(window->trigger("DuplicateChildItem"));
+    QCOMPARE(window->pages()->tabText(RelatedTab), QStringLiteral(" Related - 0 "));
+    QVERIFY(window->trigger("SaveItem"));
+    QVERIFY(window->shownId() != parent);
+    QCOMPARE(window->pages()->tabText(RelatedTab), QStringLiteral(" Related - 1 "));
+    QCOMPARE(shownRows(page), QStringList{parent + '|' + parentTitle + "|Parent"});
     QVERIFY(client->logOut());
 }
 

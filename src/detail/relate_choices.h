@@ -16,7 +16,7 @@ public:
     TRelateChoices(qint64 currentId, const QString &title, bool hasParent);
 
     qint64 currentId() const { return m_id; }
-    QString relateWhat() const;      // ID + " " + title
+    QString relateWhat() const; // ID + " " + title
     QString caption(Choice choice) const; // "Peer of " / "Child of " / "Parent of " + ID
     bool enabled(Choice choice) const;
     Choice initialChoice() const { return PeerChoice; }

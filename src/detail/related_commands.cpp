@@ -146,8 +146,7 @@ bool TRelatedCommands::deleteRelationship(const TRelatedItemsModel::TItem &item)
     }
     if (kind < 0)
         return false;
-    if (messageBox(QStringLiteral("Confirm Delete Relationship"), deleteQuestion(kind), MsgIconQuestion,
-                   MsgButtons::YesNo)
+    if (messageBox(QStringLiteral("Confirm Delete Relationship"), deleteQuestion(kind), MsgIconQuestion, MsgButtons::YesNo)
         != IdYes)
         return false;
     try {

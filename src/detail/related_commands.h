@@ -1,7 +1,7 @@
 #pragma once
 
-#include "detail/related_items_model.h"
 #include "detail/relate_choices.h"
+#include "detail/related_items_model.h"
 
 #include <QString>
 
@@ -24,8 +24,8 @@ public:
     struct TEnvironment
     {
         TWorkRequestEditor *editor = nullptr; // required: mode, current record, permission, moving
-        TWorkRequestSave *save = nullptr;     // required: the relations' detail-changed flag
-        TWorkData *workData = nullptr;        // required: the relation rows
+        TWorkRequestSave *save = nullptr; // required: the relations' detail-changed flag
+        TWorkData *workData = nullptr; // required: the relation rows
         std::function<void()> beep;
     };
 

@@ -34,8 +34,9 @@ int TRelatedItemsModel::load(qint64 id)
                                 .arg(relationsTable, f.id, f.relation, f.otherId));
     relations.setParam(QStringLiteral("id"), id, Engine::FieldType::Integer);
     LinkedRowFields::installRelationRows(relations, &m_database, m_catalog);
-    Engine::Query exists(&m_database, QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :id")
-                                          .arg(f.id, m_catalog.tableName(CatalogTable::Log)));
+    Engine::Query exists(
+        &m_database,
+        QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :id").arg(f.id, m_catalog.tableName(CatalogTable::Log)));
 
     QList<TItem> items;
     relations.open();
@@ -52,8 +53,8 @@ int TRelatedItemsModel::load(qint64 id)
                 item.title = relations.fieldByName(f.relTitle)->asString();
                 // A relation table without kinds holds peers only.
                 item.kind = kindField && !kindField->isNull() ? int(kindField->asInteger()) : 0;
-                item.relationship = kindField ? relations.fieldByName(f.typeDesc)->asString()
-                                              : LinkedRowFields::relationKindName(0);
+                item.relationship =
+                    kindField ? relations.fieldByName(f.typeDesc)->asString() : LinkedRowFields::relationKindName(0);
             }
         }
         items << item;

@@ -40,8 +40,8 @@ struct Fixture
         for (CatalogTable t : {CatalogTable::Log, CatalogTable::LogCmt, CatalogTable::LogRel, CatalogTable::LogAtt,
                                CatalogTable::LogChg, CatalogTable::RevTable})
             database->createTable(catalogTableDef(catalog, t));
-        for (const auto &[id, title] : QList<QPair<int, const char *>>{{10, "Ten"}, {12, "Twelve"}, {14, "Fourteen"},
-                                                                        {16, "Sixteen"}})
+        for (const auto &[id, title] :
+             QList<QPair<int, const char *>>{{10, "Ten"}, {12, "Twelve"}, {14, "Fourteen"}, {16, "Sixteen"}})
             exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
                      .arg(table(CatalogTable::Log), f().id, f().title, f().status),
                  {id, QString::fromLatin1(title), QStringLiteral("Open")});

@@ -7,10 +7,10 @@
 
 #include "database/catalog.h"
 #include "detail/related_items_model.h"
-#include "detail/work_request_editor.h"
 #include "detail/ui/prob_form.h"
 #include "detail/ui/relate_form.h"
 #include "detail/ui/related_page.h"
+#include "detail/work_request_editor.h"
 #include "mainview/ui/tim_form.h"
 #include "recordsets/ui/filter_db_grid.h"
 #include "support/kest_client_harness.h"
@@ -54,7 +54,7 @@ QStringList shownRows(const TRelatedPage *page)
     const QAbstractItemModel *model = page->grid()->model();
     for (int row = 0; row < model->rowCount(); ++row)
         rows << model->index(row, 0).data().toString() + '|' + model->index(row, 1).data().toString() + '|'
-                    + model->index(row, 2).data().toString();
+                + model->index(row, 2).data().toString();
     return rows;
 }
 
@@ -70,9 +70,9 @@ void TestRelatedSession::relateGotoAndDelete()
     const QString relations = catalog().tableName(CatalogTable::LogRel);
     const QString changes = catalog().tableName(CatalogTable::LogChg);
     // Two requests of the demo that are related to nothing yet.
-    const QStringList free = client->installation().rows("SELECT " + f.id + " FROM " + log + " WHERE " + f.id
-                                                         + " NOT IN (SELECT " + f.id + " FROM " + relations
-                                                         + ") ORDER BY " + f.id);
+    const QStringList free =
+        client->installation().rows("SELECT " + f.id + " FROM " + log + " WHERE " + f.id + " NOT IN (SELECT " + f.id
+                                    + " FROM " + relations + ") ORDER BY " + f.id);
     QVERIFY(free.size() >= 2);
     const QString child = free.at(0);
     const QString parent = free.at(1);
@@ -84,8 +84,9 @@ void TestRelatedSession::relateGotoAndDelete()
                                            + f.otherId + " IN (" + child + ", " + parent + ") ORDER BY " + f.id);
     };
     const auto relationChanges = [&] {
-        return scalar(*client, "SELECT COUNT(*) FROM " + changes + " WHERE " + f.id + " IN (" + child + ", " + parent
-                                   + ") AND " + f.changeInfo + " LIKE '%LogRel%'")
+        return scalar(*client,
+                      "SELECT COUNT(*) FROM " + changes + " WHERE " + f.id + " IN (" + child + ", " + parent + ") AND "
+                          + f.changeInfo + " LIKE '%LogRel%'")
             .toInt();
     };
 

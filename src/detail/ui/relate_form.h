@@ -1,7 +1,7 @@
 #pragma once
 
-#include "detail/related_commands.h"
 #include "detail/relate_choices.h"
+#include "detail/related_commands.h"
 
 #include <QDialog>
 

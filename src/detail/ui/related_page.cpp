@@ -74,7 +74,8 @@ int TRelatedPage::showRequest(qint64 id, bool inserting)
         else
             m_count = m_model->load(id);
     } catch (const std::exception &error) {
-        trace(QStringLiteral("Detail"), QStringLiteral("Cannot list the related items: ") + QString::fromUtf8(error.what()));
+        trace(QStringLiteral("Detail"),
+              QStringLiteral("Cannot list the related items: ") + QString::fromUtf8(error.what()));
         m_model->clear();
     }
     m_grid->setCurrentIndex(m_model->index(std::min(row, m_model->rowCount() - 1), 0));
@@ -100,8 +101,7 @@ void TRelatedPage::changed()
     if (context().redisplay)
         context().redisplay();
     else
-        showRequest(context().editor->currentIdValue(),
-                    context().editor->mode() == TWorkRequestEditor::InsertMode);
+        showRequest(context().editor->currentIdValue(), context().editor->mode() == TWorkRequestEditor::InsertMode);
 }
 
 bool TRelatedPage::addRelationship()

@@ -19,8 +19,8 @@ struct TDetailPageContext
     TDetailWindowEnvironment environment;
     TFilterTable *workRequests = nullptr; // the window's record set (TabLog)
     TWorkRequestEditor *editor = nullptr;
-    TWorkRequestSave *save = nullptr; // detail-changed flags, the pending save
-    TWorkData *workData = nullptr; // relations, counts
+    TWorkRequestSave *save = nullptr;     // detail-changed flags, the pending save
+    TWorkData *workData = nullptr;        // relations, counts
     TQuilChangeHistory *history = nullptr; // change rows of notes, relations, attachments
     // The window shows its captions, markers and command states again.
     std::function<void()> redisplay;

@@ -18,14 +18,14 @@
 #include "detail/quil_change_history.h"
 #include "detail/rule_control.h"
 #include "detail/rules.h"
+#include "detail/work_data.h"
+#include "detail/work_request_editor.h"
+#include "detail/work_request_save.h"
 #include "detail/ui/form_panel_controls.h"
 #include "detail/ui/lookup_values_on_save.h"
 #include "detail/ui/quil_form_panel.h"
 #include "detail/ui/related_page.h"
 #include "detail/ui/rule_widget_window.h"
-#include "detail/work_data.h"
-#include "detail/work_request_editor.h"
-#include "detail/work_request_save.h"
 #include "mainview/quil_lookup_cache.h"
 #include "mainview/quil_table_cache.h"
 #include "mainview/ui/lookup_combo_binding.h"
@@ -374,8 +374,7 @@ public:
                 trace(QStringLiteral("Detail"), QString::fromUtf8(error.what()));
             }
         }
-        m_label->setText(shown == 0 ? QStringLiteral("No %1.").arg(m_what)
-                                    : QStringLiteral("%1 %2.").arg(shown).arg(m_what));
+        m_label->setText(shown == 0 ? QStringLiteral("No %1.").arg(m_what) : QStringLiteral("%1 %2.").arg(shown).arg(m_what));
         return shown;
     }
 

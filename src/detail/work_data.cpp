@@ -108,6 +108,27 @@ struct TWorkData::Private
         history->writeChange(id, {}, false, QStringLiteral("LogRel"), row);
     }
 
+    // Deletes one relation row when it is there, with the change row that
+    // records its old values; false when there was no such row.
+    bool deleteRelation(qint64 id, int kind, qint64 other)
+    {
+        if (!relationExists(id, kind, other))
+            return false;
+        if (!history) {
+            execute(deleteRelationSql, {id, kind, other});
+            return true;
+        }
+        Engine::Query row(&database, relationRowSql);
+        row.setParam(QStringLiteral("id"), id, Engine::FieldType::Integer);
+        row.setParam(QStringLiteral("kind"), kind, Engine::FieldType::SmallInt);
+        row.setParam(QStringLiteral("other"), other, Engine::FieldType::Integer);
+        row.open();
+        const TQuilChangeHistory::Values before = history->currentValues(row);
+        execute(deleteRelationSql, {id, kind, other});
+        history->writeChange(id, before, true, QStringLiteral("LogRel"), row);
+        return true;
+    }
+
     Engine::Database &database;
     const TCatalog &catalog;
     TQuilChangeHistory *history;
@@ -238,6 +259,13 @@ TWorkData::TRefusal TWorkData::createRelation(qint64 thisId, qint64 otherId, int
     d->database.runWrite([&] {
         for (const qint64 id : {std::min(thisId, otherId), std::max(thisId, otherId)})
             d->execute(d->holdRequestSql, {id});
+        // Relation rows of an item that is not there would be left behind
+        // for good (another user may have deleted it meanwhile).
+        if (!exists(thisId)) {
+            refusal = {QStringLiteral("Cannot Relate the Work Request"),
+                       QStringLiteral("The work request is not found: %1").arg(thisId)};
+            return;
+        }
         if (!exists(otherId)) {
             refusal = {QStringLiteral("Not Found"),
                        cannotRelate(QStringLiteral("Record does not exist: %1.").arg(otherId))};
@@ -291,6 +319,27 @@ TWorkData::TRefusal TWorkData::createRelation(qint64 thisId, qint64 otherId, int
     if (written && relationsChanged)
         relationsChanged(thisId);
     return refusal;
+}
+
+int TWorkData::deleteRelation(qint64 thisId, const QString &otherIdText, int kind)
+{
+    bool numeric = false;
+    const qint64 otherId = otherIdText.trimmed().toLongLong(&numeric);
+    if (!numeric)
+        throw KestError(QStringLiteral("%1 is not a work request ID.").arg(otherIdText));
+    if (kind != Peer && kind != OtherIsParent && kind != OtherIsChild)
+        return 0;
+    int deleted = 0;
+    d->database.runWrite([&] {
+        deleted = 0;
+        if (d->deleteRelation(thisId, kind, otherId))
+            ++deleted;
+        if (d->deleteRelation(otherId, reciprocal(kind), thisId))
+            ++deleted;
+    });
+    if (deleted && relationsChanged)
+        relationsChanged(thisId);
+    return deleted;
 }
 
 TWorkData::TDependentCounts TWorkData::dependentCounts(qint64 id)

@@ -91,9 +91,18 @@ public:
     // transaction. Rows that exist already are not written again. The
     // transaction first holds both work requests' rows, so a second client
     // relating the same items waits for this one and then sees its rows.
+    // A `thisId` that is not stored is refused with "Cannot Relate the Work
+    // Request" / "The work request is not found: " + ID.
     // A write that fails throws, with nothing written; a kind other than
     // 0, 1 or 2 throws KestError.
     TRefusal createRelation(qint64 thisId, qint64 otherId, int kind);
+    // Deletes the relation (thisId, kind, other) and its reciprocal row on
+    // the other item, each when present, with a change row ("LogRel", the
+    // old values) for each row deleted, all in one transaction: a failure
+    // leaves both rows. `otherIdText` is the ID as the Related page shows
+    // it; one that is no number throws KestError. A kind other than 0, 1 or 2
+    // (a "Dependant" row) deletes nothing. Returns the rows deleted.
+    int deleteRelation(qint64 thisId, const QString &otherIdText, int kind);
 
     // --- deleting
     struct TDependentCounts

@@ -24,6 +24,7 @@
 #include "detail/ui/form_panel_controls.h"
 #include "detail/ui/lookup_values_on_save.h"
 #include "detail/ui/quil_form_panel.h"
+#include "detail/ui/related_page.h"
 #include "detail/ui/rule_widget_window.h"
 #include "mainview/quil_lookup_cache.h"
 #include "mainview/quil_table_cache.h"
@@ -319,8 +320,8 @@ void TProbForm::buildPages()
     m_resolutionMemo->setDataSource(m_dataLog.get());
     m_pages->addTab(m_resolutionMemo, QStringLiteral(" Resolution "));
 
-    m_relatedPage = makeCountPage(QStringLiteral("RelatedPage"), QStringLiteral("related item(s)"),
-                                  [](const TWorkData::TDependentCounts &counts) { return counts.relations; });
+    m_relatedPage = new TRelatedPage(pageContext(), m_pages);
+    m_relatedPage->setObjectName(QStringLiteral("RelatedPage"));
     m_pages->addTab(m_relatedPage, QStringLiteral(" Related - 0 "));
 
     m_attachmentsPage = makeCountPage(QStringLiteral("AttachmentsPage"), QStringLiteral("attachment(s)"),

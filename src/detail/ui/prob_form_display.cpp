@@ -89,6 +89,7 @@ void TProbForm::connectEditor()
         redisplay();
     };
     save.caption = [this] { return m_editor->caption(); };
+    save.relatedChanged = [this] { showPageCaptions(); };
     m_save->setView(save);
 
     // A cancelled edit ends the pages' own edits too.

@@ -11,6 +11,7 @@
 #include "platform/ui/file_opener.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -145,8 +146,11 @@ void TAttachmentsPage::rebuildList()
         item->setData(0, Qt::UserRole, row.attachId);
         item->setToolTip(0, row.hint());
         item->setToolTip(1, row.hint());
-        // The icon of the file type: the name is enough, nothing is read.
-        item->setIcon(0, icons.icon(QFileInfo(row.kind == TAttachments::CopyAndLink ? row.displayName() : row.name)));
+        // The icon the desktop shows for the file; a plain file's when it has none.
+        QIcon icon = icons.icon(QFileInfo(row.kind == TAttachments::CopyAndLink
+                                              ? QDir(m_attachments->attachDirectory()).filePath(row.displayName())
+                                              : row.name));
+        item->setIcon(0, icon.isNull() ? icons.icon(QFileIconProvider::File) : icon);
     }
     m_count = std::max(m_count, int(rows.size()));
     selectAttachment(kept);
@@ -301,7 +305,8 @@ void TAttachmentsPage::deleteAttachment()
     if (!row)
         return;
     try {
-        context().editor->editCommand();
+        if (context().editor)
+            context().editor->editCommand();
     } catch (const std::exception &error) {
         messageBox(QStringLiteral("Delete Attachment"), errorText(error), MsgIconStop);
         return;

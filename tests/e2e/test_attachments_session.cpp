@@ -105,9 +105,9 @@ void TestAttachmentsSession::attachOpenAndDelete()
     emit list->itemDoubleClicked(item, 0);
     QCOMPARE(opened, QStringList{copy});
 
-    // F2 saves the work request the attachment changed.
-    window->activateWindow();
-    QTest::keyClick(window->titleControl(), Qt::Key_F2);
+    // Save: the work request the attachment changed is saved.
+    QVERIFY(window->trigger("SaveItem"));
+    QCOMPARE(client->boxCaptions(), QStringList());
     QCOMPARE(window->modeText(), QStringLiteral("View"));
 
     // Delete with Yes: the row and the copy go.

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -120,6 +121,37 @@ void TestAttachmentsSession::attachOpenAndDelete()
     QCOMPARE(window->pages()->tabText(pageIndex), QStringLiteral(" Attachments - %1").arg(before));
     QCOMPARE(client->installation().rows("SELECT COUNT(*) FROM " + attachments + " WHERE " + f.id + " = " + id).value(0),
              QString::number(before));
+
+    // A file dropped on the window opens the dialog on its path; OK attaches
+    // it and shows the Attachments page. A file of another computer is not taken.
+    const auto drop = [&](const QUrl &url) {
+        QMimeData data;
+        data.setUrls({url});
+        // The drag enters the window first, which makes it the drop's target.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &event);
+        return event.isAccepted();
+    };
+    QStringList offered;
+    page->runDialog = [&](TAttachDialog &dialog) {
+        offered << dialog.path();
+        dialog.setKind(1); // "Copy the file"
+        dialog.okButton()->click();
+        return dialog.result() == QDialog::Accepted;
+    };
+    window->pages()->setCurrentIndex(0);
+    QVERIFY(!drop(QUrl(QStringLiteral("https://example.com/plan.doc"))));
+    QCOMPARE(offered, QStringList());
+    QVERIFY(drop(QUrl::fromLocalFile(source)));
+    QCOMPARE(offered, QStringList{source});
+    QCOMPARE(window->pages()->currentWidget(), page);
+    QCOMPARE(window->pages()->tabText(pageIndex), QStringLiteral(" Attachments - %1").arg(before + 1));
+    QCOMPARE(list->currentItem()->text(0), QStringLiteral("plan.doc"));
+    QCOMPARE(list->currentItem()->toolTip(0), "Copied from: " + source);
+    QVERIFY(window->trigger("SaveItem"));
+    QCOMPARE(window->modeText(), QStringLiteral("View"));
 }
 
 KEST_CLIENT_TEST_MAIN(TestAttachmentsSession)

@@ -39,6 +39,14 @@ void copyContents(QFile &source, QFile &target)
         throw KestError(target.errorString());
 }
 
+// The attachment folder must be named: an empty one would make every copy
+// land in the program's working folder.
+void requireFolder(const QString &directory)
+{
+    if (directory.trimmed().isEmpty())
+        throw KestError(QStringLiteral("No attachment folder is set."));
+}
+
 } // namespace
 
 std::optional<QString> safeBaseName(const QString &storedName)
@@ -55,6 +63,7 @@ QString pathInside(const QString &directory, const QString &storedName)
     const std::optional<QString> base = safeBaseName(storedName);
     if (!base)
         throw KestError(QStringLiteral("The attachment's file name is not valid: \"%1\"").arg(storedName));
+    requireFolder(directory);
     const QString folder = QDir::cleanPath(directory);
     const QString path = QDir(folder).filePath(*base);
     const QFileInfo info(path);
@@ -80,6 +89,7 @@ QString copyName(qint64 requestId, qint64 attachId, const QString &sourceName)
 
 QString createCopy(const QString &directory, qint64 requestId, qint64 attachId, const QString &sourcePath)
 {
+    requireFolder(directory);
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
         throw KestError(source.errorString() + QStringLiteral("\r\rFile: ") + sourcePath);

@@ -318,6 +318,16 @@ void TestAttachments::refusals()
     QCOMPARE(refusal(99, TAttachments::Copy, source), QStringLiteral("The work request is not found: 99"));
     QVERIFY(!refusal(7, 5, source).isEmpty());
     QVERIFY(!refusal(7, TAttachments::Copy, QString()).isEmpty());
+    // Without an attachment folder nothing is copied (not into the working folder either).
+    TAttachments noFolder(*fx.database, fx.catalog, &fx.history, QString());
+    const QStringList workingFolder = QDir().entryList(QDir::Files);
+    try {
+        noFolder.attach(7, TAttachments::CopyAndLink, source);
+        QFAIL("copied without an attachment folder");
+    } catch (const KestError &error) {
+        QCOMPARE(error.message(), QStringLiteral("No attachment folder is set."));
+    }
+    QCOMPARE(QDir().entryList(QDir::Files), workingFolder);
     QVERIFY(fx.rows(7).isEmpty());
     QVERIFY(fx.rows(99).isEmpty());
     QVERIFY(fx.attachDirEntries().isEmpty());

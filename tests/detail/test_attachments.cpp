@@ -313,6 +313,8 @@ void TestAttachments::refusals()
     });
     QCOMPARE(refusal(7, TAttachments::Link, source), TAttachments::privateFileText());
     QCOMPARE(checked, QStringList{source});
+    // The file-system check: a temporary folder is no network share.
+    QVERIFY(!AttachmentFiles::isOnNetworkFileSystem(source));
     QCOMPARE(refusal(7, TAttachments::CopyAndLink, fx.folder.filePath(QStringLiteral("gone.doc"))),
              TAttachments::missingFileText(fx.folder.filePath(QStringLiteral("gone.doc"))));
     QCOMPARE(refusal(99, TAttachments::Copy, source), QStringLiteral("The work request is not found: 99"));

@@ -283,13 +283,17 @@ void TestAttachmentsPage::saveAndDeleteKey()
     QVERIFY(QFileInfo::exists(target));
 
     // Del in the list asks, and No keeps it all.
+    int deleted = 0;
+    page.rowDeleted = [&deleted] { ++deleted; };
     MessageBoxRecorder boxes({IdNo, IdYes});
     page.button(QStringLiteral("DeleteAttachmentButton"))->setEnabled(true); // no window: enabled by hand
     QTest::keyClick(page.list(), Qt::Key_Delete);
     QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Confirm Delete Attachment")});
     QCOMPARE(boxes.requests().first().text, QStringLiteral("Delete Attachment: c.doc?"));
     QCOMPARE(fx.rows(5).size(), 1);
+    QCOMPARE(deleted, 0);
     QTest::keyClick(page.list(), Qt::Key_Delete);
+    QCOMPARE(deleted, 1);
     QVERIFY(fx.rows(5).isEmpty());
     QVERIFY(!QFileInfo::exists(copy));
     QCOMPARE(page.list()->topLevelItemCount(), 0);

@@ -321,6 +321,12 @@ void TAttachmentsPage::deleteAttachment()
         messageBox(QStringLiteral("Delete Attachment"), errorText(error), MsgIconStop);
         return;
     }
+    // Set before the markers are derived again, which saves a request whose
+    // details changed.
+    if (context().save)
+        context().save->setDetailChanged(TWorkRequestSave::Attachments);
+    if (rowDeleted)
+        rowDeleted();
     changed();
 }
 

@@ -48,6 +48,9 @@ public:
     // for Cancel).
     std::function<bool(TAttachDialog &dialog)> runDialog;
     std::function<QString(QWidget *parent, const QString &initialName, const QString &filter)> chooseSaveFile;
+    // After an attachment row was deleted, before the window redisplays: the
+    // window derives the note markers again there.
+    std::function<void()> rowDeleted;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -31,6 +31,9 @@ struct TDetailWindowEnvironment
     TQuilLookupCache *lookupCache = nullptr;
     TFormDefinition *form = nullptr;
     QString helpFile;
+    // The attachment folder ("Attach" in the server directory) where copies
+    // of attached files are kept.
+    QString attachmentDirectory;
     // Log in as another user (the login dialog's result, 1 OK).
     std::function<int()> changeUser;
     // The Changes window on a work request (show: open it; else only follow).

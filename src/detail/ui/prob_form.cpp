@@ -21,6 +21,7 @@
 #include "detail/work_data.h"
 #include "detail/work_request_editor.h"
 #include "detail/work_request_save.h"
+#include "detail/ui/attachments_page.h"
 #include "detail/ui/form_panel_controls.h"
 #include "detail/ui/lookup_values_on_save.h"
 #include "detail/ui/quil_form_panel.h"
@@ -324,8 +325,8 @@ void TProbForm::buildPages()
     m_relatedPage->setObjectName(QStringLiteral("RelatedPage"));
     m_pages->addTab(m_relatedPage, QStringLiteral(" Related - 0 "));
 
-    m_attachmentsPage = makeCountPage(QStringLiteral("AttachmentsPage"), QStringLiteral("attachment(s)"),
-                                      [](const TWorkData::TDependentCounts &counts) { return counts.attachments; });
+    m_attachmentsPage = new TAttachmentsPage(pageContext(), m_pages);
+    m_attachmentsPage->setObjectName(QStringLiteral("AttachmentsPage"));
     m_pages->addTab(m_attachmentsPage, QStringLiteral(" Attachments - 0"));
 }
 

@@ -17,6 +17,7 @@
 #include "detail/work_data.h"
 #include "detail/work_request_editor.h"
 #include "detail/work_request_save.h"
+#include "detail/ui/attachments_page.h"
 #include "detail/ui/lookup_values_on_save.h"
 #include "detail/ui/quil_form_panel.h"
 #include "detail/ui/rule_widget_window.h"
@@ -34,6 +35,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QUrl>
 
 namespace {
 
@@ -332,6 +334,14 @@ void TProbForm::dropEvent(QDropEvent *event)
                    QStringLiteral("You cannot attach files until the Work Request is saved."), MsgIconStop);
         return;
     }
-    // Attaching dropped files comes with the Attachments page.
-    event->ignore();
+    // The first dropped file is attached, when it is a file of this computer.
+    const QUrl first = event->mimeData()->urls().value(0);
+    auto *page = qobject_cast<TAttachmentsPage *>(m_attachmentsPage);
+    if (!page || !first.isLocalFile()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (page->attachDropped(first.toLocalFile()))
+        m_pages->setCurrentWidget(page);
 }

@@ -322,6 +322,7 @@ TDetailWindowEnvironment KestClient::detailEnvironment()
     detail.lookupCache = env.lookupCache;
     detail.form = &TFormDefinition::instance();
     detail.helpFile = env.helpFile;
+    detail.attachmentDirectory = startupState().attachmentDirectory;
     detail.changeUser = [this] { return TLoginForm::changeUser(*m_sequence.loginSession(), TProbForm::instance()); };
     detail.standardMenus = [this] { return m_main ? m_main->standardMenus() : QList<QMenu *>(); };
     TStartupSequence &sequence = m_sequence;

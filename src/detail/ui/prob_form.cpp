@@ -23,6 +23,7 @@
 #include "detail/work_request_save.h"
 #include "detail/ui/form_panel_controls.h"
 #include "detail/ui/lookup_values_on_save.h"
+#include "detail/ui/notes_page.h"
 #include "detail/ui/quil_form_panel.h"
 #include "detail/ui/rule_widget_window.h"
 #include "mainview/quil_lookup_cache.h"
@@ -309,8 +310,8 @@ void TProbForm::buildPages()
     m_descriptionMemo->setDataSource(m_dataLog.get());
     m_pages->addTab(m_descriptionMemo, QStringLiteral(" Description "));
 
-    m_notesPage = makeCountPage(QStringLiteral("NotesPage"), QStringLiteral("note(s)"),
-                                [](const TWorkData::TDependentCounts &counts) { return counts.notes; });
+    m_notesPage = new TNotesPage(pageContext(), m_pages);
+    m_notesPage->setObjectName(QStringLiteral("NotesPage"));
     m_pages->addTab(m_notesPage, QStringLiteral(" Notes - 0 "));
 
     m_resolutionMemo = new TKestDBMemo(m_pages);

@@ -34,6 +34,9 @@ struct TWorkNotes::Private
         listSql = QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7 FROM %8 WHERE %1 = ? ORDER BY %2")
                       .arg(f.id, f.commentId, f.commentType, f.commentDate, f.recipients, f.comments, f.rowUpdatedBy,
                            env.catalog->tableName(CatalogTable::LogCmt));
+        // The change rows first: the numbering keeps the handlers it finds.
+        if (env.history)
+            env.history->attach(table, *env.database, QStringLiteral("LogCmt"), f.id);
         uniqueId.setFieldName(f.commentId);
         uniqueId.setIndexFieldNames(f.id + u';' + f.commentId);
         uniqueId.setMasterFieldName(f.id);
@@ -41,8 +44,6 @@ struct TWorkNotes::Private
         uniqueId.setNegativeID(true);
         uniqueId.setDataset(&table);
         LinkedRowFields::installNoteRows(table, *env.catalog);
-        if (env.history)
-            env.history->attach(table, *env.database, QStringLiteral("LogCmt"), f.id);
     }
 
     QString login() const { return env.login ? env.login() : QString(); }
@@ -122,6 +123,8 @@ struct TWorkNotes::Private
         setNotesChanged();
     }
 
+    // The record set's handlers outlive the notes: they ask this first.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
     Dataset &work;
     TEnvironment env;
     const TFieldNames &f;
@@ -145,17 +148,19 @@ TWorkNotes::TWorkNotes(Engine::Dataset &workRequest, TEnvironment environment)
     // The note being typed goes with the work request's save, in its
     // transaction: a failed note fails the save.
     const auto previousPost = workRequest.afterPost;
-    workRequest.afterPost = [this, previousPost](Dataset &dataset) {
+    const std::weak_ptr<int> alive = d->alive;
+    workRequest.afterPost = [this, previousPost, alive](Dataset &dataset) {
         if (previousPost)
             previousPost(dataset);
-        if (d->hasDraft)
+        if (!alive.expired() && d->hasDraft)
             writeDraft();
     };
     const auto previousCancel = workRequest.afterCancel;
-    workRequest.afterCancel = [this, previousCancel](Dataset &dataset) {
+    workRequest.afterCancel = [this, previousCancel, alive](Dataset &dataset) {
         if (previousCancel)
             previousCancel(dataset);
-        discardDraft();
+        if (!alive.expired())
+            discardDraft();
     };
 }
 

@@ -9,6 +9,7 @@
 
 #include "database/catalog.h"
 #include "database/catalog_table_defs.h"
+#include "database/work_request_fields.h"
 #include "detail/quil_change_history.h"
 #include "detail/work_data.h"
 #include "detail/work_request_editor.h"
@@ -47,6 +48,13 @@ struct Fixture
                      .arg(table(CatalogTable::Log), f().id, f().title, f().status, f().discussCmt, f().flagCmt),
                  {id, QStringLiteral("Item %1").arg(id), QStringLiteral("Open")});
         tabLog = std::make_unique<TFilterTable>(database, table(CatalogTable::Log));
+        // The markers' calculated fields, as the window's record set has them.
+        WorkRequestFields::TContext calculated;
+        calculated.database = database;
+        calculated.catalog = &catalog;
+        calculated.clock = [] { return Clock; };
+        calculated.userId = [] { return QStringLiteral("ANN"); };
+        WorkRequestFields::install(*tabLog, calculated, WorkRequestFields::Wanted::ShownOrUsed);
         tabLog->open();
 
         TWorkRequestSave::TEnvironment saving;

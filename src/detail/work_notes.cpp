@@ -618,3 +618,8 @@ TWorkNotes::TNames TWorkNotes::checkNames(const QStringList &names) const
     }
     return result;
 }
+
+void TWorkNotes::setPeopleSpelling(std::function<QString(const QString &name)> spelling)
+{
+    d->env.peopleSpelling = std::move(spelling);
+}

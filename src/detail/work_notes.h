@@ -155,6 +155,7 @@ public:
         QStringList unknown;
     };
     TNames checkNames(const QStringList &names) const;
+    void setPeopleSpelling(std::function<QString(const QString &name)> spelling);
 
     // Called after a note was written or deleted, and when a marker changed.
     std::function<void()> changed;

@@ -7,6 +7,7 @@
 #include "detail/ui/attention_form.h"
 #include "detail/ui/notes_page.h"
 
+#include "access/login_info.h"
 #include "database/catalog.h"
 #include "database/catalog_table_defs.h"
 #include "database/work_request_fields.h"
@@ -213,6 +214,7 @@ struct PageFixture : Fixture
 {
     explicit PageFixture(const TestDatabase &db) : Fixture(db)
     {
+        loginInfo().userId = QStringLiteral("ANN");
         TDetailPageContext context;
         context.environment.database = database;
         context.environment.catalog = &catalog;
@@ -224,6 +226,12 @@ struct PageFixture : Fixture
         context.redisplay = [this] { page->showRequest(tabLog->fieldByName(f().id)->asInteger(), false); };
         page = std::make_unique<TNotesPage>(context);
         editor->view().cancelled = [this](bool changed) { page->editCancelled(changed); };
+        page->notes().setPeopleSpelling([](const QString &name) {
+            for (const QString &login : {QStringLiteral("ANN"), QStringLiteral("JSMITH")})
+                if (login.compare(name, Qt::CaseInsensitive) == 0)
+                    return login;
+            return QString();
+        });
     }
 
     int show() { return page->showRequest(12, false); }

@@ -131,7 +131,10 @@ int TNotesPage::showRequest(qint64 id, bool inserting)
     try {
         if (!inserting || m_notes->hasDraft()) {
             tabs = m_notes->tabs();
-            count = m_notes->count(m_editor->hasFocus());
+            // A note just added counts as focused until another tab is chosen.
+            const bool typing = m_editor->hasFocus()
+                || (m_notes->hasDraft() && m_notes->draft().unsaved && m_current == m_notes->draft().commentId);
+            count = m_notes->count(typing);
         }
     } catch (const std::exception &) {
         // A database that cannot be read shows no notes; the window says why elsewhere.

@@ -42,6 +42,7 @@ TNotesPage::TNotesPage(const TDetailPageContext &context, QWidget *parent) : TDe
             TQuilTableCache *people = lookups->CacheFor(QStringLiteral("People"));
             if (!people)
                 return name;
+            people->EnsureCurrent();
             QString stored;
             return people->findValue(name, &stored) < 0 ? QString() : stored;
         };

@@ -300,6 +300,11 @@ void TestNotesPage::tabsLabelsAndButtons()
     QCOMPARE(fx.page->authorBox()->text(), QStringLiteral("BOB"));
     QVERIFY(fx.page->button(QStringLiteral("DeleteNoteButton"))->isEnabled());
     QVERIFY(fx.page->editor()->isReadOnly());
+    // Message 8 selects a note by its number.
+    QVERIFY(fx.page->selectNote(-2));
+    QCOMPARE(fx.page->tabBar()->currentIndex(), 1);
+    QCOMPARE(fx.page->editor()->toPlainText(), QStringLiteral("talk"));
+    QVERIFY(!fx.page->selectNote(-9));
 
     // Add: the request is edited, a fourth tab is typed into and counted.
     fx.page->addNote();

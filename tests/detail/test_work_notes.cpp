@@ -170,6 +170,8 @@ struct Fixture
                        {id});
     }
 
+    QString current(const QString &field) const { return tabLog->fieldByName(field)->asString(); }
+
     QStringList tabIds()
     {
         QStringList ids;
@@ -214,6 +216,8 @@ private slots:
     void aFailedDeleteLeavesNoteAndMarker();
     void clearMarker_data();
     void clearMarker();
+    void aCancelledEditKeepsNotesWrittenAndStampsTheRequest_data();
+    void aCancelledEditKeepsNotesWrittenAndStampsTheRequest();
     void markersAreDerivedAgainAfterCancel_data();
     void markersAreDerivedAgainAfterCancel();
     void attentionNotes_data();
@@ -421,6 +425,35 @@ void TestWorkNotes::clearMarker()
     QVERIFY(fx.save->save(true));
     QCOMPARE(fx.storedMarkers(12), markersAfter);
     QVERIFY2(fx.storedNotes(12).contains(noteAfter), qPrintable(fx.storedNotes(12).join(u'|')));
+}
+
+void TestWorkNotes::aCancelledEditKeepsNotesWrittenAndStampsTheRequest_data()
+{
+    addBackendColumn();
+    addBackendRows("cancel after a note was written");
+}
+
+void TestWorkNotes::aCancelledEditKeepsNotesWrittenAndStampsTheRequest()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    Fixture fx(*db);
+    const int changesBefore = int(fx.changes(12).size());
+    fx.notes->newNote();
+    fx.notes->setDraftText(QStringLiteral("kept"));
+    fx.notes->newNote(); // the first note is written now
+    fx.notes->setDraftText(QStringLiteral("dropped"));
+    fx.tabLog->fieldByName(fx.f().title)->setValue(QStringLiteral("not kept"));
+    MessageBoxRecorder boxes({IdYes});
+    QVERIFY(fx.editor->cancelCommand());
+    // The note written stays, the one being typed and the title go; the
+    // request is saved again for its update stamp.
+    QCOMPARE(fx.storedNotes(12), QStringList{QStringLiteral("-1 0 kept")});
+    QCOMPARE(fx.current(fx.f().title), QStringLiteral("Item 12"));
+    QCOMPARE(fx.editor->mode(), TWorkRequestEditor::ViewMode);
+    QVERIFY(!fx.tabLog->fieldByName(fx.f().updated)->isNull());
+    // One change row for the note, one for the save that stamped the request.
+    QCOMPARE(int(fx.changes(12).size()), changesBefore + 2);
 }
 
 void TestWorkNotes::markersAreDerivedAgainAfterCancel_data()

@@ -203,8 +203,13 @@ void TNotesPage::updateCommands()
     const bool canEdit = editor && editor->canEdit();
     const bool editing = editor && editor->mode() != TWorkRequestEditor::ViewMode;
     // Entering edit puts the current note into edit.
-    if (editing && !m_notes->hasDraft() && m_current != 0)
-        m_notes->editNote(m_current);
+    if (editing && !m_notes->hasDraft() && m_current != 0) {
+        try {
+            m_notes->editNote(m_current);
+        } catch (const std::exception &error) {
+            messageBox(QStringLiteral("Work Request"), QString::fromUtf8(error.what()), MsgIconStop);
+        }
+    }
     button(QStringLiteral("AddNoteButton"))->setEnabled(canEdit);
     button(QStringLiteral("DeleteNoteButton"))->setEnabled(canEdit && !m_tabIds.isEmpty());
     const Engine::Field *flagField = context().workRequests && context().workRequests->isActive()

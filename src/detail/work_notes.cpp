@@ -28,8 +28,11 @@ constexpr int HeaderLimit = 255;
 struct TWorkNotes::Private
 {
     Private(Dataset &work, TEnvironment environment)
-        : work(work), env(std::move(environment)), f(env.catalog->fields()),
-          table(env.database, env.catalog->tableName(CatalogTable::LogCmt)), uniqueId(*env.catalog)
+        : work(work),
+          env(std::move(environment)),
+          f(env.catalog->fields()),
+          table(env.database, env.catalog->tableName(CatalogTable::LogCmt)),
+          uniqueId(*env.catalog)
     {
         listSql = QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7 FROM %8 WHERE %1 = ? ORDER BY %2")
                       .arg(f.id, f.commentId, f.commentType, f.commentDate, f.recipients, f.comments, f.rowUpdatedBy,
@@ -98,8 +101,8 @@ struct TWorkNotes::Private
         table.fieldByName(f.id)->setValue(requestId);
         table.fieldByName(f.comments)->setValue(note.text);
         table.fieldByName(f.commentType)->setValue(note.type);
-        table.fieldByName(f.recipients)->setValue(note.recipients.isEmpty() ? QVariant()
-                                                                            : QVariant(note.recipients.join(u'\n')));
+        table.fieldByName(f.recipients)
+            ->setValue(note.recipients.isEmpty() ? QVariant() : QVariant(note.recipients.join(u'\n')));
         if (note.unsaved) {
             table.fieldByName(f.commentDate)->setValue(DayNumber::fromDateTime(now()));
             table.fieldByName(f.rowUpdatedBy)->setValue(login());
@@ -195,8 +198,8 @@ QList<TWorkNotes::TNote> TWorkNotes::storedNotes() const
         note.type = int(query.field(2)->asInteger());
         if (!query.field(3)->isNull())
             note.date = DayNumber::toDateTime(query.field(3)->asDateTime());
-        note.recipients = query.field(4)->asString().split(QRegularExpression(QStringLiteral("[\r\n]+")),
-                                                           Qt::SkipEmptyParts);
+        note.recipients =
+            query.field(4)->asString().split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
         note.text = query.field(5)->asString();
         note.author = query.field(6)->asString();
         notes << note;
@@ -360,8 +363,9 @@ void TWorkNotes::deleteNote(qint64 commentId)
         // The markers naming the note and the note with its change row: all or nothing.
         d->env.database->runWrite([&] {
             for (const QString &marker : {f.discussCmt, f.flagCmt}) {
-                Engine::Query update(d->env.database,
-                                     QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %3 = ? AND %2 = ?").arg(log, marker, f.id));
+                Engine::Query update(
+                    d->env.database,
+                    QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %3 = ? AND %2 = ?").arg(log, marker, f.id));
                 update.setParam(0, id);
                 update.setParam(1, commentId);
                 update.execSql();
@@ -375,7 +379,8 @@ void TWorkNotes::deleteNote(qint64 commentId)
             Field *field = d->work.findField(marker);
             if (!field)
                 continue;
-            if (d->work.state() == Engine::DatasetState::Edit && d->work.originalValue(field->index()).toLongLong() == commentId)
+            if (d->work.state() == Engine::DatasetState::Edit
+                && d->work.originalValue(field->index()).toLongLong() == commentId)
                 d->work.storedValueWritten(field->index(), 0);
             d->setMarker(marker, field->asInteger() == commentId ? 0 : field->asInteger());
         }
@@ -422,8 +427,8 @@ bool TWorkNotes::clearMarker(qint64 commentId)
     const bool discussion = commentId == discussMarker() && note.type == DiscussNote;
     const int answer = discussion
         ? messageBox(QStringLiteral("Confirm Remove Discuss"),
-                     QStringLiteral("Do you want to remove the discuss marker from the current note?"),
-                     MsgIconQuestion, MsgButtons::YesNo)
+                     QStringLiteral("Do you want to remove the discuss marker from the current note?"), MsgIconQuestion,
+                     MsgButtons::YesNo)
         : messageBox(QStringLiteral("Confirm Remove Flag"),
                      QStringLiteral("Do you want to remove your name from the flagged user list?"), MsgIconQuestion,
                      MsgButtons::YesNo);
@@ -588,9 +593,8 @@ QString TWorkNotes::flagHeader(const QStringList &names, const QString &author)
 
 QString TWorkNotes::newNoteHeader(Attention mode, const QString &login)
 {
-    return QStringLiteral("--- [%1 by %2] ---").arg(mode == Attention::Flag ? QStringLiteral("Flagged")
-                                                                             : QStringLiteral("Discussed"),
-                                                     login);
+    return QStringLiteral("--- [%1 by %2] ---")
+        .arg(mode == Attention::Flag ? QStringLiteral("Flagged") : QStringLiteral("Discussed"), login);
 }
 
 QString TWorkNotes::withFlagHeader(const QString &text, const QStringList &names, const QString &author)

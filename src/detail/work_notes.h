@@ -46,15 +46,15 @@ public:
         QString author;
         QString text;
         QStringList recipients; // one login a line in _Recipients
-        bool unsaved = false;   // started and not written yet
+        bool unsaved = false; // started and not written yet
     };
 
     struct TEnvironment
     {
-        Engine::Database *database = nullptr;  // required
-        const TCatalog *catalog = nullptr;     // required
+        Engine::Database *database = nullptr; // required
+        const TCatalog *catalog = nullptr; // required
         TQuilChangeHistory *history = nullptr; // the "LogCmt" change rows; none: no change rows
-        TWorkRequestSave *save = nullptr;      // the notes' detail-changed flag and the save after a re-derivation
+        TWorkRequestSave *save = nullptr; // the notes' detail-changed flag and the save after a re-derivation
         std::function<QString()> login;
         std::function<QDateTime()> clock;
         // Puts the work request into edit state (the window's Edit command);

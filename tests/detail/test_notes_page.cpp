@@ -140,10 +140,9 @@ struct Fixture
     void plantNote(qint64 id, qint64 commentId, int type, const QString &text, const QString &recipients = {})
     {
         exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (?, ?, ?, ?, ?, ?)")
-                 .arg(table(CatalogTable::LogCmt), f().id, f().commentId, f().commentType, f().comments,
-                      f().recipients, f().rowUpdatedBy),
-             {id, commentId, type, text, recipients.isEmpty() ? QVariant() : QVariant(recipients),
-              QStringLiteral("BOB")});
+                 .arg(table(CatalogTable::LogCmt), f().id, f().commentId, f().commentType, f().comments, f().recipients,
+                      f().rowUpdatedBy),
+             {id, commentId, type, text, recipients.isEmpty() ? QVariant() : QVariant(recipients), QStringLiteral("BOB")});
     }
 
     void setMarkers(qint64 id, qint64 discuss, qint64 flag)

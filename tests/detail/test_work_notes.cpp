@@ -132,10 +132,9 @@ struct Fixture
     void plantNote(qint64 id, qint64 commentId, int type, const QString &text, const QString &recipients = {})
     {
         exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (?, ?, ?, ?, ?, ?)")
-                 .arg(table(CatalogTable::LogCmt), f().id, f().commentId, f().commentType, f().comments,
-                      f().recipients, f().rowUpdatedBy),
-             {id, commentId, type, text, recipients.isEmpty() ? QVariant() : QVariant(recipients),
-              QStringLiteral("BOB")});
+                 .arg(table(CatalogTable::LogCmt), f().id, f().commentId, f().commentType, f().comments, f().recipients,
+                      f().rowUpdatedBy),
+             {id, commentId, type, text, recipients.isEmpty() ? QVariant() : QVariant(recipients), QStringLiteral("BOB")});
     }
 
     void setMarkers(qint64 id, qint64 discuss, qint64 flag)
@@ -246,14 +245,14 @@ void TestWorkNotes::notesAreNumberedDownwardsAndListedOldestFirst()
         QVERIFY(fx.save->save(true));
     }
     QCOMPARE(numbers, (QList<qint64>{-1, -2, -3}));
-    QCOMPARE(fx.storedNotes(12), (QStringList{QStringLiteral("-3 0 third"), QStringLiteral("-2 0 second"),
-                                             QStringLiteral("-1 0 first")}));
+    QCOMPARE(fx.storedNotes(12),
+             (QStringList{QStringLiteral("-3 0 third"), QStringLiteral("-2 0 second"), QStringLiteral("-1 0 first")}));
     QCOMPARE(fx.tabIds(), (QStringList{QStringLiteral("-1"), QStringLiteral("-2"), QStringLiteral("-3")}));
     QCOMPARE(fx.notes->count(false), 3);
     // The author and date of the note come from the login and the clock.
-    const QStringList written = fx.strings(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 12 AND %4 = -1")
-                                               .arg(fx.f().rowUpdatedBy, fx.table(CatalogTable::LogCmt), fx.f().id,
-                                                    fx.f().commentId));
+    const QStringList written =
+        fx.strings(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 12 AND %4 = -1")
+                       .arg(fx.f().rowUpdatedBy, fx.table(CatalogTable::LogCmt), fx.f().id, fx.f().commentId));
     QCOMPARE(written, QStringList{QStringLiteral("ANN")});
     QCOMPARE(fx.notes->tabs().first().date, Clock);
     // Each note wrote its change row under "LogCmt".
@@ -532,7 +531,8 @@ void TestWorkNotes::attentionNotes()
     QVERIFY(fx.save->save(true));
     QCOMPARE(fx.storedMarkers(12), QStringLiteral("-2 0"));
     // Unknown names are told apart, known ones take the People spelling.
-    const TWorkNotes::TNames checked = fx.notes->checkNames(TWorkNotes::splitNames(QStringLiteral("jsmith, nobody;bob")));
+    const TWorkNotes::TNames checked =
+        fx.notes->checkNames(TWorkNotes::splitNames(QStringLiteral("jsmith, nobody;bob")));
     QCOMPARE(checked.known, (QStringList{QStringLiteral("JSMITH"), QStringLiteral("BOB")}));
     QCOMPARE(checked.unknown, QStringList{QStringLiteral("nobody")});
 }

@@ -29,7 +29,11 @@ class TestNotesSession : public QObject
     Q_OBJECT
 
 private slots:
-    void addFlagAndDiscuss_data() { addBackendColumn(); addBackendRows("ADMIN"); }
+    void addFlagAndDiscuss_data()
+    {
+        addBackendColumn();
+        addBackendRows("ADMIN");
+    }
     void addFlagAndDiscuss();
 };
 
@@ -68,7 +72,8 @@ void TestNotesSession::addFlagAndDiscuss()
     const auto logValue = [&](const QString &field) {
         return scalar(*client, "SELECT " + field + " FROM " + log + " WHERE " + f.id + " = " + id);
     };
-    const QString lowest = scalar(*client, "SELECT MIN(" + f.commentId + ") FROM " + notes + " WHERE " + f.id + " = " + id);
+    const QString lowest =
+        scalar(*client, "SELECT MIN(" + f.commentId + ") FROM " + notes + " WHERE " + f.id + " = " + id);
     const qint64 next = qMin<qint64>(lowest.toLongLong(), 0) - 1;
 
     emit grid->doubleClicked();
@@ -86,8 +91,9 @@ void TestNotesSession::addFlagAndDiscuss()
     QVERIFY(window->trigger("SaveItem"));
     QCOMPARE(shownBoxes(*client), QString());
     QCOMPARE(window->modeText(), QStringLiteral("View"));
-    QCOMPARE(scalar(*client, "SELECT " + f.comments + " FROM " + notes + " WHERE " + f.id + " = " + id + " AND "
-                                 + f.commentId + " = " + QString::number(next)),
+    QCOMPARE(scalar(*client,
+                    "SELECT " + f.comments + " FROM " + notes + " WHERE " + f.id + " = " + id + " AND " + f.commentId
+                        + " = " + QString::number(next)),
              QStringLiteral("Checked the logs."));
     QCOMPARE(page->tabBar()->count(), notesBefore + 1);
     QCOMPARE(window->pages()->tabText(window->pages()->indexOf(page)),
@@ -105,11 +111,13 @@ void TestNotesSession::addFlagAndDiscuss()
     QCOMPARE(shownBoxes(*client), QString());
     const QString flagNote = logValue(f.flagCmt);
     QCOMPARE(flagNote.toLongLong(), next - 1);
-    QCOMPARE(scalar(*client, "SELECT " + f.recipients + " FROM " + notes + " WHERE " + f.id + " = " + id + " AND "
-                                 + f.commentId + " = " + flagNote),
+    QCOMPARE(scalar(*client,
+                    "SELECT " + f.recipients + " FROM " + notes + " WHERE " + f.id + " = " + id + " AND " + f.commentId
+                        + " = " + flagNote),
              QStringLiteral("JSMITH\nadmin"));
-    QCOMPARE(scalar(*client, "SELECT " + f.commentType + " FROM " + notes + " WHERE " + f.id + " = " + id + " AND "
-                                 + f.commentId + " = " + flagNote),
+    QCOMPARE(scalar(*client,
+                    "SELECT " + f.commentType + " FROM " + notes + " WHERE " + f.id + " = " + id + " AND " + f.commentId
+                        + " = " + flagNote),
              QStringLiteral("100"));
     // The main grid's row carries the flag mark and the flagged names.
     // The main grid's row of the request carries the flag mark and the flagged names.

@@ -90,7 +90,8 @@ void TAttentionForm::accept()
         const TWorkNotes::TNames checked = m_notes.checkNames(names);
         if (!checked.unknown.isEmpty()
             && messageBox(QStringLiteral("Unknown Recipients"),
-                          QStringLiteral("The following names are not valid users:\r\r") + checked.unknown.join(QStringLiteral(", "))
+                          QStringLiteral("The following names are not valid users:\r\r")
+                              + checked.unknown.join(QStringLiteral(", "))
                               + QStringLiteral("\r\rThese users will not be included.\r\r"),
                           MsgIconWarning, MsgButtons::OkCancel)
                 != IdOk)

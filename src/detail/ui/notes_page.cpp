@@ -265,8 +265,7 @@ void TNotesPage::deleteNote()
         QApplication::beep();
         return;
     }
-    if (messageBox(QStringLiteral("Confirm Delete"), m_notes->deleteQuestion(m_current), MsgIconQuestion,
-                   MsgButtons::YesNo)
+    if (messageBox(QStringLiteral("Confirm Delete"), m_notes->deleteQuestion(m_current), MsgIconQuestion, MsgButtons::YesNo)
         != IdYes)
         return;
     m_notes->deleteNote(m_current);

@@ -201,8 +201,12 @@ void TWorkRequestEditor::dropEdits()
 {
     m_save.clearPendingRelation();
     m_relationTitle.clear();
+    // The cancel clears the detail-changed flags; what they said is wanted after it.
+    const bool detailsChanged = m_save.anyDetailChanged();
     m_tabLog.cancel();
     afterCancel();
+    if (m_view.cancelled)
+        m_view.cancelled(detailsChanged);
 }
 
 void TWorkRequestEditor::afterCancel()

@@ -52,6 +52,10 @@ public:
         std::function<void()> redisplay;
         // A lookup list is dropped down: another user's change waits.
         std::function<bool()> lookupDroppedDown;
+        // An edit was cancelled and the record shown again; `detailsChanged`:
+        // notes, relations or attachments had been written during it (the
+        // markers are derived again, and the request saved for its stamp).
+        std::function<void(bool detailsChanged)> cancelled;
     };
 
     // Where the editor's answers come from; the window fills it from the

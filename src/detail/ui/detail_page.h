@@ -24,6 +24,9 @@ struct TDetailPageContext
     TQuilChangeHistory *history = nullptr; // change rows of notes, relations, attachments
     // The window shows its captions, markers and command states again.
     std::function<void()> redisplay;
+    // A note, relation or attachment row was deleted: the discussion and
+    // flag markers are derived again from the notes.
+    std::function<void()> rowDeleted;
     // The window shows another work request (Goto on the Related page).
     std::function<void(qint64 id)> showWorkRequest;
 };

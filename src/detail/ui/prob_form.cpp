@@ -24,6 +24,7 @@
 #include "detail/ui/attachments_page.h"
 #include "detail/ui/form_panel_controls.h"
 #include "detail/ui/lookup_values_on_save.h"
+#include "detail/ui/notes_page.h"
 #include "detail/ui/quil_form_panel.h"
 #include "detail/ui/related_page.h"
 #include "detail/ui/rule_widget_window.h"
@@ -311,8 +312,8 @@ void TProbForm::buildPages()
     m_descriptionMemo->setDataSource(m_dataLog.get());
     m_pages->addTab(m_descriptionMemo, QStringLiteral(" Description "));
 
-    m_notesPage = makeCountPage(QStringLiteral("NotesPage"), QStringLiteral("note(s)"),
-                                [](const TWorkData::TDependentCounts &counts) { return counts.notes; });
+    m_notesPage = new TNotesPage(pageContext(), m_pages);
+    m_notesPage->setObjectName(QStringLiteral("NotesPage"));
     m_pages->addTab(m_notesPage, QStringLiteral(" Notes - 0 "));
 
     m_resolutionMemo = new TKestDBMemo(m_pages);
@@ -325,7 +326,9 @@ void TProbForm::buildPages()
     m_relatedPage->setObjectName(QStringLiteral("RelatedPage"));
     m_pages->addTab(m_relatedPage, QStringLiteral(" Related - 0 "));
 
-    m_attachmentsPage = new TAttachmentsPage(pageContext(), m_pages);
+    auto *attachments = new TAttachmentsPage(pageContext(), m_pages);
+    attachments->rowDeleted = pageContext().rowDeleted;
+    m_attachmentsPage = attachments;
     m_attachmentsPage->setObjectName(QStringLiteral("AttachmentsPage"));
     m_pages->addTab(m_attachmentsPage, QStringLiteral(" Attachments - 0"));
 }
@@ -340,6 +343,12 @@ TDetailPageContext TProbForm::pageContext()
     context.workData = m_workData.get();
     context.history = m_history.get();
     context.redisplay = [this] {
+        updateCommandStates();
+        redisplay();
+    };
+    context.rowDeleted = [this] {
+        if (auto *notes = qobject_cast<TNotesPage *>(m_notesPage))
+            notes->notes().rederiveMarkers(m_save->anyDetailChanged());
         updateCommandStates();
         redisplay();
     };

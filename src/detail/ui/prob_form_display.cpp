@@ -3,6 +3,8 @@
 
 #include "detail/ui/prob_form.h"
 
+#include "detail/ui/notes_page.h"
+
 #include "access/login_info.h"
 #include "controls/kest_db_combo_edit.h"
 #include "controls/kest_db_edit.h"
@@ -60,6 +62,8 @@ void TProbForm::connectEditor()
         QWidget *popup = QApplication::activePopupWidget();
         return popup != nullptr;
     };
+    // A cancelled edit: the markers are derived again from the notes.
+    view.cancelled = [this](bool detailsChanged) { static_cast<TNotesPage *>(m_notesPage)->editCancelled(detailsChanged); };
     m_editor->view() = view;
 
     TWorkRequestSave::TView save;
@@ -246,7 +250,7 @@ void TProbForm::handleMessage(int code, qint64 parameter)
         break;
     }
     case KestMessage::SelectNote:
-        if (parameter < 0)
+        if (parameter < 0 && !static_cast<TNotesPage *>(m_notesPage)->selectNote(parameter))
             m_pages->setCurrentIndex(NotesPage);
         break;
     case KestMessage::RefreshRecord:

@@ -2,6 +2,8 @@
 
 #include "detail/ui/prob_form.h"
 
+#include "detail/ui/notes_page.h"
+
 #include "access/permission.h"
 #include "controls/kest_data_control.h"
 #include "core/kest_error.h"
@@ -29,7 +31,7 @@ bool notYetAvailable(const QString &name)
         QStringLiteral("ViewDetailItem"),  QStringLiteral("PrintItem"),      QStringLiteral("SendApplicationItem"),
         QStringLiteral("SendClipboardItem"), QStringLiteral("SendFileItem"), QStringLiteral("SendMailItem"),
         QStringLiteral("FindItem"),        QStringLiteral("ReplaceItem"),    QStringLiteral("FindNextButton"),
-        QStringLiteral("FindPriorButton"), QStringLiteral("DiscussItem"),    QStringLiteral("FlagsItem"),
+        QStringLiteral("FindPriorButton"),
         QStringLiteral("ProjectTreeItem"), QStringLiteral("UsageNotesItem"),
     };
     return later.contains(name);
@@ -200,9 +202,11 @@ void TProbForm::buildMenus()
 
     QMenu *tools = bar->addMenu(QStringLiteral("&Tools"));
     addItem(tools, QStringLiteral("DiscussItem"), QStringLiteral("&Discuss..."),
-            QStringLiteral("Discuss Note|Add or clear a note for group discussion"), {});
+            QStringLiteral("Discuss Note|Add or clear a note for group discussion"),
+            [this] { static_cast<TNotesPage *>(m_notesPage)->discuss(); });
     addItem(tools, QStringLiteral("FlagsItem"), QStringLiteral("&Flags..."),
-            QStringLiteral("Flag Note|Add or edit a note for specific \"Flagged\" people"), {});
+            QStringLiteral("Flag Note|Add or edit a note for specific \"Flagged\" people"),
+            [this] { static_cast<TNotesPage *>(m_notesPage)->flag(); });
     addItem(tools, QStringLiteral("ProjectTreeItem"), QStringLiteral("&Project Tree..."),
             QStringLiteral("Open Project Tree|Opens tree view of related work requests"), {});
     addItem(tools, QStringLiteral("ChangeHistoryItem"), QStringLiteral("Change &History..."),
@@ -350,6 +354,8 @@ void TProbForm::updateCommandStates()
     enable(QStringLiteral("DeleteItem"), m_editor->canDelete() && hasRecord && browsing);
     enable(QStringLiteral("ChangeHistoryItem"), hasRecord && mode != TWorkRequestEditor::InsertMode);
     enable(QStringLiteral("RefreshItem"), browsing);
+    enable(QStringLiteral("DiscussItem"), m_editor->canDiscuss() && hasRecord);
+    enable(QStringLiteral("FlagsItem"), canEdit && hasRecord);
     // The toolbar shows the mode: Edit pressed while editing, New while inserting.
     const auto mirror = [this](const QString &button, const QString &item) {
         QAction *shown = action(button);

@@ -115,6 +115,8 @@ bool TRelatedPage::addRelationship()
 bool TRelatedPage::deleteRelationship()
 {
     const bool deleted = m_commands->deleteRelationship(selectedItem());
+    if (deleted && context().rowDeleted)
+        context().rowDeleted();
     changed();
     return deleted;
 }

@@ -269,6 +269,18 @@ void Dataset::setRecordValue(int index, const QVariant &value)
     }
 }
 
+void Dataset::storedValueWritten(int index, const QVariant &value)
+{
+    checkActive();
+    if (m_state != DatasetState::Edit || index < 0 || index >= m_storedCount)
+        throw EngineError(ErrorCode::InvalidState, QStringLiteral("Dataset not in edit mode."));
+    m_record[index] = value;
+    if (index < m_original.size())
+        m_original[index] = value;
+    recordChangedBeyondLayout();
+    notifyLinks(LinkEvent::Record, field(index));
+}
+
 void Dataset::fieldChanged(Field *field)
 {
     if (!field->isCalculated() && autoCalcFields)

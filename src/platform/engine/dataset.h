@@ -150,6 +150,11 @@ public:
     // The value a field had when editing began (null outside edit state).
     QVariant originalValue(int index) const;
     bool isModified() const { return m_modified; }
+    // A stored value this client has just written to the record's row itself
+    // (outside the record's own post) while the record is being edited: the
+    // record and the value editing began with both take it, so the post
+    // neither writes it again nor takes it for another user's change.
+    void storedValueWritten(int index, const QVariant &value);
 
     // Called by Field::setValue after a change.
     void fieldChanged(Field *field);

@@ -94,6 +94,8 @@ private slots:
     void concurrentChangesAreNeverLost();
     BACKEND_ROWS(changedRecordIsOverwrittenOnlyWhenAsked)
     void changedRecordIsOverwrittenOnlyWhenAsked();
+    BACKEND_ROWS(aValueWrittenUnderAnEditIsNoConflict)
+    void aValueWrittenUnderAnEditIsNoConflict();
     BACKEND_ROWS(editingHoldsNoLock)
     void editingHoldsNoLock();
     BACKEND_ROWS(firstReadsAnewOnceTheOpenedPageWasLeft)
@@ -768,6 +770,34 @@ void TestTable::concurrentChangesAreNeverLost()
     }
     mine.cancel();
     QVERIFY_THROWS_EXCEPTION(EngineError, mine.remove());
+}
+
+// A field this client wrote to the row itself (another statement, same
+// client) while the record was edited: the record takes it as stored, and
+// the post neither writes it back nor takes it for another user's change.
+void TestTable::aValueWrittenUnderAnEditIsNoConflict()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    TwoSessions sessions(*db);
+    Table &mine = sessions.mine;
+    Table &theirs = sessions.theirs;
+    QVERIFY(sessions.bothOn(4));
+    mine.edit();
+    mine.fieldByName("Name_")->setValue("mine");
+    Field *team = mine.fieldByName("Team_");
+    team->setValue(5); // without the call below the post would meet "Record Changed"
+    theirs.edit();
+    theirs.fieldByName("Team_")->setValue(9);
+    theirs.post();
+    mine.storedValueWritten(team->index(), 9);
+    QCOMPARE(team->asInteger(), qint64(9));
+    mine.post();
+    theirs.refresh();
+    QCOMPARE(theirs.fieldByName("Name_")->asString(), QStringLiteral("mine"));
+    QCOMPARE(theirs.fieldByName("Team_")->asInteger(), qint64(9));
+    // Only in edit state.
+    QVERIFY_THROWS_EXCEPTION(EngineError, mine.storedValueWritten(team->index(), 1));
 }
 
 void TestTable::changedRecordIsOverwrittenOnlyWhenAsked()

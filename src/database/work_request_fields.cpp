@@ -76,6 +76,9 @@ public:
     {
     }
 
+    // What was read outside the record is read again (this client wrote notes or relations).
+    void forgetLinks() { m_links.forget(); }
+
     void unbind() { m_bound = false; }
 
     void calculate(Engine::Dataset &dataset)
@@ -294,6 +297,14 @@ QStringList dependencies(const TCatalog &catalog, const QString &calculatedField
 bool isInstalled(const Engine::Dataset &dataset)
 {
     return dataset.onCalcFields.target<TCalcHandler>() != nullptr;
+}
+
+void linksChanged(Engine::Dataset &dataset)
+{
+    if (const TCalcHandler *handler = dataset.onCalcFields.target<TCalcHandler>())
+        handler->calculator->forgetLinks();
+    if (dataset.isActive() && dataset.state() == Engine::DatasetState::Browse && !dataset.isEmpty())
+        dataset.recalculate();
 }
 
 void install(Engine::Dataset &dataset, const TContext &context, Wanted wanted)

@@ -52,6 +52,11 @@ QStringList dependencies(const TCatalog &catalog, const QString &calculatedField
 // has. Installing again on the same dataset changes nothing.
 void install(Engine::Dataset &dataset, const TContext &context, Wanted wanted);
 
+// The notes or relations of the current record changed here: what the
+// calculation read outside the record is dropped and, while browsing, the
+// current record is computed again (in edit state at its next reading).
+void linksChanged(Engine::Dataset &dataset);
+
 // Whether the calculation is installed on the dataset.
 bool isInstalled(const Engine::Dataset &dataset);
 

@@ -139,6 +139,9 @@ void TestNotesSession::addFlagAndDiscuss()
     QCOMPARE(shownBoxes(*client), QString());
     QCOMPARE(logValue(f.discussCmt).toLongLong(), next - 2);
     QTRY_COMPARE(mainRow(f.discuss), QStringLiteral("1"));
+    // The status bar's markers show both.
+    QTRY_VERIFY2(window->markerHint(0).startsWith("Flagged by "), qPrintable(window->markerHint(0)));
+    QTRY_COMPARE(window->markerHint(2), QStringLiteral("Discussed by ADMIN|"));
     QVERIFY(QFileInfo(client->grab(window, "notes-flag-discuss")).size() > 0);
 }
 

@@ -14,6 +14,8 @@
 #include "core/trace.h"
 #include "core/window_message.h"
 #include "database/catalog.h"
+#include "database/catalog_field_marks.h"
+#include "database/work_request_fields.h"
 #include "detail/form_definition.h"
 #include "detail/quil_change_history.h"
 #include "detail/rule_control.h"
@@ -32,6 +34,7 @@
 #include "mainview/quil_table_cache.h"
 #include "mainview/ui/lookup_combo_binding.h"
 #include "platform/engine/data_source.h"
+#include "platform/engine/field.h"
 #include "platform/ui/window_geometry.h"
 #include "recordsets/filter_table.h"
 
@@ -236,6 +239,34 @@ void TProbForm::openTables(const TFilterTable *recordSet)
         trace(QStringLiteral("Detail"), QStringLiteral("Cannot open the work requests: ") + error.message());
         throw;
     }
+    markShownCalculatedFields();
+}
+
+void TProbForm::linksChanged()
+{
+    // Notes or relations written here change the markers and totals the
+    // record shows: they are read again, not taken from what was read before.
+    WorkRequestFields::linksChanged(*m_tabLog);
+    updateCommandStates();
+    redisplay();
+}
+
+void TProbForm::markShownCalculatedFields()
+{
+    // The status bar's markers and the hints show calculated fields no
+    // control is bound to: they are computed for the window all the same.
+    const TFieldNames &f = m_env.catalog->fields();
+    bool tagged = false;
+    for (const QString &name : {f.flag, f.flaggedBy, f.flagNames, f.overdue, f.daysOverdue, f.discuss, f.discussBy,
+                                f.daysOpen}) {
+        Engine::Field *field = m_tabLog->findField(name);
+        if (field && !(field->tag() & FieldTags::RowMark)) {
+            field->setTag(field->tag() | FieldTags::RowMark);
+            tagged = true;
+        }
+    }
+    if (tagged && m_tabLog->isActive())
+        m_tabLog->recalculate();
 }
 
 void TProbForm::buildHeader(QWidget *parent)
@@ -342,15 +373,11 @@ TDetailPageContext TProbForm::pageContext()
     context.save = m_save.get();
     context.workData = m_workData.get();
     context.history = m_history.get();
-    context.redisplay = [this] {
-        updateCommandStates();
-        redisplay();
-    };
+    context.redisplay = [this] { linksChanged(); };
     context.rowDeleted = [this] {
         if (auto *notes = qobject_cast<TNotesPage *>(m_notesPage))
             notes->notes().rederiveMarkers(m_save->anyDetailChanged());
-        updateCommandStates();
-        redisplay();
+        linksChanged();
     };
     context.showWorkRequest = [this](qint64 id) {
         if (m_editor->gotoId(QString::number(id)) == TWorkRequestEditor::GotoResult::Found)

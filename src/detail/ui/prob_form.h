@@ -95,6 +95,9 @@ private:
     TDetailPage *makeCountPage(const QString &name, const QString &what,
                                std::function<int(const TWorkData::TDependentCounts &)> count);
     void openTables(const TFilterTable *recordSet);
+    void markShownCalculatedFields();
+    // Notes or relations changed here: the record's markers are computed again.
+    void linksChanged();
     void buildFieldPanel();
     void applyRules();
     void position(qint64 requestedId);

@@ -37,6 +37,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -93,6 +94,9 @@ void TProbForm::connectEditor()
             page->requestSaved();
         updateCommandStates();
         redisplay();
+        // Once the whole save is done (notes are written with it), the
+        // markers are computed from what is stored now.
+        QTimer::singleShot(0, this, [this] { linksChanged(); });
     };
     save.caption = [this] { return m_editor->caption(); };
     save.relatedChanged = [this] { showPageCaptions(); };

@@ -87,6 +87,8 @@ TNotesPage::TNotesPage(const TDetailPageContext &context, QWidget *parent) : TDe
     m_date->setObjectName(QStringLiteral("NoteDateEdit"));
     m_date->setReadOnly(true);
     m_date->setToolTip(QStringLiteral("Comment Written"));
+    // Wide enough for a long date and its time.
+    m_date->setMinimumWidth(m_date->fontMetrics().horizontalAdvance(QStringLiteral("00 Mmm 0000 00:00:00")) + 16);
     top->addStretch(1);
     top->addWidget(m_author);
     top->addWidget(m_date);

@@ -91,6 +91,8 @@ void TestAttachmentsSession::attachOpenAndDelete()
     QCOMPARE(client->boxCaptions(), QStringList());
     QCOMPARE(window->modeText(), QStringLiteral("Edit"));
     QCOMPARE(window->pages()->tabText(pageIndex), QStringLiteral(" Attachments - %1").arg(before + 1));
+    window->pages()->setCurrentIndex(pageIndex);
+    QVERIFY(QFileInfo(client->grab(window, "attachments-page")).size() > 0);
     QTreeWidget *list = page->list();
     QTreeWidgetItem *item = list->currentItem();
     QVERIFY(item);

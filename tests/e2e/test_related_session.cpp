@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QFileInfo>
 #include <QtTest>
 
 using Engine::Backend;
@@ -137,6 +138,8 @@ void TestRelatedSession::relateGotoAndDelete()
     QCOMPARE(window->modeText(), QStringLiteral("View"));
     QCOMPARE(shownRows(page), QStringList{child + '|' + childTitle + "|Child"});
     QCOMPARE(window->pages()->tabText(RelatedTab), QStringLiteral(" Related - 1 "));
+    window->pages()->setCurrentIndex(RelatedTab);
+    QVERIFY(QFileInfo(client->grab(window, "related-page")).size() > 0);
 
     // Delete Relationship on the parent's page, answered Yes: both rows go.
     window->pages()->setCurrentIndex(RelatedTab);

@@ -93,6 +93,26 @@ QString lastChangeText(Engine::Database &database, const TCatalog &catalog, qint
     return query.field(0)->asString();
 }
 
+// The texts of the last `count` change rows of a request, the oldest first.
+QStringList lastChangeTexts(Engine::Database &database, const TCatalog &catalog, qint64 id, qint64 count)
+{
+    const TFieldNames &f = catalog.fields();
+    Engine::Query query(&database, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :id ORDER BY %4 DESC")
+                                       .arg(f.changeInfo, catalog.tableName(CatalogTable::LogChg), f.id, f.changeId));
+    query.setParam(QStringLiteral("id"), id, Engine::FieldType::Integer);
+    QStringList texts;
+    for (query.open(); !query.eof() && texts.size() < count; query.next())
+        texts.prepend(query.field(0)->asString());
+    if (texts.size() != count)
+        fail(QStringLiteral("work request %1 has %2 change rows, not %3").arg(id).arg(texts.size()).arg(count));
+    return texts;
+}
+
+qint64 rowCount(Engine::Database &database, const TCatalog &catalog, CatalogTable table)
+{
+    return single(database, QStringLiteral("SELECT COUNT(*) FROM %1").arg(catalog.tableName(table)));
+}
+
 // `count` different identifiers of 1..rows, none of `taken`, each one `usable` takes.
 QList<qint64> randomIds(QRandomGenerator &random, int rows, int count, QSet<qint64> &taken,
                         const std::function<bool(qint64)> &usable = {})
@@ -300,6 +320,132 @@ void saveNewCase(Context &c)
                             QStringLiteral("kest_ms"), double(kestNs) / 1e6);
 }
 
+void addNoteCase(Context &c)
+{
+    // Requests without a discussion note (Discuss would edit that one) and
+    // whose co-owner is not their owner (the save would ask to clear it).
+    const TFieldNames &f = c.catalog.fields();
+    const QString plain =
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :id AND (%3 IS NULL OR UPPER(%3) <> UPPER(%4)) "
+                       "AND (%5 IS NULL OR %5 = 0)")
+            .arg(c.catalog.tableName(CatalogTable::Log), f.id, f.coOwner, f.owner, f.discussCmt);
+    const auto usable = [&](qint64 id) { return single(c.database, plain, id) == 1; };
+    const QList<qint64> rawIds = randomIds(c.random, c.basics.rows, c.options.saves, c.taken, usable);
+    const QList<qint64> kestIds = randomIds(c.random, c.basics.rows, c.options.saves + 1, c.taken, usable);
+    const QString header = QStringLiteral("--- [Discussed by %1] ---\n").arg(c.user);
+    const auto noteText = [](int i) { return QStringLiteral("Is the tray of printer %1 the same model?").arg(i); };
+    ReadTotals stored;
+    DetailWindowKestSide::Shown shown;
+    const qint64 notesBefore = rowCount(c.database, c.catalog, CatalogTable::LogCmt);
+    const qint64 changesBefore = rowCount(c.database, c.catalog, CatalogTable::LogChg);
+
+    // One note before the clock runs gives the raw side the change rows the window writes.
+    const qint64 warmId = kestIds.last();
+    if (!c.kest.retarget(warmId, stored, shown) || !c.kest.addNote(noteText(-1)))
+        fail(QStringLiteral("add_note: work request %1 could not be saved with its note").arg(warmId));
+    const qint64 changesPerNote = rowCount(c.database, c.catalog, CatalogTable::LogChg) - changesBefore;
+    RawDetailWindow::Note note;
+    note.user = c.user;
+    note.changeTexts = lastChangeTexts(c.database, c.catalog, warmId, changesPerNote);
+
+    qint64 rawNs = 0, kestNs = 0, lastRawNote = 0;
+    for (int first = 0; first < c.options.saves; first += Turn) {
+        const int count = std::min(Turn, c.options.saves - first);
+        for (int i = first; i < first + count; ++i) {
+            note.id = rawIds.at(i);
+            note.text = header + noteText(i);
+            note.stamp = nowDay();
+            rawNs += timedNs([&] { lastRawNote = c.raw.addNote(note); });
+        }
+        for (int i = first; i < first + count; ++i) {
+            // The window is on the record when the user presses Discuss.
+            if (!c.kest.retarget(kestIds.at(i), stored, shown))
+                fail(QStringLiteral("add_note: no work request %1").arg(kestIds.at(i)));
+            bool saved = false;
+            kestNs += timedNs([&] { saved = c.kest.addNote(noteText(i)); });
+            if (!saved)
+                fail(QStringLiteral("add_note: the save of work request %1 stopped").arg(kestIds.at(i)));
+        }
+    }
+    const qint64 notes = 2 * qint64(c.options.saves) + 1;
+    const qint64 notesAdded = rowCount(c.database, c.catalog, CatalogTable::LogCmt) - notesBefore;
+    const qint64 changesAdded = rowCount(c.database, c.catalog, CatalogTable::LogChg) - changesBefore;
+    if (notesAdded != notes || changesAdded != notes * changesPerNote)
+        fail(QStringLiteral("add_note wrote %1 notes and %2 change rows, not %3 and %4")
+                 .arg(notesAdded)
+                 .arg(changesAdded)
+                 .arg(notes)
+                 .arg(notes * changesPerNote));
+    // Both sides' last requests name their newest note as the discussion note.
+    const QString markerSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :id")
+                                  .arg(f.discussCmt, c.catalog.tableName(CatalogTable::Log), f.id);
+    const QString newestSql = QStringLiteral("SELECT MIN(%1) FROM %2 WHERE %3 = :id")
+                                  .arg(f.commentId, c.catalog.tableName(CatalogTable::LogCmt), f.id);
+    for (const qint64 id : {rawIds.last(), kestIds.at(c.options.saves - 1)}) {
+        const qint64 marker = single(c.database, markerSql, id);
+        if (marker >= 0 || marker != single(c.database, newestSql, id))
+            fail(QStringLiteral("add_note: work request %1 is marked for note %2, not its newest").arg(id).arg(marker));
+    }
+    if (lastRawNote != single(c.database, markerSql, rawIds.last()))
+        fail(QStringLiteral("add_note: the raw side's last note is not the discussion note"));
+    BenchReport::progress(QStringLiteral("  %1 change rows per note").arg(changesPerNote));
+    BenchReport::printRatio(QStringLiteral("add_note"), c.backend, QStringLiteral("raw_ms"), double(rawNs) / 1e6,
+                            QStringLiteral("kest_ms"), double(kestNs) / 1e6);
+}
+
+void relateCase(Context &c)
+{
+    // Children without a parent, each given a parent with a smaller number:
+    // the demo data's parents are smaller too, so no relation closes a loop
+    // and both sides walk chains of the same kind.
+    const TFieldNames &f = c.catalog.fields();
+    const QString noParent = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :id AND %3 = 1")
+                                 .arg(c.catalog.tableName(CatalogTable::LogRel), f.id, f.relation);
+    const auto usable = [&](qint64 id) { return id > 1 && single(c.database, noParent, id) == 0; };
+    const QList<qint64> rawChildren = randomIds(c.random, c.basics.rows, c.options.saves, c.taken, usable);
+    const QList<qint64> kestChildren = randomIds(c.random, c.basics.rows, c.options.saves + 1, c.taken, usable);
+    const auto parentOf = [&](qint64 child) { return 1 + qint64(c.random.bounded(quint32(child - 1))); };
+    const qint64 relationsBefore = rowCount(c.database, c.catalog, CatalogTable::LogRel);
+    const qint64 changesBefore = rowCount(c.database, c.catalog, CatalogTable::LogChg);
+
+    // One relation before the clock runs gives the raw side its change texts.
+    const qint64 warmChild = kestChildren.last(), warmParent = parentOf(warmChild);
+    if (const QString refusal = c.kest.relate(warmChild, warmParent); !refusal.isEmpty())
+        fail(QStringLiteral("relate: %1 as a child of %2 was refused: %3").arg(warmChild).arg(warmParent).arg(refusal));
+    RawDetailWindow::Relation relation;
+    relation.user = c.user;
+    relation.childChangeText = lastChangeText(c.database, c.catalog, warmChild);
+    relation.parentChangeText = lastChangeText(c.database, c.catalog, warmParent);
+
+    qint64 rawNs = 0, kestNs = 0;
+    for (int first = 0; first < c.options.saves; first += Turn) {
+        const int count = std::min(Turn, c.options.saves - first);
+        for (int i = first; i < first + count; ++i) {
+            relation.child = rawChildren.at(i);
+            relation.parent = parentOf(relation.child);
+            relation.stamp = nowDay();
+            rawNs += timedNs([&] { c.raw.relate(relation); });
+        }
+        for (int i = first; i < first + count; ++i) {
+            const qint64 child = kestChildren.at(i), parent = parentOf(child);
+            QString refusal;
+            kestNs += timedNs([&] { refusal = c.kest.relate(child, parent); });
+            if (!refusal.isEmpty())
+                fail(QStringLiteral("relate: %1 as a child of %2 was refused: %3").arg(child).arg(parent).arg(refusal));
+        }
+    }
+    const qint64 rows = 2 * (2 * qint64(c.options.saves) + 1);
+    const qint64 relationsAdded = rowCount(c.database, c.catalog, CatalogTable::LogRel) - relationsBefore;
+    const qint64 changesAdded = rowCount(c.database, c.catalog, CatalogTable::LogChg) - changesBefore;
+    if (relationsAdded != rows || changesAdded != rows)
+        fail(QStringLiteral("relate wrote %1 relation rows and %2 change rows, not %3 of each")
+                 .arg(relationsAdded)
+                 .arg(changesAdded)
+                 .arg(rows));
+    BenchReport::printRatio(QStringLiteral("relate"), c.backend, QStringLiteral("raw_ms"), double(rawNs) / 1e6,
+                            QStringLiteral("kest_ms"), double(kestNs) / 1e6);
+}
+
 } // namespace
 
 namespace DetailWindowCases {
@@ -358,6 +504,10 @@ void run(const BenchBasics &basics, const DetailWindowOptions &options, Backend 
     saveEditCase(context);
     BenchReport::progress(QStringLiteral("%1: %2 saved new requests per side (target: within 2x)").arg(label).arg(options.saves));
     saveNewCase(context);
+    BenchReport::progress(QStringLiteral("%1: %2 discussion notes added per side (target: within 2x)").arg(label).arg(options.saves));
+    addNoteCase(context);
+    BenchReport::progress(QStringLiteral("%1: %2 parent and child relations per side (target: within 2x)").arg(label).arg(options.saves));
+    relateCase(context);
 
     if (table.isKeyListMode() || !table.keyList().isEmpty() || kest->scans() != 0)
         fail(QStringLiteral("the detail window's record set scanned the work requests (%1 scans, %2 identifiers listed)")

@@ -15,6 +15,14 @@
 //              row (counter raised) in one transaction
 //   save_new   a new request saved likewise / INSERT with the highest
 //              identifier + 1 plus the change row in one transaction
+//   add_note   Discuss: a note with the discussion marker saved with the
+//              request and the change rows / the note INSERT under the next
+//              negative number, the marker UPDATE and the change rows
+//              (counter raised) in one transaction
+//   relate     one request made the child of another with the checks (both
+//              there, no parent yet, no loop) and a change row on each side /
+//              the same checks' SELECTs, both INSERTs and both change rows in
+//              one transaction
 // It also says whether the window's record set scanned on opening (it must not).
 namespace DetailWindowCases {
 

@@ -13,6 +13,7 @@
 #include "detail/rules.h"
 #include "detail/ui/rule_widget_window.h"
 #include "detail/work_data.h"
+#include "detail/work_notes.h"
 #include "detail/work_request_editor.h"
 #include "detail/work_request_save.h"
 #include "mainview/quil_lookup_cache.h"
@@ -139,6 +140,15 @@ DetailWindowKestSide::DetailWindowKestSide(Engine::Database &database, TCatalog 
         return (first + QLatin1Char(' ') + last).trimmed();
     };
     m_editor = std::make_unique<TWorkRequestEditor>(*m_tabLog, *m_save, editor);
+
+    TWorkNotes::TEnvironment notes;
+    notes.database = &database;
+    notes.catalog = &catalog;
+    notes.history = m_history.get();
+    notes.save = m_save.get();
+    notes.login = save.login;
+    notes.beginEdit = [this] { m_editor->editCommand(); };
+    m_notes = std::make_unique<TWorkNotes>(*m_tabLog, notes);
     m_tabLog->open();
 
     if (!m_rules)
@@ -151,6 +161,7 @@ DetailWindowKestSide::DetailWindowKestSide(Engine::Database &database, TCatalog 
 DetailWindowKestSide::~DetailWindowKestSide()
 {
     m_window.reset();
+    m_notes.reset();
     m_editor.reset();
     m_save.reset();
     m_source->setDataset(nullptr);
@@ -213,4 +224,18 @@ qint64 DetailWindowKestSide::saveNew(const QString &title, const QString &priori
     if (!m_save->save(true))
         return 0;
     return m_editor->currentIdValue();
+}
+
+bool DetailWindowKestSide::addNote(const QString &text)
+{
+    const TWorkNotes::TNote &note = m_notes->startAttention(TWorkNotes::Attention::Discuss);
+    if (!m_notes->finishAttention(TWorkNotes::Attention::Discuss, note.text + text, {}))
+        return false;
+    return m_save->save(true);
+}
+
+QString DetailWindowKestSide::relate(qint64 child, qint64 parent)
+{
+    const TWorkData::TRefusal refusal = m_workData->createRelation(child, parent, TWorkData::OtherIsParent);
+    return refusal.refused() ? refusal.caption + QStringLiteral(": ") + refusal.text : QString();
 }

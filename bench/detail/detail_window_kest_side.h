@@ -13,6 +13,7 @@ class TQuilChangeHistory;
 class TQuilLookupCache;
 class TRules;
 class TWorkData;
+class TWorkNotes;
 class TWorkRequestEditor;
 class TWorkRequestSave;
 class QWidget;
@@ -26,7 +27,7 @@ class Database;
 // (plain, in key order, with the client's open hooks and so the calculated
 // fields), the change history, the work-request data, the field rules applied
 // to a window of data controls on the ruled fields (so their checks run on
-// save), the save and the editor, opened the way the window opens them.
+// save), the save, the editor and the notes, opened the way the window opens them.
 class DetailWindowKestSide
 {
 public:
@@ -57,6 +58,13 @@ public:
     bool saveEdit(const QString &priority, double estimate);
     // A new request made and saved; its identifier, 0 when the save stopped.
     qint64 saveNew(const QString &title, const QString &priority, const QString &owner, const QString &description);
+    // Discuss on the current record: a note with the "Discussed by" line and
+    // `text`, the discussion marker on it, saved with the request; false
+    // when the save stopped.
+    bool addNote(const QString &text);
+    // `child` related to `parent` as the Related page relates them; the
+    // refusal's text, empty when both rows were written.
+    QString relate(qint64 child, qint64 parent);
 
 private:
     const TCatalog &m_catalog;
@@ -72,5 +80,6 @@ private:
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<TWorkRequestSave> m_save;
     std::unique_ptr<TWorkRequestEditor> m_editor;
+    std::unique_ptr<TWorkNotes> m_notes;
     int m_scans = 0;
 };

@@ -17,7 +17,7 @@ const QCommandLineOption &retargetOption()
 const QCommandLineOption &saveOption()
 {
     static const QCommandLineOption option(
-        QStringLiteral("saves"), QStringLiteral("Saved edits and saved new requests, each per side (default 300)."),
+        QStringLiteral("saves"), QStringLiteral("Saved edits, saved new requests, added notes and relations, each per side (default 300)."),
         QStringLiteral("N"), QStringLiteral("300"));
     return option;
 }

@@ -15,7 +15,7 @@
 struct DetailWindowOptions
 {
     int retargets = 1000;    // records the window is moved to, per side
-    int saves = 300;         // saved edits and new requests, each per side
+    int saves = 300;         // saved edits, new requests, notes and relations, each per side
     QString postgresSchema = QStringLiteral("kest_bench_demo");
 
     // The options as the command line offers them.

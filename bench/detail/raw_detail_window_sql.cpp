@@ -45,5 +45,24 @@ RawDetailWindowSql::RawDetailWindowSql(Engine::Backend backend, const TCatalog &
     changeRow = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (%7)")
                     .arg(catalog.tableName(CatalogTable::LogChg), f.id, f.changeId, f.changeInfo, f.updated, f.updatedBy,
                          marks(backend, 1, 5));
+    const QString notes = catalog.tableName(CatalogTable::LogCmt);
+    const QString relations = catalog.tableName(CatalogTable::LogRel);
+    nextNote = QStringLiteral("SELECT COALESCE(MIN(%1), 0) - 1 FROM %2 WHERE %3 = %4").arg(f.commentId, notes, f.id, mark(1));
+    insertNote = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (%8)")
+                     .arg(notes, f.id, f.commentId, f.commentType, f.commentDate, f.comments, f.rowUpdatedBy,
+                          marks(backend, 1, 6));
+    markNote = QStringLiteral("UPDATE %1 SET %2 = %3, %4 = %5, %6 = %7 WHERE %8 = %9")
+                   .arg(log, f.discussCmt, mark(1), f.updated, mark(2), f.updatedBy, mark(3), f.id, mark(4));
+    // PostgreSQL locks both rows in key order, as two clients relating the
+    // same items must take turns; SQLite's write transaction holds the file.
+    const QString pair = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3, %4)").arg(f.id, log, mark(1), mark(2));
+    holdPair = backend == Engine::Backend::PostgreSQL
+        ? QStringLiteral("SELECT COUNT(*) FROM (%1 ORDER BY %2 FOR UPDATE) AS held").arg(pair, f.id)
+        : QStringLiteral("SELECT COUNT(*) FROM (%1) AS held").arg(pair);
+    parentOf = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4 AND %5 = 1").arg(f.otherId, relations, f.id, mark(1), f.relation);
+    pairExists = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (%2 = %3 AND %4 = 1 AND %5 = %6) OR (%2 = %6 AND %4 = 2 AND %5 = %3)")
+                     .arg(relations, f.id, mark(1), f.relation, f.otherId, mark(2));
+    insertRelation = QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (%5)")
+                         .arg(relations, f.id, f.relation, f.otherId, marks(backend, 1, 3));
     counterName = changeNumberCounterName();
 }

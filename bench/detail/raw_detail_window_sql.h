@@ -19,5 +19,12 @@ struct RawDetailWindowSql
     QString insert;      // id, title, priority, status, owner, description, author (also the updater), stamp
     QString raise;       // the counter raised and returned: counter name
     QString changeRow;   // id, change number, text, updated, updated by
+    QString nextNote;    // the next note number of a request: id
+    QString insertNote;  // id, note number, type, date, text, author
+    QString markNote;    // discussion marker, updated, updated by, id
+    QString holdPair;    // both requests held (locked) and counted: id, id
+    QString parentOf;    // the parents of an item: id
+    QString pairExists;  // rows of the pair already there: child, parent
+    QString insertRelation; // id, kind, other
     QString counterName;
 };

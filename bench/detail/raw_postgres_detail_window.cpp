@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -50,6 +51,13 @@ RawPostgresDetailWindow::RawPostgresDetailWindow(const Engine::ConnectionParams 
     prepareOne("insert", sql.insert);
     prepareOne("raise", sql.raise);
     prepareOne("change_row", sql.changeRow);
+    prepareOne("next_note", sql.nextNote);
+    prepareOne("insert_note", sql.insertNote);
+    prepareOne("mark_note", sql.markNote);
+    prepareOne("hold_pair", sql.holdPair);
+    prepareOne("parent_of", sql.parentOf);
+    prepareOne("pair_exists", sql.pairExists);
+    prepareOne("insert_relation", sql.insertRelation);
     m_counterName = sql.counterName.toUtf8();
 }
 
@@ -64,6 +72,34 @@ void RawPostgresDetailWindow::prepareOne(const char *name, const QString &sql)
     if (PQresultStatus(result) != PGRES_COMMAND_OK)
         RawPostgres::fail(m_connection, "prepare", result);
     PQclear(result);
+}
+
+qint64 RawPostgresDetailWindow::single(const char *name, std::initializer_list<qint64> values)
+{
+    QList<QByteArray> texts;
+    QList<const char *> pointers;
+    for (const qint64 value : values)
+        texts << QByteArray::number(value);
+    for (const QByteArray &text : std::as_const(texts))
+        pointers << text.constData();
+    const Result read{PQexecPrepared(m_connection, name, int(pointers.size()), pointers.constData(), nullptr, nullptr, 0)};
+    if (PQresultStatus(read.result) != PGRES_TUPLES_OK)
+        RawPostgres::fail(m_connection, name);
+    return PQntuples(read.result) == 0 ? 0 : integerValue(read.result, 0, 0);
+}
+
+qint64 RawPostgresDetailWindow::command(const char *name, const QList<QByteArray> &values)
+{
+    QList<const char *> pointers;
+    for (const QByteArray &value : values)
+        pointers << value.constData();
+    const Result done{PQexecPrepared(m_connection, name, int(pointers.size()), pointers.constData(), nullptr, nullptr, 0)};
+    if (PQresultStatus(done.result) != PGRES_COMMAND_OK)
+        RawPostgres::fail(m_connection, name);
+    qint64 rows = 0;
+    const std::string_view changed(PQcmdTuples(done.result));
+    std::from_chars(changed.data(), changed.data() + changed.size(), rows);
+    return rows;
 }
 
 bool RawPostgresDetailWindow::readRequest(qint64 id, ReadTotals &totals)
@@ -170,4 +206,52 @@ qint64 RawPostgresDetailWindow::saveNew(const NewRequest &request)
         writeChangeRow(id, request.changeText, stamp, user);
     });
     return id;
+}
+
+qint64 RawPostgresDetailWindow::addNote(const Note &note)
+{
+    qint64 number = 0;
+    inTransaction([&] {
+        number = single("next_note", {note.id});
+        const QByteArray idText = QByteArray::number(note.id);
+        const QByteArray numberText = QByteArray::number(number);
+        const QByteArray stamp = dayText(note.stamp);
+        const QByteArray user = note.user.toUtf8();
+        command("insert_note", {idText, numberText, QByteArrayLiteral("1"), stamp, note.text.toUtf8(), user});
+        if (command("mark_note", {numberText, stamp, user, idText}) != 1)
+            throw std::runtime_error("the raw detail window's note found no work request");
+        for (const QString &change : note.changeTexts)
+            writeChangeRow(note.id, change, stamp, user);
+    });
+    return number;
+}
+
+void RawPostgresDetailWindow::relate(const Relation &relation)
+{
+    inTransaction([&] {
+        if (single("hold_pair", {relation.child, relation.parent}) != 2)
+            throw std::runtime_error("the raw detail window's relation found no work request");
+        // The child's parents: the has-parent check and its whole chain walk,
+        // as an item without a parent is the root of its own chain.
+        if (single("parent_of", {relation.child}) != 0)
+            throw std::runtime_error("the raw detail window's child has a parent already");
+        // Up from the new parent: meeting the child would close a loop.
+        QList<qint64> visited;
+        for (qint64 item = relation.parent; item != 0; item = single("parent_of", {item})) {
+            if (item == relation.child || visited.contains(item))
+                throw std::runtime_error("the raw detail window's relation would close a loop");
+            visited << item;
+        }
+        if (single("pair_exists", {relation.child, relation.parent}) != 0)
+            throw std::runtime_error("the raw detail window's relation is there already");
+
+        const QByteArray stamp = dayText(relation.stamp);
+        const QByteArray user = relation.user.toUtf8();
+        const auto insert = [&](qint64 id, int kind, qint64 other, const QString &change) {
+            command("insert_relation", {QByteArray::number(id), QByteArray::number(kind), QByteArray::number(other)});
+            writeChangeRow(id, change, stamp, user);
+        };
+        insert(relation.child, 1, relation.parent, relation.childChangeText);
+        insert(relation.parent, 2, relation.child, relation.parentChangeText);
+    });
 }

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <initializer_list>
+
 struct pg_conn;
 
 // The raw detail window side on PostgreSQL (libpq, prepared statements, text values).
@@ -21,11 +23,18 @@ public:
     Counts counts(qint64 id) override;
     void saveEdit(const Edit &edit) override;
     qint64 saveNew(const NewRequest &request) override;
+    qint64 addNote(const Note &note) override;
+    void relate(const Relation &relation) override;
 
 private:
     void prepareOne(const char *name, const QString &sql);
     // The counter raised and the change row written, inside the open transaction.
     void writeChangeRow(qint64 id, const QString &text, const QByteArray &updated, const QByteArray &user);
+    // The first column of a prepared statement's first row (0 when none),
+    // its parameters integers.
+    qint64 single(const char *name, std::initializer_list<qint64> values);
+    // Runs a prepared statement that returns no rows; the rows it changed.
+    qint64 command(const char *name, const QList<QByteArray> &values);
     template<typename Writes>
     void inTransaction(Writes &&writes);
 

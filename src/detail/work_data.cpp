@@ -283,7 +283,10 @@ TWorkData::TRefusal TWorkData::createRelation(qint64 thisId, qint64 otherId, int
                     .arg(thisId)
                     .arg(chain.text());
             };
-            const TParentChain chain = parentChain(thisId);
+            // Given a parent, this item was just seen to have none: its chain
+            // is itself alone, with nothing more to read.
+            const TParentChain chain =
+                kind == OtherIsParent ? TParentChain{thisId, {thisId}, QString()} : parentChain(thisId);
             if (!chain.ok()) {
                 refusal = {QStringLiteral("Cannot Relate"), cannotRelate(chain.error)};
                 return;

@@ -74,6 +74,25 @@ struct TWorkNotes::Private
             table.open();
     }
 
+    // The table opened on the notes of one request, in key order: the
+    // numbering, the notes' ordinals (_Note_ID counts rows within the range)
+    // and the lookups by key then read that request's rows through the key,
+    // never the whole table, and a range left from another request cannot
+    // hide the note looked for. A new request (no ID yet) keeps the table as it is.
+    void openOn(qint64 requestId)
+    {
+        openTable();
+        if (requestId <= 0 || table.isEditing())
+            return;
+        const QString order = f.id + u';' + f.commentId;
+        if (table.indexFieldNames().compare(order, Qt::CaseInsensitive) != 0)
+            table.setIndexFieldNames(order);
+        if (!table.hasRange() || rangedTo != requestId) {
+            table.setRange({requestId}, {requestId});
+            rangedTo = requestId;
+        }
+    }
+
     // A marker of the record being edited (the edit's own change).
     void setMarker(const QString &name, qint64 value)
     {
@@ -112,7 +131,7 @@ struct TWorkNotes::Private
     // Rewrites a stored note at once (its own transaction, its change row).
     void rewriteStored(const TNote &note, qint64 requestId)
     {
-        openTable();
+        openOn(requestId);
         if (!table.findKey({requestId, note.commentId}))
             throw KestError(QStringLiteral("Note %1 of Work Request %2 not found.").arg(note.commentId).arg(requestId));
         table.edit();
@@ -134,6 +153,7 @@ struct TWorkNotes::Private
     Engine::Table table;
     TQuilUniqueID uniqueId;
     QString listSql;
+    qint64 rangedTo = 0; // the request the table's range was last set to
 
     bool hasDraft = false;
     TNote draft;
@@ -249,7 +269,7 @@ qint64 TWorkNotes::newNote()
     if (!d->work.isEditing())
         return 0;
     writeDraft();
-    d->openTable();
+    d->openOn(requestId());
     d->table.insert();
     TNote note;
     note.commentId = d->table.fieldByName(d->f.commentId)->asInteger();
@@ -358,7 +378,7 @@ void TWorkNotes::deleteNote(qint64 commentId)
         else
             writeDraft();
         const qint64 id = requestId();
-        d->openTable();
+        d->openOn(id);
         const QString log = d->env.catalog->tableName(CatalogTable::Log);
         // The markers naming the note and the note with its change row: all or nothing.
         d->env.database->runWrite([&] {

@@ -176,6 +176,7 @@ void TestLinkedRowFields::noteRowsCountFromTheFirstNote()
     notes.fieldByName(f.id)->setValue(5);
     notes.fieldByName(f.commentId)->setValue(-4);
     notes.fieldByName(f.comments)->setValue(QStringLiteral("fourth"));
+    QVERIFY(notes.fieldByName(f.noteId)->isNull()); // numbered, and still unstored
     notes.post();
     QCOMPARE(notes.fieldByName(f.comments)->asString(), QStringLiteral("fourth"));
     QCOMPARE(notes.fieldByName(f.noteId)->asInteger(), 4);

@@ -209,6 +209,8 @@ private slots:
     void notesAreNumberedDownwardsAndListedOldestFirst();
     void aNewNoteGoesWithTheSaveAndIsDroppedOnCancel_data();
     void aNewNoteGoesWithTheSaveAndIsDroppedOnCancel();
+    void notesOfTheNextRequestAfterANoteWritten_data();
+    void notesOfTheNextRequestAfterANoteWritten();
     void deleteAsksAndResetsItsMarker_data();
     void deleteAsksAndResetsItsMarker();
     void aFailedDeleteLeavesNoteAndMarker_data();
@@ -260,6 +262,39 @@ void TestWorkNotes::notesAreNumberedDownwardsAndListedOldestFirst()
     for (const QString &change : fx.changes(12))
         noteRows += change.contains(QStringLiteral("LogCmt")) ? 1 : 0;
     QCOMPARE(noteRows, 3);
+}
+
+void TestWorkNotes::notesOfTheNextRequestAfterANoteWritten_data()
+{
+    addBackendColumn();
+    addBackendRows("notesOfTheNextRequestAfterANoteWritten");
+}
+
+// The window moves on after a note was written: the stored notes of the next
+// request are found, edited, numbered and deleted as its own.
+void TestWorkNotes::notesOfTheNextRequestAfterANoteWritten()
+{
+    QFETCH(Backend, backend);
+    KEST_TEST_DATABASE(db, backend);
+    Fixture fx(*db);
+    fx.notes->newNote();
+    fx.notes->setDraftText(QStringLiteral("on twelve"));
+    QVERIFY(fx.save->save(true));
+    fx.plantNote(10, -1, 0, QStringLiteral("kept"));
+    fx.plantNote(10, -2, 0, QStringLiteral("to go"));
+    QVERIFY(fx.tabLog->LocateID(10));
+
+    QVERIFY(fx.notes->editNote(-1));
+    fx.editor->editCommand();
+    fx.notes->setDraftText(QStringLiteral("kept, edited"));
+    QVERIFY(fx.save->save(true));
+    fx.notes->deleteNote(-2);
+    QCOMPARE(fx.notes->newNote(), qint64(-2));
+    fx.notes->setDraftText(QStringLiteral("new on ten"));
+    QVERIFY(fx.save->save(true));
+    QCOMPARE(fx.storedNotes(10),
+             (QStringList{QStringLiteral("-2 0 new on ten"), QStringLiteral("-1 0 kept, edited")}));
+    QCOMPARE(fx.storedNotes(12), QStringList{QStringLiteral("-1 0 on twelve")});
 }
 
 void TestWorkNotes::aNewNoteGoesWithTheSaveAndIsDroppedOnCancel_data()

@@ -351,6 +351,8 @@ void Dataset::calculateFields()
     if (!onCalcFields)
         return;
     const DatasetState previous = m_state;
+    if (previous != DatasetState::CalcFields)
+        m_calculatingFor = previous;
     m_state = DatasetState::CalcFields;
     try {
         onCalcFields(*this);

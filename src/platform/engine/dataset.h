@@ -62,6 +62,10 @@ public:
     bool isActive() const { return m_state != DatasetState::Inactive; }
     void setActive(bool active) { active ? open() : close(); }
     DatasetState state() const { return m_state; }
+    // The state of the record itself: while its calculated fields are
+    // computed (state CalcFields), the state that computing interrupted, so a
+    // calculation can tell a record being inserted from a stored one.
+    DatasetState recordState() const { return m_state == DatasetState::CalcFields ? m_calculatingFor : m_state; }
     bool isEditing() const { return m_state == DatasetState::Edit || m_state == DatasetState::Insert; }
 
     // --- fields: stored fields first, then calculated fields
@@ -249,6 +253,7 @@ private:
     int m_storedCount = 0;
     QList<FieldDef> m_storedDefs;
     DatasetState m_state = DatasetState::Inactive;
+    DatasetState m_calculatingFor = DatasetState::Inactive;
     bool m_opening = false;
     QVariantList m_record;
     // While set, m_record holds unread values exactly outside m_placedLayout,

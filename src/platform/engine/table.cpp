@@ -699,7 +699,9 @@ qint64 Table::recordCount()
 qint64 Table::recNo()
 {
     checkActive();
-    if (isEmpty() || state() == DatasetState::Insert)
+    // A record being inserted has no place yet, also while its calculated
+    // fields ask for one (each value typed into it recalculates them).
+    if (isEmpty() || recordState() == DatasetState::Insert)
         return 0;
     const SqlPiece where = seekCondition(int(KeysetSql::Seek::Before), currentKey());
     qint64 before = 0;

@@ -16,7 +16,7 @@
 struct AttachmentsFixture : WorkRequestData
 {
     explicit AttachmentsFixture(const TestDatabase &db)
-        : WorkRequestData(db, {.columnSeparator = QLatin1Char('|')}),
+        : WorkRequestData(db, WorkRequestDbOptions().joiningColumnsWith(QLatin1Char('|'))),
           attachments(*database, catalog, &history, folder.filePath(QStringLiteral("server/Attach")) + u'/')
     {
         QDir(folder.path()).mkpath(QStringLiteral("server/Attach"));

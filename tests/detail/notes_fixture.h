@@ -14,8 +14,7 @@ const QDateTime Clock(QDate(2026, 3, 10), QTime(9, 30));
 
 struct Fixture : WorkRequestWindow
 {
-    explicit Fixture(const TestDatabase &db)
-        : WorkRequestWindow(db)
+    explicit Fixture(const TestDatabase &db) : WorkRequestWindow(db)
     {
         history.setClock([] { return Clock; });
         for (const qint64 id : {10, 12})

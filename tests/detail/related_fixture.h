@@ -14,8 +14,7 @@ using namespace Engine;
 // 12, and the save, editor and commands the Related page would have.
 struct Fixture : WorkRequestWindow
 {
-    explicit Fixture(const TestDatabase &db)
-        : WorkRequestWindow(db)
+    explicit Fixture(const TestDatabase &db) : WorkRequestWindow(db)
     {
         for (const auto &[id, title] :
              QList<QPair<int, const char *>>{{10, "Ten"}, {12, "Twelve"}, {14, "Fourteen"}, {16, "Sixteen"}})

@@ -26,7 +26,8 @@ struct Fixture : WorkRequestData
     // `lockWaitMs` (when set) is how long this client waits for another's
     // locks; a second client finds the tables made by the first.
     explicit Fixture(const TestDatabase &db, int lockWaitMs = -1)
-        : WorkRequestData(db, {.lockWaitMs = lockWaitMs, .createTables = lockWaitMs < 0})
+        : WorkRequestData(db, lockWaitMs < 0 ? WorkRequestDbOptions()
+                                            : WorkRequestDbOptions().waitingForLocks(lockWaitMs).withoutTables())
     {
         data.relationsChanged = [this](qint64 id) { changedIds << id; };
         if (lockWaitMs >= 0)

@@ -32,7 +32,7 @@ struct Fixture : WorkRequestWindow
     // stored before the rules are read.
     using RuleRows = QList<QPair<QString, QVariantMap>>;
     explicit Fixture(const TestDatabase &db, bool onlyOpen = false, const RuleRows &ruleRows = {})
-        : WorkRequestWindow(db, {.extraTables = {CatalogTable::Rules}})
+        : WorkRequestWindow(db, WorkRequestDbOptions().withTable(CatalogTable::Rules))
     {
         for (const auto &[field, values] : ruleRows)
             addRule(field, values);
@@ -119,7 +119,7 @@ struct Fixture : WorkRequestWindow
 struct OtherUser : WorkRequestDb
 {
     explicit OtherUser(const TestDatabase &db)
-        : WorkRequestDb(db, {.user = QStringLiteral("OTHER"), .createTables = false})
+        : WorkRequestDb(db, WorkRequestDbOptions().asUser(QStringLiteral("OTHER")).withoutTables())
     {
     }
 

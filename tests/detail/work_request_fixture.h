@@ -36,6 +36,37 @@ struct WorkRequestDbOptions
     QList<CatalogTable> extraTables;
     // What `strings` puts between the columns of a row.
     QChar columnSeparator = QLatin1Char(' ');
+
+    WorkRequestDbOptions asUser(const QString &name) const
+    {
+        WorkRequestDbOptions o = *this;
+        o.user = name;
+        return o;
+    }
+    WorkRequestDbOptions waitingForLocks(int ms) const
+    {
+        WorkRequestDbOptions o = *this;
+        o.lockWaitMs = ms;
+        return o;
+    }
+    WorkRequestDbOptions withoutTables() const
+    {
+        WorkRequestDbOptions o = *this;
+        o.createTables = false;
+        return o;
+    }
+    WorkRequestDbOptions withTable(CatalogTable t) const
+    {
+        WorkRequestDbOptions o = *this;
+        o.extraTables << t;
+        return o;
+    }
+    WorkRequestDbOptions joiningColumnsWith(QChar c) const
+    {
+        WorkRequestDbOptions o = *this;
+        o.columnSeparator = c;
+        return o;
+    }
 };
 
 // A fresh database with the work-request tables, as one user.
@@ -144,7 +175,7 @@ struct WorkRequestDb
                            .arg(f().id, f().changeInfo, table(CatalogTable::LogChg), f().changeId));
     }
 
-    const TCatalog catalog;
+    TCatalog catalog;
     const QString user;
     const QChar columnSeparator;
     Engine::Session session;

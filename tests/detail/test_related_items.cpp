@@ -143,9 +143,9 @@ void TestRelatedItems::deleteRelation()
     Fixture fx(*db);
     fx.plantRelations(rows);
     QList<qint64> changed;
-    fx.data->relationsChanged = [&changed](qint64 id) { changed << id; };
+    fx.data.relationsChanged = [&changed](qint64 id) { changed << id; };
 
-    QCOMPARE(fx.data->deleteRelation(thisId, other, kind), deleted);
+    QCOMPARE(fx.data.deleteRelation(thisId, other, kind), deleted);
     QCOMPARE(fx.relations(), sorted(after));
     QVERIFY(!fx.database->inTransaction());
     QCOMPARE(changed, deleted ? QList<qint64>{thisId} : QList<qint64>{});
@@ -169,7 +169,7 @@ void TestRelatedItems::deleteRelationNeedsANumber()
     Fixture fx(*db);
     fx.plantRelations(QStringLiteral("12 0 14;14 0 12"));
     for (const QString &text : {QString(), QStringLiteral("14 or 1=1"), QStringLiteral("abc")})
-        QVERIFY_THROWS_EXCEPTION(KestError, fx.data->deleteRelation(12, text, 0));
+        QVERIFY_THROWS_EXCEPTION(KestError, fx.data.deleteRelation(12, text, 0));
     QCOMPARE(fx.relations(), QStringLiteral("12 0 14;14 0 12"));
 }
 
@@ -183,7 +183,7 @@ void TestRelatedItems::failedDeleteLeavesBothRows()
     // the first delete and before the second.
     fx.database->deleteTable(fx.table(CatalogTable::LogChg));
 
-    QVERIFY_THROWS_EXCEPTION(EngineError, fx.data->deleteRelation(12, QStringLiteral("14"), 0));
+    QVERIFY_THROWS_EXCEPTION(EngineError, fx.data.deleteRelation(12, QStringLiteral("14"), 0));
     QVERIFY(!fx.database->inTransaction());
     QCOMPARE(fx.relations(), QStringLiteral("12 0 14;14 0 12"));
 
@@ -384,7 +384,7 @@ void TestRelatedItems::addNeedsAStoredRequest()
     QCOMPARE(asked, 0);
     QCOMPARE(fx.relations(), QString());
     // The data module refuses such an item too.
-    QCOMPARE(fx.data->createRelation(12, 14, 0).caption, QStringLiteral("Cannot Relate the Work Request"));
+    QCOMPARE(fx.data.createRelation(12, 14, 0).caption, QStringLiteral("Cannot Relate the Work Request"));
     QCOMPARE(fx.relations(), QString());
 }
 

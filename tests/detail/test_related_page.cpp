@@ -100,7 +100,7 @@ void TestRelatedPage::page()
     context.environment.catalog = &fx.catalog;
     context.editor = fx.editor.get();
     context.save = fx.save.get();
-    context.workData = fx.data.get();
+    context.workData = &fx.data;
     TRelatedPage page(context);
     page.resize(500, 200);
     page.show();

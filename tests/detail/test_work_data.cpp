@@ -7,15 +7,8 @@
 #include "detail/work_request_tree_checks.h"
 
 #include "core/kest_error.h"
-#include "database/catalog.h"
-#include "database/catalog_table_defs.h"
-#include "detail/quil_change_history.h"
-#include "platform/engine/database.h"
 #include "platform/engine/engine_error.h"
-#include "platform/engine/field.h"
-#include "platform/engine/query.h"
-#include "platform/engine/session.h"
-#include "support/test_databases.h"
+#include "work_request_fixture.h"
 
 #include <QtTest>
 
@@ -28,70 +21,19 @@ namespace {
 
 // A database with the work-request tables, items 1 to 6 ("Open" unless a
 // case says otherwise) and the work data over it.
-struct Fixture
+struct Fixture : WorkRequestData
 {
     // `lockWaitMs` (when set) is how long this client waits for another's
     // locks; a second client finds the tables made by the first.
     explicit Fixture(const TestDatabase &db, int lockWaitMs = -1)
-        : history(*(database = openDatabase(db, lockWaitMs)), catalog), data(*database, catalog, &history)
+        : WorkRequestData(db, lockWaitMs < 0 ? WorkRequestDbOptions()
+                                            : WorkRequestDbOptions().waitingForLocks(lockWaitMs).withoutTables())
     {
-        history.setLoginName(QStringLiteral("ANN"));
         data.relationsChanged = [this](qint64 id) { changedIds << id; };
         if (lockWaitMs >= 0)
             return;
-        for (CatalogTable t : {CatalogTable::Log, CatalogTable::LogCmt, CatalogTable::LogRel, CatalogTable::LogAtt,
-                               CatalogTable::LogChg, CatalogTable::RevTable})
-            database->createTable(catalogTableDef(catalog, t));
         for (int id = 1; id <= 6; ++id)
-            exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(table(CatalogTable::Log), f().id, f().status),
-                 {id, QStringLiteral("Open")});
-    }
-
-    Database *openDatabase(const TestDatabase &db, int lockWaitMs)
-    {
-        ConnectionParams params = db.params();
-        if (lockWaitMs >= 0)
-            params.busyTimeoutMs = lockWaitMs;
-        session.setUserName(QStringLiteral("ANN"));
-        session.addAlias(QStringLiteral("Kest"), params);
-        return session.database(QStringLiteral("Kest"));
-    }
-
-    const TFieldNames &f() const { return catalog.fields(); }
-    QString table(CatalogTable t) const { return catalog.tableName(t); }
-
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        Query query(database, sql);
-        for (int i = 0; i < values.size(); ++i)
-            query.setParam(i, values.at(i));
-        query.execSql();
-    }
-
-    QStringList strings(const QString &sql, const QVariantList &values = {})
-    {
-        Query query(database, sql);
-        for (int i = 0; i < values.size(); ++i)
-            query.setParam(i, values.at(i));
-        QStringList rows;
-        for (query.open(); !query.eof(); query.next()) {
-            QStringList columns;
-            for (int c = 0; c < query.fieldCount(); ++c)
-                columns << query.field(c)->asString();
-            rows << columns.join(QLatin1Char(' '));
-        }
-        return rows;
-    }
-
-    // Raw relation rows "id kind other;..." written without any check.
-    void plantRelations(const QString &rows)
-    {
-        for (const QString &row : rows.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QStringList parts = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
-                     .arg(table(CatalogTable::LogRel), f().id, f().relation, f().otherId),
-                 {parts.at(0).toLongLong(), parts.at(1).toInt(), parts.at(2).toLongLong()});
-        }
+            addRequest(id, {{f().status, QStringLiteral("Open")}});
     }
 
     // Statuses "id=text;...".
@@ -104,31 +46,11 @@ struct Fixture
         }
     }
 
-    // Every relation row, "id kind other" in key order, joined by ";".
-    QString relations()
-    {
-        return strings(QStringLiteral("SELECT %2, %3, %4 FROM %1 ORDER BY %2, %3, %4")
-                           .arg(table(CatalogTable::LogRel), f().id, f().relation, f().otherId))
-            .join(QLatin1Char(';'));
-    }
-
-    QStringList changes(qint64 id)
-    {
-        return strings(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4")
-                           .arg(f().changeInfo, table(CatalogTable::LogChg), f().id, f().changeId),
-                       {id});
-    }
-
     int rowCount(CatalogTable t, qint64 id)
     {
         return strings(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(f().id, table(t)), {id}).size();
     }
 
-    const TCatalog catalog;
-    Session session;
-    Database *database = nullptr;
-    TQuilChangeHistory history;
-    TWorkData data;
     QList<qint64> changedIds;
 };
 

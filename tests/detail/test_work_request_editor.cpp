@@ -7,23 +7,13 @@
 
 #include "access/permission.h"
 #include "core/day_number.h"
-#include "database/catalog.h"
-#include "database/catalog_table_defs.h"
 #include "detail/detail_captions.h"
-#include "detail/quil_change_history.h"
 #include "detail/rule_control.h"
 #include "detail/rules.h"
-#include "detail/work_data.h"
-#include "detail/work_request_save.h"
-#include "platform/engine/database.h"
-#include "platform/engine/field.h"
-#include "platform/engine/query.h"
-#include "platform/engine/session.h"
 #include "platform/engine/table.h"
 #include "recordsets/filter_item.h"
-#include "recordsets/filter_table.h"
 #include "support/message_box_recorder.h"
-#include "support/test_databases.h"
+#include "work_request_fixture.h"
 
 #include <QtTest>
 
@@ -36,18 +26,14 @@ const QDate Today(2026, 3, 10);
 // A database with the work-request tables and requests 10, 12 and 14 (all
 // "Open"), the window's record set over them on 12, and the save and the
 // editor the window would have.
-struct Fixture
+struct Fixture : WorkRequestWindow
 {
     // `ruleRows`: field rules of the work requests (field, column -> value),
     // stored before the rules are read.
     using RuleRows = QList<QPair<QString, QVariantMap>>;
     explicit Fixture(const TestDatabase &db, bool onlyOpen = false, const RuleRows &ruleRows = {})
-        : history(*(database = openDatabase(db, QStringLiteral("ANN"))), catalog), data(*database, catalog, &history)
+        : WorkRequestWindow(db, WorkRequestDbOptions().withTable(CatalogTable::Rules))
     {
-        history.setLoginName(QStringLiteral("ANN"));
-        for (CatalogTable t : {CatalogTable::Log, CatalogTable::LogCmt, CatalogTable::LogRel, CatalogTable::LogAtt,
-                               CatalogTable::LogChg, CatalogTable::RevTable, CatalogTable::Rules})
-            database->createTable(catalogTableDef(catalog, t));
         for (const auto &[field, values] : ruleRows)
             addRule(field, values);
         addRequest(10, QStringLiteral("Ten"));
@@ -70,22 +56,14 @@ struct Fixture
             rules->ApplyToDataset(tabLog.get());
         }
 
-        TWorkRequestSave::TEnvironment saving;
+        TWorkRequestSave::TEnvironment saving = saveEnvironment();
         saving.rules = rules;
-        saving.database = database;
-        saving.catalog = &catalog;
-        saving.workData = &data;
-        saving.history = &history;
-        saving.login = [] { return QStringLiteral("ANN"); };
         saving.level = [this] { return level; };
         saving.isClosedStatus = [](const QString &status) { return status == QStringLiteral("Closed"); };
         save = std::make_unique<TWorkRequestSave>(*tabLog, saving);
 
-        TWorkRequestEditor::TEnvironment environment;
-        environment.catalog = &catalog;
+        TWorkRequestEditor::TEnvironment environment = editorEnvironment();
         environment.rules = rules;
-        environment.workData = &data;
-        environment.login = [] { return QStringLiteral("ANN"); };
         environment.level = [this] { return level; };
         environment.canEditRecords = [] { return true; };
         environment.closeWorkOnSave = [this] { return closeWorkOnSave; };
@@ -101,45 +79,8 @@ struct Fixture
         QVERIFY(tabLog->LocateID(12));
     }
 
-    Database *openDatabase(const TestDatabase &db, const QString &user)
-    {
-        session.setUserName(user);
-        session.addAlias(QStringLiteral("Kest"), db.params());
-        return session.database(QStringLiteral("Kest"));
-    }
-
-    const TFieldNames &f() const { return catalog.fields(); }
-    QString table(CatalogTable t) const { return catalog.tableName(t); }
-
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        Query query(database, sql);
-        for (int i = 0; i < values.size(); ++i)
-            query.setParam(i, values.at(i));
-        query.execSql();
-    }
-
-    QStringList strings(const QString &sql, const QVariantList &values = {})
-    {
-        Query query(database, sql);
-        for (int i = 0; i < values.size(); ++i)
-            query.setParam(i, values.at(i));
-        QStringList rows;
-        for (query.open(); !query.eof(); query.next()) {
-            QStringList columns;
-            for (int c = 0; c < query.fieldCount(); ++c)
-                columns << query.field(c)->asString();
-            rows << columns.join(QLatin1Char(' '));
-        }
-        return rows;
-    }
-
-    void addRequest(qint64 id, const QString &title)
-    {
-        exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (?, ?, ?, ?)")
-                 .arg(table(CatalogTable::Log), f().id, f().title, f().status, f().owner),
-             {id, title, QStringLiteral("Open"), QStringLiteral("BOB")});
-    }
+    // An "Open" request of BOB's.
+    void addRequest(qint64 id, const QString &title) { addOpenRequest(id, title, {{f().owner, QStringLiteral("BOB")}}); }
 
     void addRule(const QString &field, const QVariantMap &values)
     {
@@ -160,37 +101,13 @@ struct Fixture
              {id, noteId, QStringLiteral("a note")});
     }
 
-    QString relations()
-    {
-        return strings(QStringLiteral("SELECT %2, %3, %4 FROM %1 ORDER BY %2, %3, %4")
-                           .arg(table(CatalogTable::LogRel), f().id, f().relation, f().otherId))
-            .join(QLatin1Char(';'));
-    }
-
     QStringList ids()
     {
         return strings(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(f().id, table(CatalogTable::Log)));
     }
 
-    QStringList changes(qint64 id)
-    {
-        return strings(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4")
-                           .arg(f().changeInfo, table(CatalogTable::LogChg), f().id, f().changeId),
-                       {id});
-    }
-
-    QString current(const QString &field) const { return tabLog->fieldByName(field)->asString(); }
-
-    TCatalog catalog;
-    Session session;
-    Database *database = nullptr;
-    TQuilChangeHistory history;
-    TWorkData data;
     TRuleControl ruleControl;
     TRules *rules = nullptr;
-    std::unique_ptr<TFilterTable> tabLog;
-    std::unique_ptr<TWorkRequestSave> save;
-    std::unique_ptr<TWorkRequestEditor> editor;
     int level = 1;
     bool closeWorkOnSave = false;
     bool droppedDown = false;
@@ -199,28 +116,18 @@ struct Fixture
 };
 
 // Another client on the same database.
-struct OtherUser
+struct OtherUser : WorkRequestDb
 {
     explicit OtherUser(const TestDatabase &db)
+        : WorkRequestDb(db, WorkRequestDbOptions().asUser(QStringLiteral("OTHER")).withoutTables())
     {
-        session.setUserName(QStringLiteral("OTHER"));
-        session.addAlias(QStringLiteral("Kest"), db.params());
-        database = session.database(QStringLiteral("Kest"));
     }
 
     void setField(qint64 id, const QString &field, const QVariant &value)
     {
-        Query query(database,
-                    QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                        .arg(catalog.tableName(CatalogTable::Log), field, catalog.fields().id));
-        query.setParam(0, value);
-        query.setParam(1, id);
-        query.execSql();
+        exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table(CatalogTable::Log), field, f().id),
+             {value, id});
     }
-
-    const TCatalog catalog;
-    Session session;
-    Database *database = nullptr;
 };
 
 // "sqlite: name", as addBackendRows names its rows.

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
+#include <cmath>
+
 namespace DemoData {
 
 namespace {
@@ -311,7 +313,9 @@ void generate(Engine::Database &database, const TCatalog &catalog, const TDemoOp
                          closed ? QVariant(QStringLiteral("Resolved in the build of %1.").arg(closedOn.toString(Qt::ISODate)))
                                 : QVariant(),
                          estimate,
-                         closed ? QVariant(estimate * (0.5 + random.generateDouble())) : QVariant(double(random.bounded(5))),
+                         // Efforts are booked in quarter hours.
+                         closed ? QVariant(std::round(estimate * (0.5 + random.generateDouble()) * 4.0) / 4.0)
+                                : QVariant(double(random.bounded(5))),
                          dayNumber(opened.addDays(random.bounded(90) + 7)),
                          dayNumber(opened, openedAt),
                          dayNumber(opened, openedAt),

@@ -20,7 +20,7 @@ namespace DemoData {
 
 // Raised whenever the generated content changes, so that demo data kept from
 // an earlier run (the benchmark scripts keep it) is made anew.
-constexpr int Version = 2;
+constexpr int Version = 3;
 
 // The day the demo data is generated around: work requests open over the three
 // years before it, and target deliveries and next actions fall around it. Due

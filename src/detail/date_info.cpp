@@ -74,7 +74,7 @@ std::optional<double> TDateInfo::readDate(Box box, const QString &text, std::opt
     }
     const Engine::Field *f = field(box);
     const std::optional<double> day =
-        Engine::DateEditText::toDayNumber(QStringView(trimmed), f ? f->dataType() : FieldType::DateTime);
+        Engine::DateEditText::toDayNumber(QStringView(trimmed), f ? f->dataType() : Engine::FieldType::DateTime);
     if (!day) {
         // The conversion's own words, as the box would give them on leaving.
         problem = TProblem{box, InvalidTitle, QStringLiteral("'%1' is not a date.").arg(trimmed)};

@@ -116,16 +116,16 @@ void TestUsageNotesDateInfo::dateEditability_data()
 {
     addBackendColumn();
     QTest::addColumn<bool>("mayEdit");
-    QTest::addColumn<QString>("protectedField");
+    QTest::addColumn<int>("protectedBox"); // -1: none
     QTest::addColumn<bool>("hasClose");
     QTest::addColumn<QString>("editable"); // boxes C(reate), O(pen), X (close)
     for (const Backend backend : testBackends()) {
         const QByteArray name = backend == Backend::SQLite ? "sqlite: " : "postgres: ";
-        QTest::newRow(name + "closed request") << backend << true << QString() << true << "COX";
-        QTest::newRow(name + "no close date: closed read-only") << backend << true << QString() << false << "CO";
-        QTest::newRow(name + "no edit right") << backend << false << QString() << true << "";
-        QTest::newRow(name + "open date protected") << backend << true << "_OPEN_DATE" << true << "CX";
-        QTest::newRow(name + "close date protected") << backend << true << "_CLOSE_DATE" << true << "CO";
+        QTest::newRow(name + "closed request") << backend << true << -1 << true << "COX";
+        QTest::newRow(name + "no close date: closed read-only") << backend << true << -1 << false << "CO";
+        QTest::newRow(name + "no edit right") << backend << false << -1 << true << "";
+        QTest::newRow(name + "open date protected") << backend << true << int(TDateInfo::OpenDate) << true << "CX";
+        QTest::newRow(name + "close date protected") << backend << true << int(TDateInfo::CloseDate) << true << "CO";
     }
 }
 
@@ -133,7 +133,7 @@ void TestUsageNotesDateInfo::dateEditability()
 {
     QFETCH(Backend, backend);
     QFETCH(bool, mayEdit);
-    QFETCH(QString, protectedField);
+    QFETCH(int, protectedBox);
     QFETCH(bool, hasClose);
     QFETCH(QString, editable);
     KEST_TEST_DATABASE(db, backend);
@@ -143,8 +143,10 @@ void TestUsageNotesDateInfo::dateEditability()
         dates.insert(fx.f().closeDate, closeText);
     Table &request = fx.open(dates);
 
-    TDateInfo info(request, fx.catalog, mayEdit,
-                   [&](const QString &name) { return name.compare(protectedField, Qt::CaseInsensitive) == 0; });
+    // The rules name the fields as the table spells them.
+    const QString protectedField =
+        protectedBox < 0 ? QString() : TDateInfo(request, fx.catalog, true).field(TDateInfo::Box(protectedBox))->fieldName();
+    TDateInfo info(request, fx.catalog, mayEdit, [&](const QString &name) { return name == protectedField; });
     QString got;
     if (info.isEditable(TDateInfo::CreateDate))
         got += u'C';

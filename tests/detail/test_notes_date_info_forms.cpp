@@ -117,7 +117,8 @@ void TestNotesDateInfoForms::dateInfo()
         QCOMPARE(boxes.requests().last().text,
                  QStringLiteral("Invalid DateTime.\rThe Close date cannot be before the open date."));
 
-        QVERIFY(form.box(TDateInfo::OpenDate)->enterText(QStringLiteral("x")));
+        // Typed, not yet written: the field would refuse it.
+        form.box(TDateInfo::OpenDate)->setText(QStringLiteral("x"));
         QVERIFY(!form.confirm());
         QCOMPARE(boxes.requests().last().text, QStringLiteral("Invalid DateTime."));
 

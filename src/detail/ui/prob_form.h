@@ -81,7 +81,7 @@ public:
     // "Usage Notes": the help of the focused control's field (a beep when the
     // focus is on no field). The window is made once and re-targeted.
     void showUsageNotes();
-    TNotesForm *notesForm() const { return m_notesForm; }
+    TNotesForm *notesForm() const;
     // The Date Information drop-down below the Days Open box (modal).
     void showDateInformation();
 

@@ -369,6 +369,11 @@ void TProbForm::dropEvent(QDropEvent *event)
 
 // --- side windows
 
+TNotesForm *TProbForm::notesForm() const
+{
+    return m_notesForm;
+}
+
 void TProbForm::showUsageNotes()
 {
     TKestDataControl *control = TKestDataControl::fromWidget(QApplication::focusWidget());

@@ -20,6 +20,7 @@ class QToolBar;
 class TFilterTable;
 class TKestDBComboEdit;
 class TKestDBEdit;
+class TNotesForm;
 class TKestDBMemo;
 class TKestDBCheckBox;
 class TQuilChangeHistory;
@@ -77,6 +78,12 @@ public:
     bool trigger(const QString &objectName);
     // Redisplays captions, pages, markers and command states.
     void redisplay();
+    // "Usage Notes": the help of the focused control's field (a beep when the
+    // focus is on no field). The window is made once and re-targeted.
+    void showUsageNotes();
+    TNotesForm *notesForm() const;
+    // The Date Information drop-down below the Days Open box (modal).
+    void showDateInformation();
 
 protected:
     bool event(QEvent *event) override;
@@ -167,6 +174,7 @@ private:
     QLabel *m_userPanel = nullptr;
     QLabel *m_messagePanel = nullptr;
     QPointer<QWidget> m_nextActionStepper;
+    QPointer<TNotesForm> m_notesForm;
     std::function<void()> m_stepperPlace; // keeps the stepper at its box's right edge
     int m_zoom = 100;
     bool m_boldFont = false;

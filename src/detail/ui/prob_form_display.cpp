@@ -20,7 +20,9 @@
 #include "detail/work_request_editor.h"
 #include "detail/work_request_save.h"
 #include "detail/ui/attachments_page.h"
+#include "detail/ui/date_info_form.h"
 #include "detail/ui/lookup_values_on_save.h"
+#include "detail/ui/notes_form.h"
 #include "detail/ui/quil_form_panel.h"
 #include "detail/ui/rule_widget_window.h"
 #include "recordsets/filter_table.h"
@@ -302,8 +304,19 @@ bool TProbForm::eventFilter(QObject *watched, QEvent *event)
         && m_stepperPlace)
         m_stepperPlace();
     if (watched == m_daysOpenEdit && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
-        // The date information window comes with the side windows; the hint lists the dates.
         m_daysOpenEdit->setToolTip(m_editor->daysOpenHint());
+        bool opens = event->type() == QEvent::MouseButtonPress;
+        if (!opens) {
+            // Moving on and modifiers alone do not open it.
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            opens = key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Shift && key != Qt::Key_Control
+                    && key != Qt::Key_Alt && key != Qt::Key_Meta && key != Qt::Key_Escape;
+        }
+        if (opens) {
+            // After the press is done with: a modal window inside it would keep the mouse grabbed.
+            QMetaObject::invokeMethod(this, [this] { showDateInformation(); }, Qt::QueuedConnection);
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -352,4 +365,35 @@ void TProbForm::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     if (page->attachDropped(first.toLocalFile()))
         m_pages->setCurrentWidget(page);
+}
+
+// --- side windows
+
+TNotesForm *TProbForm::notesForm() const
+{
+    return m_notesForm;
+}
+
+void TProbForm::showUsageNotes()
+{
+    TKestDataControl *control = TKestDataControl::fromWidget(QApplication::focusWidget());
+    if (!control || control->DataField().isEmpty() || !control->dataset()) {
+        QApplication::beep();
+        return;
+    }
+    if (!m_notesForm)
+        m_notesForm = new TNotesForm(m_env.database, *m_env.catalog, m_env.registry, this);
+    m_notesForm->showNotes(control->dataset(), control->DataField());
+}
+
+void TProbForm::showDateInformation()
+{
+    if (!m_tabLog || !m_tabLog->isActive() || m_tabLog->isEmpty())
+        return;
+    auto *form = new TDateInfoForm(m_dataLog.get(), *m_env.catalog, m_editor->canEdit(),
+                                   [this](const QString &fieldName) { return m_rules && m_rules->IsProtected(fieldName); },
+                                   this);
+    form->placeBelow(m_daysOpenEdit);
+    form->exec(); // freed on close
+    redisplay();
 }

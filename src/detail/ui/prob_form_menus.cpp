@@ -32,7 +32,7 @@ bool notYetAvailable(const QString &name)
         QStringLiteral("SendClipboardItem"), QStringLiteral("SendFileItem"), QStringLiteral("SendMailItem"),
         QStringLiteral("FindItem"),        QStringLiteral("ReplaceItem"),    QStringLiteral("FindNextButton"),
         QStringLiteral("FindPriorButton"),
-        QStringLiteral("ProjectTreeItem"), QStringLiteral("UsageNotesItem"),
+        QStringLiteral("ProjectTreeItem"),
     };
     return later.contains(name);
 }
@@ -216,7 +216,7 @@ void TProbForm::buildMenus()
                     m_env.showChangeHistory(this, m_editor->currentIdValue(), true);
             })
                                     : std::function<void()>());
-    addItem(tools, QStringLiteral("UsageNotesItem"), QStringLiteral("Usage &Notes..."), QString(), {});
+    addItem(tools, QStringLiteral("UsageNotesItem"), QStringLiteral("Usage &Notes..."), QString(), [this] { showUsageNotes(); });
     (void)editor;
     if (m_env.standardMenus)
         for (QMenu *menu : m_env.standardMenus())

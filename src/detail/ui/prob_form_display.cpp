@@ -155,6 +155,7 @@ void TProbForm::redisplay()
     if (m_rules && m_tabLog->isActive())
         m_rules->MarkRequired(m_tabLog.get());
     updateCommandStates();
+    showProjectTree(false);
 }
 
 void TProbForm::showPageCaptions()

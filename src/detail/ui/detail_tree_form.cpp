@@ -179,8 +179,9 @@ void TDetailTreeForm::showOutline()
         item->setText(0, line.mid(level));
         item->setText(1, m_outline.statuses.value(i));
         item->setData(0, LineRole, int(i));
-        item->setSizeHint(0, QSize(0, rowHeight));
-        item->setSizeHint(1, QSize(0, rowHeight));
+        // The rows' height; the widths stay the texts' own (a status column
+        // sized to contents needs them).
+        item->setSizeHint(0, QSize(QFontMetrics(m_view->font()).horizontalAdvance(item->text(0)) + 8, rowHeight));
         open.append({level, item});
         m_lineItems << item;
     }

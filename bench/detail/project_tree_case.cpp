@@ -63,8 +63,9 @@ QString recursiveSql(Backend backend, const TCatalog &catalog, qint64 item)
     const TFieldNames &f = catalog.fields();
     const auto padded = [backend](const QString &column) {
         // Put together without arg(): "%010d" would read as a place marker.
-        return backend == Backend::SQLite ? QStringLiteral("printf('%010d', ") + column + QLatin1Char(')')
-                                          : QStringLiteral("lpad(CAST(") + column + QStringLiteral(" AS text), 10, '0')");
+        return backend == Backend::SQLite
+            ? QStringLiteral("printf('%010d', ") + column + QLatin1Char(')')
+            : QStringLiteral("lpad(CAST(") + column + QStringLiteral(" AS text), 10, '0')");
     };
     const QString relations = catalog.tableName(CatalogTable::LogRel);
     // The padding expressions hold "%0": they go in after the arguments.
@@ -107,10 +108,10 @@ void ProjectTreeCase::run(Backend backend, Engine::Database &database, const TCa
                      Engine::BoundStatements::select(database, sql, {}, [&rawLines](const QVariantList &row) {
                          rawLines << TProjectTree::lineText(row.at(1).toInt(), row.at(0).toLongLong(),
                                                             row.at(2).toString())
-                                         + QLatin1Char('|') + row.at(3).toString();
+                                 + QLatin1Char('|') + row.at(3).toString();
                      });
                  }))
-                  / 1e6;
+                / 1e6;
         TProjectTree::TOutline outline;
         kestMs << double(timedNs([&] { outline = tree.build(item); })) / 1e6;
         if (!outline.error.isEmpty())

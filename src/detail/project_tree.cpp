@@ -300,7 +300,8 @@ bool TProjectTree::addRelationship(const TOutline &outline, const TRelatedComman
         return false;
     }
     try {
-        const TWorkData::TRefusal refusal = m_workData.createRelation(id, otherId, TRelateChoices::kindOf(answer->choice));
+        const TWorkData::TRefusal refusal =
+            m_workData.createRelation(id, otherId, TRelateChoices::kindOf(answer->choice));
         if (refusal.refused()) {
             messageBox(refusal.caption, refusal.text, MsgIconStop);
             return false;
@@ -327,8 +328,7 @@ bool TProjectTree::deleteRelationship(const TOutline &outline, int line)
         if (deleted == 0) {
             // Another user deleted it meanwhile: say so rather than nothing.
             messageBox(QStringLiteral("Cannot Delete Relationship"),
-                       QStringLiteral("The relationship is not found; another user may have deleted it."),
-                       MsgIconStop);
+                       QStringLiteral("The relationship is not found; another user may have deleted it."), MsgIconStop);
             return false;
         }
     } catch (const std::exception &error) {

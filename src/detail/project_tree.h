@@ -31,16 +31,16 @@ public:
     // and "None").
     struct TOutline
     {
-        qint64 itemId = 0;      // the item the tree is shown for (0: unsaved)
-        qint64 root = -1;       // top of its parent chain; -1 with two parents
+        qint64 itemId = 0; // the item the tree is shown for (0: unsaved)
+        qint64 root = -1; // top of its parent chain; -1 with two parents
         QStringList lines;
         QStringList statuses;
-        QList<qint64> ids;      // per line; 0 on headings
-        QList<qint64> parents;  // per tree line: the item of its parent line's relation; 0 elsewhere
-        int ownLine = -1;       // the item's own line, selected after a build
-        int peersHeading = -1;  // the "Peers of" line
+        QList<qint64> ids; // per line; 0 on headings
+        QList<qint64> parents; // per tree line: the item of its parent line's relation; 0 elsewhere
+        int ownLine = -1; // the item's own line, selected after a build
+        int peersHeading = -1; // the "Peers of" line
         int firstPeerLine = -1; // the line after it
-        QString error;          // a loop in the relations; the build ended there
+        QString error; // a loop in the relations; the build ended there
 
         bool isHeading(int line) const { return line < 0 || line >= ids.size() || ids.at(line) == 0; }
         bool isPeerLine(int line) const { return firstPeerLine >= 0 && line >= firstPeerLine; }

@@ -24,8 +24,9 @@ struct Fixture : WorkRequestData
     explicit Fixture(const TestDatabase &db) : WorkRequestData(db)
     {
         for (int id = 1; id <= 6; ++id)
-            addRequest(id, {{f().title, QStringLiteral("Item %1").arg(id)},
-                            {f().status, id % 2 ? QStringLiteral("Open") : QStringLiteral("Closed")}});
+            addRequest(id,
+                       {{f().title, QStringLiteral("Item %1").arg(id)},
+                        {f().status, id % 2 ? QStringLiteral("Open") : QStringLiteral("Closed")}});
         plantRelations(QStringLiteral("2 1 1;1 2 2;4 1 1;1 2 4;3 1 2;2 2 3;3 0 5;5 0 3"));
         environment.database = database;
         environment.catalog = &catalog;
@@ -36,10 +37,7 @@ struct Fixture : WorkRequestData
         environment.relationsChanged = [this](qint64 id) { changed << id; };
         environment.askRelation = [this](const TRelateChoices &) { return answer; };
     }
-    ~Fixture()
-    {
-        delete TDetailTreeForm::instance();
-    }
+    ~Fixture() { delete TDetailTreeForm::instance(); }
 
     // Each outline row as the window shows it: indent by depth, text, status.
     static QStringList rows(const TDetailTreeForm &form)
@@ -110,9 +108,9 @@ void TestDetailTreeForm::showAndFollow()
     QVERIFY(form->isVisible());
     QCOMPARE(form->size(), QSize(535, 360));
     QCOMPARE(form->windowTitle(), QStringLiteral("Project Tree - Work Request 3"));
-    QCOMPARE(Fixture::rows(*form), (QStringList{"Tree|", ".1   Item 1|Open", "..2   Item 2|Closed",
-                                                "...3   Item 3|Open", "..4   Item 4|Closed",
-                                                "Peers of Work Request 3|", ".5   Item 5|Open"}));
+    QCOMPARE(Fixture::rows(*form),
+             (QStringList{"Tree|", ".1   Item 1|Open", "..2   Item 2|Closed", "...3   Item 3|Open",
+                          "..4   Item 4|Closed", "Peers of Work Request 3|", ".5   Item 5|Open"}));
     QCOMPARE(form->selectedLine(), 3);
     QCOMPARE(form->outlineView()->currentItem()->text(0), QStringLiteral("3   Item 3"));
     QVERIFY(form->outlineView()->currentItem()->parent()->isExpanded());
@@ -232,8 +230,7 @@ void TestDetailTreeForm::loopShowsItsMessage()
     fx.plantRelations(QStringLiteral("3 2 1"));
     MessageBoxRecorder boxes;
     TDetailTreeForm *form = TDetailTreeForm::showProjectTree(fx.environment, 3, true);
-    QCOMPARE(boxTexts(boxes),
-             QStringList{"Project Tree|Links are corrupted.\rDelete the parent relationship for 1"});
+    QCOMPARE(boxTexts(boxes), QStringList{"Project Tree|Links are corrupted.\rDelete the parent relationship for 1"});
     QVERIFY(form->isEnabled());
     QCOMPARE(Fixture::rows(*form).first(), QStringLiteral("Tree|"));
 }

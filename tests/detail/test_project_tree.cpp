@@ -24,8 +24,9 @@ struct Fixture : WorkRequestData
     explicit Fixture(const TestDatabase &db) : WorkRequestData(db), tree(*database, catalog, data)
     {
         for (int id = 1; id <= 9; ++id)
-            addRequest(id, {{f().title, QStringLiteral("Item %1").arg(id)},
-                            {f().status, id % 2 ? QStringLiteral("Open") : QStringLiteral("Closed")}});
+            addRequest(id,
+                       {{f().title, QStringLiteral("Item %1").arg(id)},
+                        {f().status, id % 2 ? QStringLiteral("Open") : QStringLiteral("Closed")}});
     }
 
     TProjectTree tree;
@@ -115,39 +116,47 @@ void TestProjectTree::outline_data()
          1,
          {"Tree|", " 1   Item 1|Open", "  2   Item 2|Closed", "   3   Item 3|Open", "  4   Item 4|Closed",
           "Peers of Work Request 1|", " None|"},
-         1, 1, ""},
+         1,
+         1,
+         ""},
         {"a leaf deep down, built from the root",
          pairs(family),
          3,
          {"Tree|", " 1   Item 1|Open", "  2   Item 2|Closed", "   3   Item 3|Open", "  4   Item 4|Closed", peersOf3,
           " None|"},
-         3, 1, ""},
+         3,
+         1,
+         ""},
         {"children in key order, a child gone from the work requests left out",
          pairs("9 1;5 1") + ";1 2 12;12 1 1",
          1,
          {"Tree|", " 1   Item 1|Open", "  5   Item 5|Open", "  9   Item 9|Open", "Peers of Work Request 1|", " None|"},
-         1, 1, ""},
+         1,
+         1,
+         ""},
         {"peers in key order, a peer gone from the work requests left out",
          pairs(family, "3-7;3-5;3-42"),
          3,
          {"Tree|", " 1   Item 1|Open", "  2   Item 2|Closed", "   3   Item 3|Open", "  4   Item 4|Closed", peersOf3,
           " 5   Item 5|Open", " 7   Item 7|Open"},
-         3, 1, ""},
+         3,
+         1,
+         ""},
         {"two parents: no tree part, the peers still shown",
          pairs("3 1;3 2", "3-6"),
          3,
          {"Tree|", peersOf3, " 6   Item 6|Closed"},
-         -1, -1, ""},
-        {"two parents further up",
-         pairs("3 2;2 1;2 5"),
-         3,
-         {"Tree|", peersOf3, " None|"},
-         -1, -1, ""},
+         -1,
+         -1,
+         ""},
+        {"two parents further up", pairs("3 2;2 1;2 5"), 3, {"Tree|", peersOf3, " None|"}, -1, -1, ""},
         {"a child missing in the work requests: its children still shown, a level deeper",
          pairs("42 1;3 42"),
          3,
          {"Tree|", " 1   Item 1|Open", "   3   Item 3|Open", peersOf3, " None|"},
-         2, 1, ""},
+         2,
+         1,
+         ""},
         {"a root missing in the work requests", pairs("3 42"), 3, {"Tree|", peersOf3, " None|"}, -1, 42, ""},
         {"a work request not saved yet", "", 0, {"Tree|", "Peers of New Work Request|", " None|"}, -1, 0, ""},
         {"a missing work request", "", 42, {"Tree|", "Peers of Work Request 42|", " None|"}, -1, 42, ""},
@@ -155,12 +164,16 @@ void TestProjectTree::outline_data()
          "1 2 2;2 2 1",
          1,
          {"Tree|", " 1   Item 1|Open", "  2   Item 2|Closed"},
-         1, 1, corrupted + "1"},
+         1,
+         1,
+         corrupted + "1"},
         {"a loop below a branch",
          pairs("2 1;3 2") + ";3 2 2",
          1,
          {"Tree|", " 1   Item 1|Open", "  2   Item 2|Closed", "   3   Item 3|Open"},
-         1, 1, corrupted + "2"},
+         1,
+         1,
+         corrupted + "2"},
         {"a loop of parents ends the build at once", pairs("1 2;2 1"), 1, {}, -1, -1, corrupted + "1"},
     };
     for (Backend b : testBackends())
@@ -296,14 +309,23 @@ void TestProjectTree::deleteRelationship_data()
         QString after;
     };
     const QList<Row> cases = {
-        {"the item's own line: its parent relation", pairs(family), 3, "   3   Item 3", IdYes, {parentQuestion},
-         pairs("4 1;2 1")},
-        {"another tree line: that line's parent relation", pairs(family), 3, "  4   Item 4", IdYes, {parentQuestion},
+        {"the item's own line: its parent relation", pairs(family), 3, "   3   Item 3", IdYes, {parentQuestion}, pairs("4 1;2 1")},
+        {"another tree line: that line's parent relation",
+         pairs(family),
+         3,
+         "  4   Item 4",
+         IdYes,
+         {parentQuestion},
          pairs("2 1;3 2")},
         {"a peer line", pairs(family, "3-5"), 3, " 5   Item 5", IdYes, {peerQuestion}, pairs(family)},
         {"answered No", pairs(family), 3, "  4   Item 4", IdNo, {parentQuestion}, pairs(family)},
-        {"a half pair (only the parent's child row) still goes", "2 1 1;1 2 2;2 2 3", 1, "   3   Item 3", IdYes,
-         {parentQuestion}, "2 1 1;1 2 2"},
+        {"a half pair (only the parent's child row) still goes",
+         "2 1 1;1 2 2;2 2 3",
+         1,
+         "   3   Item 3",
+         IdYes,
+         {parentQuestion},
+         "2 1 1;1 2 2"},
     };
     for (Backend b : testBackends())
         for (const Row &r : cases)
@@ -361,15 +383,29 @@ void TestProjectTree::addRelationship_data()
     const QList<Row> cases = {
         {"a new child of the tree's item", 3, "5", TRelateChoices::ChildChoice, true, {}, pairs(family + ";5 3")},
         {"a new peer", 3, " 6 ", TRelateChoices::PeerChoice, true, {}, pairs(family, "3-6")},
-        {"a second parent refused", 3, "5", TRelateChoices::ParentChoice, true,
-         {"Cannot Relate|Cannot relate items.\rWork Request 3 already has a parent."}, pairs(family)},
-        {"itself", 3, "3", TRelateChoices::PeerChoice, true, {"Cannot Relate|Cannot relate an item to itself."},
+        {"a second parent refused",
+         3,
+         "5",
+         TRelateChoices::ParentChoice,
+         true,
+         {"Cannot Relate|Cannot relate items.\rWork Request 3 already has a parent."},
          pairs(family)},
-        {"no number", 3, "x1", TRelateChoices::PeerChoice, true,
-         {"Not Found|Cannot relate items.\rRecord does not exist: x1."}, pairs(family)},
+        {"itself", 3, "3", TRelateChoices::PeerChoice, true, {"Cannot Relate|Cannot relate an item to itself."}, pairs(family)},
+        {"no number",
+         3,
+         "x1",
+         TRelateChoices::PeerChoice,
+         true,
+         {"Not Found|Cannot relate items.\rRecord does not exist: x1."},
+         pairs(family)},
         {"cancelled", 3, "", TRelateChoices::PeerChoice, true, {}, pairs(family)},
-        {"a work request not saved yet", 0, "5", TRelateChoices::PeerChoice, false,
-         {"Cannot Relate the Work Request|The work request is not found: 0"}, pairs(family)},
+        {"a work request not saved yet",
+         0,
+         "5",
+         TRelateChoices::PeerChoice,
+         false,
+         {"Cannot Relate the Work Request|The work request is not found: 0"},
+         pairs(family)},
     };
     for (Backend b : testBackends())
         for (const Row &r : cases)
@@ -406,8 +442,7 @@ void TestProjectTree::addRelationship()
             QCOMPARE(choices.relateWhat(), QStringLiteral("%1 Item %1").arg(item));
             QVERIFY(!choices.enabled(TRelateChoices::ParentChoice));
         }();
-        return std::optional<TRelatedCommands::TAnswer>(
-            TRelatedCommands::TAnswer{other, TRelateChoices::Choice(choice)});
+        return std::optional<TRelatedCommands::TAnswer>(TRelatedCommands::TAnswer{other, TRelateChoices::Choice(choice)});
     });
     QCOMPARE(wasAsked, asked);
     QCOMPARE(boxTexts(recorder), boxes);

@@ -74,9 +74,8 @@ void TestProjectTreeSession::addFollowAndDelete()
         return client->installation().rows("SELECT " + f.status + " FROM " + log + " WHERE " + f.id + " = " + id).value(0);
     };
     const auto relationRows = [&] {
-        return client->installation().rows("SELECT " + f.id + ", " + f.relation + ", " + f.otherId + " FROM "
-                                           + relations + " WHERE " + f.id + " IN (" + child + ", " + parent
-                                           + ") ORDER BY " + f.id);
+        return client->installation().rows("SELECT " + f.id + ", " + f.relation + ", " + f.otherId + " FROM " + relations
+                                           + " WHERE " + f.id + " IN (" + child + ", " + parent + ") ORDER BY " + f.id);
     };
 
     // Open the detail window from the grid, go to the parent-to-be, and
@@ -96,8 +95,7 @@ void TestProjectTreeSession::addFollowAndDelete()
     QVERIFY(tree->isVisible());
     QCOMPARE(tree->windowTitle(), "Project Tree - Work Request " + parent);
     const QString parentLine = " " + parent + "   " + titleOf(parent);
-    QCOMPARE(tree->outline().lines,
-             QStringList({"Tree", parentLine, "Peers of Work Request " + parent, " None"}));
+    QCOMPARE(tree->outline().lines, QStringList({"Tree", parentLine, "Peers of Work Request " + parent, " None"}));
     QCOMPARE(tree->outline().statuses.at(1), statusOf(parent));
     QCOMPARE(tree->selectedLine(), 1);
 
@@ -135,8 +133,8 @@ void TestProjectTreeSession::addFollowAndDelete()
     QCOMPARE(client->boxes().last().caption, QStringLiteral("Confirm Delete Relationship"));
     QCOMPARE(client->boxes().last().text, QStringLiteral("Delete parent / child relationship?"));
     QCOMPARE(relationRows(), QStringList());
-    QCOMPARE(tree->outline().lines, QStringList({"Tree", " " + child + "   " + titleOf(child),
-                                                 "Peers of Work Request " + child, " None"}));
+    QCOMPARE(tree->outline().lines,
+             QStringList({"Tree", " " + child + "   " + titleOf(child), "Peers of Work Request " + child, " None"}));
     QCOMPARE(window->pages()->tabText(RelatedTab), QStringLiteral(" Related - 0 "));
 }
 

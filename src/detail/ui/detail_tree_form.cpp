@@ -43,8 +43,7 @@ TDetailTreeForm *TDetailTreeForm::instance()
     return theForm.data();
 }
 
-TDetailTreeForm *TDetailTreeForm::showProjectTree(const TEnvironment &environment, qint64 id, bool show,
-                                                  QWidget *parent)
+TDetailTreeForm *TDetailTreeForm::showProjectTree(const TEnvironment &environment, qint64 id, bool show, QWidget *parent)
 {
     if (!theForm) {
         if (!show)
@@ -64,8 +63,7 @@ TDetailTreeForm *TDetailTreeForm::showProjectTree(const TEnvironment &environmen
 }
 
 TDetailTreeForm::TDetailTreeForm(TEnvironment environment, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_env(std::move(environment)),
-      m_tree(*m_env.database, *m_env.catalog, *m_env.workData)
+    : QWidget(parent, Qt::Window), m_env(std::move(environment)), m_tree(*m_env.database, *m_env.catalog, *m_env.workData)
 {
     setObjectName(PlacementSection);
     setWindowTitle(QStringLiteral("Project Tree"));
@@ -118,9 +116,8 @@ TDetailTreeForm::TDetailTreeForm(TEnvironment environment, QWidget *parent)
     // A click makes the line current before it selects it: both count.
     connect(m_view, &QTreeWidget::currentItemChanged, this, [this] { updateButtons(); });
     connect(m_view, &QTreeWidget::itemSelectionChanged, this, [this] { updateButtons(); });
-    connect(m_view, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        lineClicked(item ? item->data(0, LineRole).toInt() : -1);
-    });
+    connect(m_view, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { lineClicked(item ? item->data(0, LineRole).toInt() : -1); });
     connect(m_view, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *) { openSelected(); });
 
     if (m_env.registry)

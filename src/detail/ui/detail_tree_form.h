@@ -32,10 +32,10 @@ public:
     struct TEnvironment
     {
         Engine::Database *database = nullptr; // required
-        const TCatalog *catalog = nullptr;    // required
-        TWorkData *workData = nullptr;        // required: the relation rows
-        TSettingsStore *registry = nullptr;   // the "ProjectView" placement
-        std::function<bool()> canEdit;        // the user's edit permission
+        const TCatalog *catalog = nullptr; // required
+        TWorkData *workData = nullptr; // required: the relation rows
+        TSettingsStore *registry = nullptr; // the "ProjectView" placement
+        std::function<bool()> canEdit; // the user's edit permission
         // The detail window on a work request: with show set it is opened
         // and brought up (Open); without it an existing detail window only
         // moves to the item (a single click).

@@ -10,9 +10,12 @@
 //                   rows (TQuilChangeHTML::render: rows read in key order,
 //                   texts parsed, the page built) / the raw read of those
 //                   rows in key order
+//   project_tree    the Project Tree of an item inside a 1,000-item tree of
+//                   depth 10 / one recursive query giving the same lines
 // and then the detail window's cases on the demo data (detail_window_cases.h).
 
 #include "detail_window_cases.h"
+#include "project_tree_case.h"
 #include "raw_postgres_change_writes.h"
 #include "raw_sqlite_change_writes.h"
 
@@ -289,7 +292,7 @@ void runBackend(const DetailBenchOptions &options, Backend backend)
     session.setUserName(QString::fromLatin1(User));
     session.addAlias(QStringLiteral("Kest"), params);
     Engine::Database &database = *session.database(QStringLiteral("Kest"));
-    for (CatalogTable table : {CatalogTable::Log, CatalogTable::LogChg, CatalogTable::RevTable})
+    for (CatalogTable table : {CatalogTable::Log, CatalogTable::LogChg, CatalogTable::RevTable, CatalogTable::LogRel})
         database.createTable(catalogTableDef(catalog, table));
     writeWorkRequest(database, catalog);
 
@@ -298,6 +301,8 @@ void runBackend(const DetailBenchOptions &options, Backend backend)
     writeChangeCase(options, backend, database, catalog, params);
     BenchReport::progress(QStringLiteral("%1: rendering 1000 change rows (target: within 3x)").arg(label));
     renderHistoryCase(options, backend, database, catalog, params);
+    BenchReport::progress(QStringLiteral("%1: the project tree of an item in a 1000-item tree (target: within 2x)").arg(label));
+    ProjectTreeCase::run(backend, database, catalog, options.rounds);
 }
 
 } // namespace

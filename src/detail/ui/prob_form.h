@@ -105,6 +105,9 @@ private:
     void markShownCalculatedFields();
     // Notes or relations changed here: the record's markers are computed again.
     void linksChanged();
+    // The Project Tree on this window's work request (prob_form_tree.cpp):
+    // shown, or only rebuilt when it is visible.
+    void showProjectTree(bool show);
     void buildFieldPanel();
     void applyRules();
     void position(qint64 requestedId);

@@ -157,6 +157,7 @@ void TProbForm::redisplay()
     if (m_rules && m_tabLog->isActive())
         m_rules->MarkRequired(m_tabLog.get());
     updateCommandStates();
+    showProjectTree(false);
 }
 
 void TProbForm::showPageCaptions()

@@ -32,7 +32,6 @@ bool notYetAvailable(const QString &name)
         QStringLiteral("SendClipboardItem"), QStringLiteral("SendFileItem"), QStringLiteral("SendMailItem"),
         QStringLiteral("FindItem"),        QStringLiteral("ReplaceItem"),    QStringLiteral("FindNextButton"),
         QStringLiteral("FindPriorButton"),
-        QStringLiteral("ProjectTreeItem"),
     };
     return later.contains(name);
 }
@@ -208,7 +207,8 @@ void TProbForm::buildMenus()
             QStringLiteral("Flag Note|Add or edit a note for specific \"Flagged\" people"),
             [this] { static_cast<TNotesPage *>(m_notesPage)->flag(); });
     addItem(tools, QStringLiteral("ProjectTreeItem"), QStringLiteral("&Project Tree..."),
-            QStringLiteral("Open Project Tree|Opens tree view of related work requests"), {});
+            QStringLiteral("Open Project Tree|Opens tree view of related work requests"),
+            [this] { showProjectTree(true); });
     addItem(tools, QStringLiteral("ChangeHistoryItem"), QStringLiteral("Change &History..."),
             QStringLiteral("Open History|Shows the history of edits made to the work request"),
             m_env.showChangeHistory ? std::function<void()>([this] {

@@ -54,10 +54,8 @@ void TestAttachmentsSession::attachOpenAndDelete()
     } restore;
 
     TTimForm *main = client->mainWindow();
-    QTest::mouseClick(main->tabBar(), Qt::LeftButton, {}, main->tabBar()->tabRect(2).center());
+    const QString id = client->selectFirstOfAllRequests();
     TFilterDBGrid *grid = main->grid();
-    grid->first();
-    const QString id = grid->currentId().toString();
     QVERIFY(!id.isEmpty());
     emit grid->doubleClicked();
     auto *window = qobject_cast<TProbForm *>(client->waitForWindow("DetailView"));

@@ -61,10 +61,8 @@ void TestNotesSession::addFlagAndDiscuss()
     KEST_CLIENT_HARNESS(client, backend);
     QVERIFY(client->start("ADMIN"));
     TTimForm *main = client->mainWindow();
-    QTest::mouseClick(main->tabBar(), Qt::LeftButton, {}, main->tabBar()->tabRect(2).center());
+    const QString id = client->selectFirstOfAllRequests();
     TFilterDBGrid *grid = main->grid();
-    grid->first();
-    const QString id = grid->currentId().toString();
     QVERIFY(!id.isEmpty());
     const TFieldNames &f = catalog().fields();
     const QString log = catalog().tableName(CatalogTable::Log);

@@ -4,6 +4,7 @@
 #include "access/ui/login_form.h"
 #include "core/startup_state.h"
 #include "mainview/ui/tim_form.h"
+#include "recordsets/ui/filter_db_grid.h"
 #include "startup/termination.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTest>
 
 namespace {
 
@@ -208,6 +211,16 @@ bool KestClientHarness::clickButton(QWidget *window, const QString &text)
     }
     qWarning().noquote() << "No button" << text << "in" << window->metaObject()->className();
     return false;
+}
+
+QString KestClientHarness::selectFirstOfAllRequests()
+{
+    TTimForm *main = mainWindow();
+    if (!main)
+        return QString();
+    QTest::mouseClick(main->tabBar(), Qt::LeftButton, {}, main->tabBar()->tabRect(2).center());
+    main->grid()->first();
+    return main->grid()->currentId().toString();
 }
 
 QString KestClientHarness::grab(QWidget *window, const QString &name)

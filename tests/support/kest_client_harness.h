@@ -90,6 +90,9 @@ public:
     // Saves a picture of the window as <name>.png in $KEST_TEST_SCREENSHOTS
     // (or the harness's own folder) and returns the file; empty on failure.
     QString grab(QWidget *window, const QString &name);
+    // Shows the main window's third tab (every work request of the demo) and
+    // selects its first row; returns that row's ID ("" when there is none).
+    QString selectFirstOfAllRequests();
 
     // --- message boxes
     const QList<MessageBoxRequest> &boxes() const { return m_boxes->requests(); }

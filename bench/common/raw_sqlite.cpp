@@ -58,4 +58,14 @@ void addColumn(sqlite3_stmt *statement, int column, Engine::FieldType type, Read
     }
 }
 
+sqlite3_stmt *prepare(sqlite3 *db, const QString &sql)
+{
+    sqlite3_stmt *prepared = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr)
+        != SQLITE_OK)
+        fail(db, "prepare");
+    return prepared;
+}
+
 } // namespace RawSqlite

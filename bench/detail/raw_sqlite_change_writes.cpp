@@ -19,12 +19,7 @@ RawSqliteChangeWrites::~RawSqliteChangeWrites()
 
 sqlite3_stmt *RawSqliteChangeWrites::statement(const QString &sql)
 {
-    sqlite3_stmt *prepared = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr)
-        != SQLITE_OK)
-        RawSqlite::fail(m_db, "prepare");
-    return prepared;
+    return RawSqlite::prepare(m_db, sql);
 }
 
 void RawSqliteChangeWrites::prepare(const QString &changeTable, const QString &idField, const QString &changeIdField,

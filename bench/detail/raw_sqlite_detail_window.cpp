@@ -46,12 +46,7 @@ RawSqliteDetailWindow::~RawSqliteDetailWindow()
 
 sqlite3_stmt *RawSqliteDetailWindow::statement(const QString &sql)
 {
-    sqlite3_stmt *prepared = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr)
-        != SQLITE_OK)
-        RawSqlite::fail(m_db, "prepare");
-    return prepared;
+    return RawSqlite::prepare(m_db, sql);
 }
 
 void RawSqliteDetailWindow::step(sqlite3_stmt *prepared, const char *what)

@@ -14,6 +14,7 @@
 
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QFileInfo>
 #include <QtTest>
 
 using Engine::Backend;
@@ -61,6 +62,7 @@ void TestSideWindowsSession::notesAndDates()
                                    {catalog().tableName(CatalogTable::Log).toUpper(), f.title.toUpper()})
                              .value(0);
     QCOMPARE(notes->memo()->toPlainText(), help);
+    QVERIFY(QFileInfo(client->grab(notes, "usage-notes")).size() > 0);
 
     // Date Information from a click on the Days Open box, cancelled.
     const auto openText = [&] { return window->workRequests().fieldByName(f.openDate)->text(); };
@@ -73,6 +75,7 @@ void TestSideWindowsSession::notesAndDates()
         QVERIFY(form->box(TDateInfo::DaysOpen)->isReadOnly());
         QVERIFY(form->box(TDateInfo::Updated)->isReadOnly());
         QVERIFY(!form->box(TDateInfo::OpenDate)->isReadOnly());
+        QVERIFY(QFileInfo(client->grab(form, "date-information")).size() > 0);
         form->box(TDateInfo::OpenDate)->setFocus();
         form->box(TDateInfo::OpenDate)->selectAll();
         QTest::keyClicks(form->box(TDateInfo::OpenDate), "2020-01-01 08:00:00");
